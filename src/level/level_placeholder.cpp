@@ -1,0 +1,1 @@
+// The game version string lives in the build definitions.

@@ -1,0 +1,25 @@
+#pragma once
+#include <memory>
+
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/services/analytics.h"
+#include "platform/services/social.h"
+#include "platform/store/store.h"
+
+namespace throng {
+
+// What outlives a scene: the debug log, the random source, the stored settings and the
+// outside services. The app (or a test) owns one and hands it to the scene.
+struct Context {
+    Log log;
+    Random random;
+    Store store;
+    std::unique_ptr<AnalyticsService> analytics;
+    std::unique_ptr<SocialSdk> social;
+
+    // A context with an in-memory store and recording services, as tests use it.
+    static std::unique_ptr<Context> inMemory(std::uint64_t seed = 1);
+};
+
+} // namespace throng

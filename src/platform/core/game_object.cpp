@@ -1,0 +1,51 @@
+#include "platform/core/game_object.h"
+
+#include "platform/core/scene.h"
+
+namespace throng {
+
+const AliveToken& aliveToken(const GameObject* object) {
+    return object->alive();
+}
+const AliveToken& aliveToken(const Component* component) {
+    return component->gameObject().alive();
+}
+const AliveToken& aliveToken(const Transform* transform) {
+    return transform->gameObject().alive();
+}
+
+GameObject::GameObject(Scene& scene, std::uint64_t id, std::string name)
+    : scene_(&scene), id_(id), name_(std::move(name)), transform_(*this),
+      alive_(std::make_shared<bool>(true)) {}
+
+GameObject::~GameObject() {
+    *alive_ = false;
+}
+
+void GameObject::setName(std::string name) {
+    if (name == name_) return;
+    std::string old = std::exchange(name_, std::move(name));
+    scene_->rename(*this, old);
+}
+
+void GameObject::setTag(std::string tag) {
+    if (tag == tag_) return;
+    std::string old = std::exchange(tag_, std::move(tag));
+    scene_->retag(*this, old);
+}
+
+void GameObject::setActive(bool active) {
+    if (active == activeSelf_) return;
+    activeSelf_ = active;
+    scene_->onHierarchyActiveChanged(*this);
+}
+
+void GameObject::attach(std::unique_ptr<Component> component) {
+    Component& c = *component;
+    c.owner_ = this;
+    components_.push_back(std::move(component));
+    lookupCache_.clear();
+    scene_->registerComponent(c);
+}
+
+} // namespace throng

@@ -1,0 +1,117 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/ref.h"
+#include "platform/core/transform.h"
+
+namespace throng {
+
+class Scene;
+
+// One scene object: name, tag, layer, active flag, transform and its components.
+// Objects are owned by their scene; create them with Scene::createObject or copy a Template.
+class GameObject {
+public:
+    GameObject(Scene& scene, std::uint64_t id, std::string name);
+    ~GameObject();
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+
+    Scene& scene() const { return *scene_; }
+    std::uint64_t id() const { return id_; } // creation order within the scene
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+
+    const std::string& name() const { return name_; }
+    void setName(std::string name);
+    const std::string& tag() const { return tag_; }
+    void setTag(std::string tag);
+    bool compareTag(std::string_view tag) const { return tag_ == tag; }
+    int layer() const { return layer_; }
+    void setLayer(int layer) { layer_ = layer; }
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void setActive(bool active);
+    bool destroyed() const { return destroyRequested_; }
+
+    template <class T, class... Args>
+    T& addComponent(Args&&... args) {
+        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *owned;
+        attach(std::move(owned));
+        return ref;
+    }
+
+    // Component lookups; each matches the type or any type derived from it.
+    template <class T>
+    T* getComponent() const {
+        const void* key = &typeKey<T>;
+        for (const auto& [k, c] : lookupCache_)
+            if (k == key) return static_cast<T*>(c);
+        T* found = nullptr;
+        for (const auto& c : components_)
+            if ((found = dynamic_cast<T*>(c.get()))) break;
+        lookupCache_.emplace_back(key, found);
+        return found;
+    }
+    template <class T>
+    std::vector<T*> getComponents() const {
+        std::vector<T*> out;
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        return out;
+    }
+    // This object first, then its active descendants depth first.
+    template <class T>
+    T* getComponentInChildren(bool includeInactive = false) const {
+        if (T* t = getComponent<T>()) return t;
+        for (Transform* child : transform_.children()) {
+            GameObject& go = child->gameObject();
+            if (!includeInactive && !go.activeInHierarchy()) continue;
+            if (T* t = go.getComponentInChildren<T>(includeInactive)) return t;
+        }
+        return nullptr;
+    }
+    // This object first, then its ancestors.
+    template <class T>
+    T* getComponentInParent() const {
+        for (const Transform* t = &transform_; t; t = t->parent())
+            if (T* c = t->gameObject().getComponent<T>()) return c;
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    const AliveToken& alive() const { return alive_; }
+
+private:
+    friend class Scene;
+    template <class T>
+    static constexpr char typeKey = 0;
+
+    void attach(std::unique_ptr<Component> component);
+
+    Scene* scene_;
+    std::uint64_t id_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    bool born_ = false;    // creation steps have run (or will, once active)
+    bool indexed_ = false; // present in the scene's name and tag indexes
+    bool destroyRequested_ = false;
+    bool keepOnLoad_ = false;
+    Transform transform_;
+    std::vector<std::unique_ptr<Component>> components_;
+    mutable std::vector<std::pair<const void*, Component*>> lookupCache_;
+    AliveToken alive_;
+};
+
+} // namespace throng

@@ -1,0 +1,46 @@
+#pragma once
+// Non-owning references that read as empty once the referenced object is destroyed.
+#include <cstddef>
+#include <memory>
+
+namespace throng {
+
+class GameObject;
+class Component;
+class Transform;
+
+// Each object owns one shared flag that goes false when the object is destroyed;
+// a Ref keeps the flag alive and checks it before handing out the pointer.
+using AliveToken = std::shared_ptr<bool>;
+const AliveToken& aliveToken(const GameObject* object);
+const AliveToken& aliveToken(const Component* component);
+const AliveToken& aliveToken(const Transform* transform);
+
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(T* p) : ptr_(p) {
+        if (p) alive_ = aliveToken(p);
+    }
+    Ref(T& p) : Ref(&p) {}
+
+    T* get() const { return (ptr_ && *alive_) ? ptr_ : nullptr; }
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    bool operator==(const Ref& o) const { return get() == o.get(); }
+    bool operator==(const T* p) const { return get() == p; }
+
+    // Assigns only when the target changes, so per-frame writes of the same value stay cheap.
+    void set(T* p) {
+        if (p != ptr_ || (p && !*alive_)) *this = Ref(p);
+    }
+
+private:
+    T* ptr_ = nullptr;
+    AliveToken alive_;
+};
+
+} // namespace throng

@@ -1,0 +1,306 @@
+#include "platform/core/scene.h"
+
+#include <algorithm>
+
+#include "platform/core/context.h"
+
+namespace throng {
+
+namespace {
+const std::vector<GameObject*> kNoObjects;
+
+void insertById(std::vector<GameObject*>& list, GameObject* go) {
+    auto it = std::lower_bound(list.begin(), list.end(), go->id(),
+                               [](const GameObject* a, std::uint64_t id) { return a->id() < id; });
+    if (it == list.end() || *it != go) list.insert(it, go);
+}
+
+void eraseById(ObjectIndex& index, const std::string& key, GameObject* go) {
+    auto found = index.find(key);
+    if (found == index.end()) return;
+    auto& list = found->second;
+    auto it = std::lower_bound(list.begin(), list.end(), go->id(),
+                               [](const GameObject* a, std::uint64_t id) { return a->id() < id; });
+    if (it != list.end() && *it == go) list.erase(it);
+}
+
+} // namespace
+
+Scene::Scene(Context& context) : context_(&context), sequences_(time_) {}
+
+Scene::~Scene() {
+    // Sequences first: their frames may still point at components.
+    sequences_.clear();
+    for (auto& go : objects_) *go->alive_ = false;
+    components_.clear();
+    objects_.clear();
+}
+
+GameObject& Scene::createObject(std::string name, Transform* parent) {
+    objects_.push_back(std::make_unique<GameObject>(*this, nextId_++, std::move(name)));
+    GameObject& go = *objects_.back();
+    unborn_.push_back(&go);
+    if (parent) {
+        go.transform_.parent_ = parent;
+        parent->children_.push_back(&go.transform_);
+        go.activeInHierarchy_ = parent->gameObject().activeInHierarchy_;
+    }
+    return go;
+}
+
+GameObject& Scene::instantiate(const Template& tmpl, const Vec3& position, const Quat& rotation,
+                               Transform* parent) {
+    GameObject& root = tmpl.build(*this);
+    if (parent) root.transform().setParent(parent, false);
+    root.transform().setPosition(position);
+    root.transform().setRotation(rotation);
+    birth();
+    return root;
+}
+
+void Scene::destroy(GameObject& object) {
+    markDestroy(object);
+}
+
+void Scene::markDestroy(GameObject& go) {
+    if (go.destroyRequested_) return;
+    go.destroyRequested_ = true;
+    hasDestroyed_ = true;
+    for (Transform* child : go.transform_.children()) markDestroy(child->gameObject());
+}
+
+void Scene::dontDestroyOnLoad(GameObject& object) {
+    GameObject* root = &object;
+    while (root->transform_.parent()) root = &root->transform_.parent()->gameObject();
+    root->keepOnLoad_ = true;
+}
+
+GameObject* Scene::find(std::string_view name) const {
+    auto it = byName_.find(name);
+    if (it == byName_.end() || it->second.empty()) return nullptr;
+    return it->second.front();
+}
+
+const std::vector<GameObject*>& Scene::findWithTag(std::string_view tag) const {
+    auto it = byTag_.find(tag);
+    return it == byTag_.end() ? kNoObjects : it->second;
+}
+
+void Scene::index(GameObject& go) {
+    if (go.indexed_) return;
+    go.indexed_ = true;
+    insertById(byName_[go.name_], &go);
+    insertById(byTag_[go.tag_], &go);
+}
+
+void Scene::unindex(GameObject& go) {
+    if (!go.indexed_) return;
+    go.indexed_ = false;
+    eraseById(byName_, go.name_, &go);
+    eraseById(byTag_, go.tag_, &go);
+}
+
+void Scene::retag(GameObject& go, const std::string& oldTag) {
+    if (!go.indexed_) return;
+    eraseById(byTag_, oldTag, &go);
+    insertById(byTag_[go.tag_], &go);
+}
+
+void Scene::rename(GameObject& go, const std::string& oldName) {
+    if (!go.indexed_) return;
+    eraseById(byName_, oldName, &go);
+    insertById(byName_[go.name_], &go);
+}
+
+void Scene::registerComponent(Component& c) {
+    components_.push_back(&c);
+    GameObject& go = c.gameObject();
+    // A component added to an object already in play is created and enabled at once.
+    if (go.born_ && go.activeInHierarchy_ && !go.destroyRequested_) {
+        c.awoken_ = true;
+        c.awake();
+        if (c.enabled_ && go.activeInHierarchy_) c.onEnable();
+    }
+}
+
+void Scene::birth() {
+    if (unborn_.empty()) return;
+    std::vector<GameObject*> batch;
+    batch.swap(unborn_);
+    // Everything in the batch is findable before any creation step runs.
+    for (GameObject* go : batch) {
+        go->born_ = true;
+        if (go->activeInHierarchy_ && !go->destroyRequested_) index(*go);
+    }
+    for (GameObject* go : batch) {
+        if (!go->activeInHierarchy_ || go->destroyRequested_) continue;
+        for (std::size_t i = 0; i < go->components_.size(); ++i) {
+            Component& c = *go->components_[i];
+            if (!c.awoken_) {
+                c.awoken_ = true;
+                c.awake();
+                if (!go->activeInHierarchy_) break;
+                if (c.enabled_) c.onEnable();
+            }
+        }
+    }
+    // Creation steps may have made more objects.
+    birth();
+}
+
+void Scene::onHierarchyActiveChanged(GameObject& root) {
+    const Transform* parent = root.transform_.parent();
+    applyActive(root, parent ? parent->gameObject().activeInHierarchy_ : true);
+}
+
+void Scene::applyActive(GameObject& go, bool parentActive) {
+    const bool now = parentActive && go.activeSelf_;
+    if (now != go.activeInHierarchy_) {
+        go.activeInHierarchy_ = now;
+        if (go.born_ && !go.destroyRequested_) {
+            if (now)
+                enterPlay(go);
+            else
+                leavePlay(go);
+        }
+    }
+    // Children are visited through a copy: enable and disable handlers may re-parent.
+    const std::vector<Transform*> children = go.transform_.children();
+    for (Transform* child : children) applyActive(child->gameObject(), go.activeInHierarchy_);
+}
+
+void Scene::enterPlay(GameObject& go) {
+    index(go);
+    for (std::size_t i = 0; i < go.components_.size(); ++i) {
+        Component& c = *go.components_[i];
+        if (!go.activeInHierarchy_) break;
+        if (!c.awoken_) {
+            c.awoken_ = true;
+            c.awake();
+            if (!go.activeInHierarchy_) break;
+        }
+        if (c.enabled_) c.onEnable();
+    }
+}
+
+void Scene::leavePlay(GameObject& go) {
+    unindex(go);
+    for (std::size_t i = 0; i < go.components_.size(); ++i) {
+        Component& c = *go.components_[i];
+        sequences_.stopAll(c);
+        if (c.awoken_ && c.enabled_) c.onDisable();
+        sequences_.stopAll(c); // anything the disable handler started dies too
+    }
+}
+
+void Scene::destroyMarked() {
+    if (!hasDestroyed_) return;
+    hasDestroyed_ = false;
+    std::vector<GameObject*> doomed;
+    for (auto& go : objects_)
+        if (go->destroyRequested_) doomed.push_back(go.get());
+    for (GameObject* go : doomed) {
+        if (go->born_ && go->activeInHierarchy_) leavePlay(*go);
+        unindex(*go);
+        for (auto& c : go->components_) {
+            sequences_.stopAll(*c);
+            if (c->awoken_) c->onDestroy();
+        }
+    }
+    for (GameObject* go : doomed) {
+        Transform* parent = go->transform_.parent_;
+        if (parent && !parent->gameObject().destroyRequested_) std::erase(parent->children_, &go->transform_);
+        *go->alive_ = false;
+        for (auto& c : go->components_) c->destroyed_ = true;
+    }
+    std::erase_if(components_, [](const Component* c) { return c->destroyed_; });
+    std::erase_if(unborn_, [](GameObject* g) { return g->destroyRequested_; });
+    std::erase_if(objects_, [](const std::unique_ptr<GameObject>& g) { return g->destroyRequested_; });
+    // Destruction handlers may have asked for more.
+    if (hasDestroyed_) destroyMarked();
+}
+
+void Scene::setLevel(int buildIndex, LevelBuilder builder) {
+    levels_[buildIndex] = std::move(builder);
+}
+
+void Scene::loadScene(int buildIndex) {
+    pendingLoad_ = buildIndex;
+}
+
+void Scene::unloadForLoad() {
+    for (auto& go : objects_) {
+        if (go->transform_.parent()) continue;
+        if (!go->keepOnLoad_) markDestroy(*go);
+    }
+    destroyMarked();
+}
+
+void Scene::loadNow(int buildIndex) {
+    auto it = levels_.find(buildIndex);
+    if (it == levels_.end()) return;
+    pendingLoad_ = -1;
+    unloadForLoad();
+    physicsAccumulator_ = 0.0;
+    LevelBuilder builder = it->second; // the builder may replace the level table
+    builder(*this);
+    loadedLevel_ = buildIndex;
+    ++loadCount_;
+    birth();
+}
+
+void Scene::sortSystems() {
+    std::stable_sort(systems_.begin(), systems_.end(), [](const SystemEntry& a, const SystemEntry& b) {
+        return a.system->order() < b.system->order();
+    });
+}
+
+void Scene::runStarts() {
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (!c || c->started_ || !c->awoken_ || !c->isActiveAndEnabled()) continue;
+        c->started_ = true;
+        c->start();
+    }
+}
+
+void Scene::tick(float frameDt) {
+    birth();
+    time_.frameCount++;
+    time_.unscaledDeltaTime = frameDt;
+    time_.deltaTime = frameDt * time_.timeScale;
+    time_.time += time_.deltaTime;
+
+    runStarts();
+
+    physicsAccumulator_ += time_.deltaTime;
+    const double fixed = time_.fixedDeltaTime;
+    while (fixed > 0 && physicsAccumulator_ + 1e-9 >= fixed) {
+        physicsAccumulator_ -= fixed;
+        time_.fixedTime += fixed;
+        for (std::size_t i = 0; i < components_.size(); ++i) {
+            Component* c = components_[i];
+            if (c && c->started_ && c->isActiveAndEnabled()) c->fixedUpdate();
+        }
+        for (std::size_t i = 0; i < systems_.size(); ++i)
+            systems_[i].system->physicsStep(time_.fixedDeltaTime);
+    }
+
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (c && c->started_ && c->isActiveAndEnabled()) c->update();
+    }
+    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i].system->frameStep(time_.deltaTime);
+
+    sequences_.resumeDue();
+
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (c && c->started_ && c->isActiveAndEnabled()) c->lateUpdate();
+    }
+
+    destroyMarked();
+    if (pendingLoad_ >= 0) loadNow(pendingLoad_);
+}
+
+} // namespace throng

@@ -1,0 +1,144 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/game_object.h"
+#include "platform/core/system.h"
+#include "platform/core/template.h"
+#include "platform/core/time.h"
+#include "platform/seq/scheduler.h"
+
+namespace throng {
+
+struct Context;
+
+struct StringHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using ObjectIndex = std::unordered_map<std::string, std::vector<GameObject*>, StringHash, std::equal_to<>>;
+
+// One level's objects and the frame loop that drives their components.
+//
+// A frame (tick):
+//   1. first-frame steps of enabled components that have not had one;
+//   2. fixed physics steps: components' physics steps, then the systems (bodies, agents,
+//      trigger pairs);
+//   3. per-frame steps;  then the systems' frame steps;
+//   4. timed sequences whose wait has passed, in start order;
+//   5. after-frame steps;
+//   6. destruction of marked objects, then a requested scene load.
+class Scene {
+public:
+    using LevelBuilder = std::function<void(Scene&)>;
+
+    explicit Scene(Context& context);
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    Context& context() const { return *context_; }
+    const Time& time() const { return time_; }
+    void setTimeScale(float s) { time_.timeScale = s; }
+    void setFixedDeltaTime(float dt) { time_.fixedDeltaTime = dt; }
+
+    // Objects made here run their creation steps at the next birth point: the end of a level
+    // build, the end of instantiate, or the start of the next frame.
+    GameObject& createObject(std::string name, Transform* parent = nullptr);
+    // Builds a copy of the template at a world position, a root unless parent is given,
+    // and runs its creation steps at once.
+    GameObject& instantiate(const Template& tmpl, const Vec3& position, const Quat& rotation,
+                            Transform* parent = nullptr);
+    // Marks the object and its children for destruction at the end of the frame.
+    void destroy(GameObject& object);
+    void dontDestroyOnLoad(GameObject& object);
+
+    // First active object with the name, or null.
+    GameObject* find(std::string_view name) const;
+    // Every active object with the tag, in creation order. The reference stays valid until
+    // the next change of any object's tag, activation or existence.
+    const std::vector<GameObject*>& findWithTag(std::string_view tag) const;
+    std::size_t countWithTag(std::string_view tag) const { return findWithTag(tag).size(); }
+
+    // Levels by build index. loadScene asks for a load at the end of the frame; loadNow builds
+    // at once (used to start the game and by tests).
+    void setLevel(int buildIndex, LevelBuilder builder);
+    void loadScene(int buildIndex);
+    void loadNow(int buildIndex);
+    int loadedLevel() const { return loadedLevel_; }
+    std::uint64_t loadCount() const { return loadCount_; }
+
+    void tick(float frameDt);
+    // Runs pending creation steps now (what a level build does when it finishes).
+    void birth();
+
+    template <class T, class... Args>
+    T& addSystem(Args&&... args) {
+        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *owned;
+        systems_.push_back({std::type_index(typeid(T)), std::move(owned)});
+        sortSystems();
+        return ref;
+    }
+    template <class T>
+    T* system() const {
+        for (const auto& s : systems_)
+            if (s.type == std::type_index(typeid(T))) return static_cast<T*>(s.system.get());
+        return nullptr;
+    }
+
+    SequenceScheduler& sequences() { return sequences_; }
+    std::size_t objectCount() const { return objects_.size(); }
+    // Every object, alive or not yet destroyed, in creation order.
+    const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+
+private:
+    friend class GameObject;
+    friend class Component;
+    friend class Transform;
+
+    struct SystemEntry {
+        std::type_index type;
+        std::unique_ptr<SceneSystem> system;
+    };
+
+    void sortSystems();
+    void registerComponent(Component& c);
+    void onHierarchyActiveChanged(GameObject& root);
+    void applyActive(GameObject& go, bool parentActive);
+    void enterPlay(GameObject& go);
+    void leavePlay(GameObject& go);
+    void index(GameObject& go);
+    void unindex(GameObject& go);
+    void retag(GameObject& go, const std::string& oldTag);
+    void rename(GameObject& go, const std::string& oldName);
+    void markDestroy(GameObject& go);
+    void destroyMarked();
+    void unloadForLoad();
+    void runStarts();
+
+    Context* context_;
+    Time time_;
+    SequenceScheduler sequences_;
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<Component*> components_; // creation order; null once destroyed
+    std::vector<GameObject*> unborn_;
+    ObjectIndex byName_;
+    ObjectIndex byTag_;
+    std::vector<SystemEntry> systems_;
+    std::unordered_map<int, LevelBuilder> levels_;
+    std::uint64_t nextId_ = 1;
+    double physicsAccumulator_ = 0.0;
+    bool hasDestroyed_ = false;
+    int pendingLoad_ = -1;
+    int loadedLevel_ = -1;
+    std::uint64_t loadCount_ = 0;
+};
+
+} // namespace throng

@@ -1,0 +1,54 @@
+#include "platform/core/transform.h"
+
+#include <algorithm>
+
+#include "platform/core/game_object.h"
+#include "platform/core/scene.h"
+
+namespace throng {
+
+Vec3 Transform::position() const {
+    if (!parent_) return localPosition_;
+    return parent_->position() + parent_->rotation() * localPosition_;
+}
+
+Quat Transform::rotation() const {
+    if (!parent_) return localRotation_;
+    return parent_->rotation() * localRotation_;
+}
+
+void Transform::setPosition(const Vec3& world) {
+    if (!parent_) {
+        localPosition_ = world;
+        return;
+    }
+    localPosition_ = glm::inverse(parent_->rotation()) * (world - parent_->position());
+}
+
+void Transform::setRotation(const Quat& world) {
+    localRotation_ = parent_ ? glm::inverse(parent_->rotation()) * world : world;
+}
+
+void Transform::setParent(Transform* parent, bool keepWorld) {
+    if (parent == parent_) return;
+    for (const Transform* p = parent; p; p = p->parent_)
+        if (p == this) return; // refusing a cycle keeps the hierarchy a tree
+    const Vec3 pos = position();
+    const Quat rot = rotation();
+    if (parent_) std::erase(parent_->children_, this);
+    parent_ = parent;
+    if (parent_) parent_->children_.push_back(this);
+    if (keepWorld) {
+        setPosition(pos);
+        setRotation(rot);
+    }
+    owner_->scene().onHierarchyActiveChanged(*owner_);
+}
+
+Transform* Transform::find(std::string_view childName) const {
+    for (Transform* c : children_)
+        if (c->gameObject().name() == childName) return c;
+    return nullptr;
+}
+
+} // namespace throng

@@ -1,0 +1,50 @@
+#pragma once
+#include <string_view>
+#include <vector>
+
+#include "platform/core/math.h"
+
+namespace throng {
+
+class GameObject;
+
+// Position and rotation of an object, local to its parent, with world-space accessors.
+// +z is an object's forward axis and +y is up.
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : owner_(&owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    GameObject& gameObject() const { return *owner_; }
+
+    Vec3 position() const;
+    Quat rotation() const;
+    void setPosition(const Vec3& world);
+    void setRotation(const Quat& world);
+
+    const Vec3& localPosition() const { return localPosition_; }
+    const Quat& localRotation() const { return localRotation_; }
+    void setLocalPosition(const Vec3& p) { localPosition_ = p; }
+    void setLocalRotation(const Quat& q) { localRotation_ = q; }
+
+    Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
+    Vec3 right() const { return rotation() * Vec3(1, 0, 0); }
+
+    Transform* parent() const { return parent_; }
+    const std::vector<Transform*>& children() const { return children_; }
+    // Re-parents, keeping the world position and rotation when keepWorld is set.
+    void setParent(Transform* parent, bool keepWorld = true);
+    // Finds a direct child by object name.
+    Transform* find(std::string_view childName) const;
+
+private:
+    friend class Scene;
+    GameObject* owner_;
+    Vec3 localPosition_{0.0f};
+    Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+};
+
+} // namespace throng

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/context.h"
+#include "platform/core/scene.h"
+
+using namespace throng;
+
+namespace {
+
+// Records every hook it sees into a shared journal, tagged with its label.
+struct Probe : Component {
+    std::vector<std::string>* journal = nullptr;
+    std::string label;
+    void note(const char* what) { journal->push_back(label + ":" + what); }
+    void awake() override { note("awake"); }
+    void onEnable() override { note("enable"); }
+    void start() override { note("start"); }
+    void update() override { note("update"); }
+    void fixedUpdate() override { note("fixed"); }
+    void lateUpdate() override { note("late"); }
+    void onDisable() override { note("disable"); }
+};
+
+struct SceneFixture : ::testing::Test {
+    std::unique_ptr<Context> ctx = Context::inMemory();
+    Scene scene{*ctx};
+    std::vector<std::string> journal;
+    static constexpr float kFrame = 1.0f / 60.0f;
+
+    Probe& probe(GameObject& go, std::string label) {
+        auto& p = go.addComponent<Probe>();
+        p.journal = &journal;
+        p.label = std::move(label);
+        return p;
+    }
+    std::size_t count(const std::string& entry) const {
+        return static_cast<std::size_t>(std::count(journal.begin(), journal.end(), entry));
+    }
+};
+
+TEST_F(SceneFixture, CreationStepsOfEveryActiveObjectRunBeforeAnyFirstFrame) {
+    scene.setLevel(0, [&](Scene& s) {
+        probe(s.createObject("a"), "a");
+        probe(s.createObject("b"), "b");
+    });
+    scene.loadNow(0);
+    scene.tick(kFrame);
+    std::vector<std::string> head(journal.begin(), journal.begin() + 6);
+    EXPECT_EQ(head,
+              (std::vector<std::string>{"a:awake", "a:enable", "b:awake", "b:enable", "a:start", "b:start"}));
+}
+
+TEST_F(SceneFixture, InactiveObjectCreatesOnFirstActivationAndStartsOnce) {
+    GameObject& go = scene.createObject("late");
+    go.setActive(false);
+    probe(go, "p");
+    scene.birth();
+    scene.tick(kFrame);
+    EXPECT_TRUE(journal.empty());
+    go.setActive(true);
+    EXPECT_EQ(journal, (std::vector<std::string>{"p:awake", "p:enable"}));
+    scene.tick(kFrame);
+    go.setActive(false);
+    go.setActive(true);
+    scene.tick(kFrame);
+    EXPECT_EQ(count("p:awake"), 1u);
+    EXPECT_EQ(count("p:start"), 1u);
+    EXPECT_EQ(count("p:enable"), 2u);
+    EXPECT_EQ(count("p:disable"), 1u);
+}
+
+TEST_F(SceneFixture, DeactivationStopsStepsAndHidesFromLookups) {
+    GameObject& go = scene.createObject("member");
+    go.setTag("RedTeam");
+    probe(go, "p");
+    scene.birth();
+    scene.tick(kFrame);
+    ASSERT_EQ(scene.find("member"), &go);
+    ASSERT_EQ(scene.countWithTag("RedTeam"), 1u);
+
+    go.setActive(false);
+    journal.clear();
+    for (int i = 0; i < 5; ++i) scene.tick(kFrame);
+    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(scene.find("member"), nullptr);
+    EXPECT_EQ(scene.countWithTag("RedTeam"), 0u);
+
+    go.setActive(true);
+    EXPECT_EQ(scene.find("member"), &go);
+    EXPECT_EQ(scene.countWithTag("RedTeam"), 1u);
+}
+
+TEST_F(SceneFixture, ParentDeactivationReachesChildren) {
+    GameObject& parent = scene.createObject("parent");
+    GameObject& child = scene.createObject("child", &parent.transform());
+    probe(child, "c");
+    scene.birth();
+    parent.setActive(false);
+    EXPECT_FALSE(child.activeInHierarchy());
+    EXPECT_TRUE(child.activeSelf());
+    EXPECT_EQ(count("c:disable"), 1u);
+    EXPECT_EQ(scene.find("child"), nullptr);
+}
+
+TEST_F(SceneFixture, PhysicsStepsFollowTheFixedRateAndTimeScale) {
+    probe(scene.createObject("p"), "p");
+    scene.birth();
+    for (int i = 0; i < 60; ++i) scene.tick(kFrame); // one second
+    EXPECT_EQ(count("p:fixed"), 50u);
+    EXPECT_EQ(count("p:update"), 60u);
+    scene.setTimeScale(0.5f);
+    journal.clear();
+    for (int i = 0; i < 60; ++i) scene.tick(kFrame);
+    EXPECT_EQ(count("p:fixed"), 25u);
+    EXPECT_NEAR(scene.time().time, 1.5, 1e-6);
+}
+
+TEST_F(SceneFixture, TagIndexKeepsCreationOrderAcrossRetagging) {
+    std::vector<GameObject*> made;
+    for (int i = 0; i < 5; ++i) {
+        made.push_back(&scene.createObject("m" + std::to_string(i)));
+        made.back()->setTag("PlayerTeam");
+    }
+    scene.birth();
+    made[2]->setTag("RedTeam");
+    made[2]->setTag("PlayerTeam");
+    EXPECT_EQ(scene.findWithTag("PlayerTeam"), made);
+}
+
+TEST_F(SceneFixture, DestructionHappensAtTheEndOfTheFrameAndEmptiesReferences) {
+    GameObject& go = scene.createObject("doomed");
+    auto& p = probe(go, "p");
+    Ref<Probe> ref(&p);
+    Ref<GameObject> goRef(&go);
+    scene.birth();
+    scene.destroy(go);
+    EXPECT_TRUE(ref);
+    EXPECT_EQ(scene.find("doomed"), &go);
+    scene.tick(kFrame);
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(goRef);
+    EXPECT_EQ(scene.find("doomed"), nullptr);
+}
+
+TEST_F(SceneFixture, SceneLoadRebuildsTheLevelAndKeepsSurvivors) {
+    int builds = 0;
+    GameObject* survivor = nullptr;
+    scene.setLevel(0, [&](Scene& s) {
+        ++builds;
+        s.createObject("level-object");
+        if (!survivor) {
+            survivor = &s.createObject("keeper");
+            s.dontDestroyOnLoad(*survivor);
+        }
+    });
+    scene.loadNow(0);
+    scene.tick(kFrame);
+    scene.loadScene(0);
+    EXPECT_EQ(builds, 1);
+    scene.tick(kFrame);
+    EXPECT_EQ(builds, 2);
+    EXPECT_EQ(scene.objectCount(), 2u);
+    EXPECT_EQ(scene.find("keeper"), survivor);
+}
+
+// --- timed sequences -------------------------------------------------------
+
+struct Ticker : Component {
+    std::vector<std::pair<std::uint64_t, int>> marks; // (frame, step)
+    float waitFor = 1.0f;
+    Sequence run() {
+        marks.emplace_back(time().frameCount, 0);
+        co_await wait(waitFor);
+        marks.emplace_back(time().frameCount, 1);
+        co_await wait(waitFor);
+        marks.emplace_back(time().frameCount, 2);
+    }
+};
+
+TEST_F(SceneFixture, SequenceRunsItsFirstStepAtOnceAndResumesWhenTheWaitHasPassed) {
+    auto& t = scene.createObject("t").addComponent<Ticker>();
+    scene.birth();
+    t.startSequence(t.run());
+    ASSERT_EQ(t.marks.size(), 1u);
+    EXPECT_EQ(t.marks[0].first, 0u);
+    for (int i = 0; i < 130; ++i) scene.tick(kFrame);
+    ASSERT_EQ(t.marks.size(), 3u);
+    EXPECT_EQ(t.marks[1].first, 60u);
+    EXPECT_EQ(t.marks[2].first, 120u);
+    EXPECT_EQ(scene.sequences().running(), 0u);
+}
+
+TEST_F(SceneFixture, WaitShorterThanAFrameLastsOneFrame) {
+    auto& t = scene.createObject("t").addComponent<Ticker>();
+    t.waitFor = 0.0f;
+    scene.birth();
+    scene.tick(kFrame);
+    t.startSequence(t.run());
+    EXPECT_EQ(t.marks.size(), 1u); // never inside the call
+    scene.tick(kFrame);
+    EXPECT_EQ(t.marks.size(), 2u);
+    scene.tick(kFrame);
+    EXPECT_EQ(t.marks.size(), 3u);
+}
+
+TEST_F(SceneFixture, SequencesDieWithDeactivationAndStopAll) {
+    auto& a = scene.createObject("a").addComponent<Ticker>();
+    auto& b = scene.createObject("b").addComponent<Ticker>();
+    scene.birth();
+    a.startSequence(a.run());
+    b.startSequence(b.run());
+    b.startSequence(b.run());
+    a.gameObject().setActive(false);
+    b.stopAllSequences();
+    EXPECT_EQ(scene.sequences().running(), 0u);
+    a.gameObject().setActive(true);
+    for (int i = 0; i < 200; ++i) scene.tick(kFrame);
+    EXPECT_EQ(a.marks.size(), 1u);
+    EXPECT_EQ(b.marks.size(), 2u);
+}
+
+// A sequence that switches its own object off mid-step must end cleanly.
+struct SelfStopper : Component {
+    int after = 0;
+    Sequence run() {
+        co_await wait(0.1f);
+        gameObject().setActive(false);
+        ++after;
+        co_await wait(0.1f);
+        ++after;
+    }
+};
+
+TEST_F(SceneFixture, SequenceThatDeactivatesItsOwnObjectEnds) {
+    auto& s = scene.createObject("s").addComponent<SelfStopper>();
+    scene.birth();
+    s.startSequence(s.run());
+    for (int i = 0; i < 60; ++i) scene.tick(kFrame);
+    EXPECT_EQ(s.after, 1);
+    EXPECT_EQ(scene.sequences().running(), 0u);
+}
+
+} // namespace
