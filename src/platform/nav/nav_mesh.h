@@ -1,0 +1,73 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/core/system.h"
+
+namespace throng {
+
+class Scene;
+class NavMeshAgent;
+class NavMeshObstacle;
+
+// A static obstacle (a house footprint), axis-aligned.
+struct NavBox {
+    Vec3 center;
+    Vec3 halfExtents;
+};
+
+// What the level hands to the mesh builder: flat ground and the boxes standing on it.
+struct NavBuildInput {
+    Vec3 groundMin{-50, 0, -50}, groundMax{50, 0, 50}; // flat walkable ground at groundMin.y
+    std::vector<NavBox> obstacles;
+    float agentRadius = 0.5f, agentHeight = 2.0f, cellSize = 0.3f, cellHeight = 0.2f;
+};
+
+// The level's walkable surface and the agents moving on it.
+//
+// Agents and obstacles register themselves while enabled; each physics step moves every
+// agent in creation order, so the same inputs always give the same positions.
+class NavMeshWorld : public SceneSystem {
+public:
+    NavMeshWorld();
+    explicit NavMeshWorld(Scene& scene);
+    ~NavMeshWorld() override;
+    NavMeshWorld(const NavMeshWorld&) = delete;
+    NavMeshWorld& operator=(const NavMeshWorld&) = delete;
+
+    // Creates and registers it on first use.
+    static NavMeshWorld& of(Scene& scene);
+    int order() const override { return 50; }
+
+    // Builds the mesh with Recast; false (and a Log line) on failure. Registered agents are
+    // put back onto the new mesh.
+    bool build(const NavBuildInput& input);
+    bool built() const;
+    // Nearest mesh point within maxDistance (real distance, not just the search box).
+    bool samplePosition(const Vec3& p, float maxDistance, Vec3& out) const;
+    // Walkable straight-line path from a towards b over the mesh: the reachable point
+    // (stops at walls and cut-outs). False when a is off the mesh.
+    bool raycast(const Vec3& a, const Vec3& b, Vec3& hit) const;
+
+    void physicsStep(float dt) override;
+
+    // Registration, done by the components themselves.
+    void addAgent(NavMeshAgent& agent);
+    void removeAgent(NavMeshAgent& agent);
+    void addObstacle(NavMeshObstacle& obstacle);
+    void removeObstacle(NavMeshObstacle& obstacle);
+
+    std::size_t agentCount() const;
+    // Planned agents currently held by the path-planning crowd.
+    std::size_t plannedAgentCount() const;
+    const NavBuildInput& input() const;
+
+    struct Impl; // Recast/Detour state, kept out of this header
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace throng
