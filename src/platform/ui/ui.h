@@ -5,6 +5,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/math.h"
+#include "platform/render_model/texture.h"
 
 namespace throng {
 
@@ -17,6 +18,7 @@ public:
 class Image : public Component {
 public:
     Color color;
+    TextureRef sprite;
     float fillAmount() const { return fillAmount_; }
     void setFillAmount(float amount) { fillAmount_ = std::clamp(amount, 0.0f, 1.0f); }
 

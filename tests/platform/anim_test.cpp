@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/anim/animator.h"
+#include "platform/anim/locomotion.h"
+#include "platform/core/context.h"
+#include "platform/core/scene.h"
+#include "platform/render_model/renderers.h"
+
+using namespace throng;
+
+namespace {
+
+struct AnimFixture : ::testing::Test {
+    std::unique_ptr<Context> ctx = Context::inMemory();
+    Scene scene{*ctx};
+};
+
+// Heading in degrees around +y, 0 = +z, 90 = +x.
+float headingDegrees(const Transform& t) {
+    const Vec3 f = t.forward();
+    return glm::degrees(std::atan2(f.x, f.z));
+}
+
+} // namespace
+
+TEST(AnimatorTest, FloatsAndTriggersAreKeptByName) {
+    auto ctx = Context::inMemory();
+    Scene scene(*ctx);
+    Animator& a = scene.createObject("house").addComponent<Animator>();
+    EXPECT_EQ(a.getFloat("Forward"), 0.0f);
+    a.setFloat("Forward", 0.25f);
+    a.setFloat("Turn", -1.0f);
+    a.setFloat("Forward", 0.75f);
+    EXPECT_EQ(a.getFloat("Forward"), 0.75f);
+    EXPECT_EQ(a.getFloat("Turn"), -1.0f);
+
+    EXPECT_FALSE(a.isTriggerSet("Captured"));
+    a.setTrigger("Captured");
+    a.setTrigger("Captured");
+    EXPECT_TRUE(a.isTriggerSet("Captured"));
+    a.resetTrigger("Captured");
+    EXPECT_FALSE(a.isTriggerSet("Captured")); // set twice is still one trigger
+}
+
+TEST_F(AnimFixture, LocomotionDrivesForwardFromGroundSpeed) {
+    GameObject& member = scene.createObject("member");
+    auto& loco = member.addComponent<CharacterLocomotion>();
+    auto& anim = member.addComponent<Animator>();
+    scene.birth();
+    struct Case {
+        Vec3 v;
+        float forward;
+    };
+    // maxSpeed 3.5: half speed plays half the run, vertical speed does not count, faster clamps.
+    for (const Case& c :
+         {Case{{1.75f, 0, 0}, 0.5f}, Case{{0, 9, 0}, 0.0f}, Case{{0, 0, -7}, 1.0f}, Case{{0, 0, 0}, 0.0f}}) {
+        loco.move(c.v, false, false);
+        EXPECT_NEAR(anim.getFloat("Forward"), c.forward, 1e-6f) << c.v.x << "," << c.v.y << "," << c.v.z;
+    }
+}
+
+TEST_F(AnimFixture, LocomotionTurnsAtMostItsTurnSpeedAndNeverTranslates) {
+    GameObject& member = scene.createObject("member");
+    member.transform().setPosition({3, 0, 4});
+    auto& loco = member.addComponent<CharacterLocomotion>();
+    loco.movingTurnSpeed = 90.0f;
+    scene.birth();
+    scene.tick(0.5f); // deltaTime 0.5 s: 45 degrees per move
+
+    loco.move({1, 0, 0}, false, false); // wants +x (90 degrees)
+    EXPECT_NEAR(headingDegrees(member.transform()), 45.0f, 1e-3f);
+    loco.move({1, 0, 0}, true, true);
+    EXPECT_NEAR(headingDegrees(member.transform()), 90.0f, 1e-3f);
+    loco.move({1, 0, 0}, false, false); // arrived: stays, no overshoot
+    EXPECT_NEAR(headingDegrees(member.transform()), 90.0f, 1e-3f);
+    // From +x towards -x-z (-135): the short way round passes 180, so one step reaches 135.
+    loco.move({-1, 0, -1}, false, false);
+    EXPECT_NEAR(headingDegrees(member.transform()), 135.0f, 1e-3f);
+    loco.move({0, 0, 0}, false, false); // standing still keeps the heading
+    EXPECT_NEAR(headingDegrees(member.transform()), 135.0f, 1e-3f);
+    EXPECT_EQ(member.transform().position(), Vec3(3, 0, 4));
+}
+
+TEST_F(AnimFixture, EachRendererOwnsItsMaterial) {
+    auto& a = scene.createObject("a").addComponent<SkinnedMeshRenderer>();
+    auto& b = scene.createObject("b").addComponent<SkinnedMeshRenderer>();
+    TextureRef red = makeTexture("red", {1, 0, 0, 1});
+    a.material().mainTexture = red;
+    EXPECT_EQ(a.material().mainTexture, red);
+    EXPECT_EQ(b.material().mainTexture, nullptr);
+}
