@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/log.h"
+#include "platform/services/event_log.h"
+#include "platform/services/file_services.h"
+
+using namespace throng;
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+struct ServicesTest : ::testing::Test {
+    fs::path root;
+    Log log;
+    double now = 0.0;
+    std::shared_ptr<EventLog> events;
+
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root = fs::temp_directory_path() /
+               ("throng-services-" + std::to_string(::getpid()) + "-" + info->name());
+        fs::remove_all(root);
+        fs::create_directories(root);
+        events = std::make_shared<EventLog>(EventLog::inProfile(root), &log, [this] { return now; });
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    std::vector<Json> records() const {
+        std::vector<Json> out;
+        std::ifstream in(events->file());
+        for (std::string line; std::getline(in, line);) out.push_back(Json::parse(line));
+        return out;
+    }
+    static std::vector<std::string> keys(const Json& object) {
+        std::vector<std::string> out;
+        for (const auto& [key, value] : object.items()) out.push_back(key);
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(ServicesTest, AnalyticsWritesOnlyOnDispatchWithTheTimeOfLogging) {
+    FileAnalytics analytics(events);
+    now = 1.5;
+    analytics.logEvent("Level_Start4");
+    now = 2.0;
+    analytics.logEvent("Level_End4");
+    EXPECT_TRUE(records().empty());
+
+    now = 9.0;
+    analytics.dispatch();
+    analytics.dispatch(); // the buffer was cleared: nothing twice
+    const auto lines = records();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(keys(lines[0]), (std::vector<std::string>{"service", "event", "parameters", "time"}));
+    EXPECT_EQ(lines[0]["service"], "analytics");
+    EXPECT_EQ(lines[0]["event"], "Level_Start4");
+    EXPECT_EQ(lines[0]["parameters"], Json::object());
+    EXPECT_EQ(lines[0]["time"], 1.5);
+    EXPECT_EQ(lines[1]["event"], "Level_End4");
+    EXPECT_EQ(lines[1]["time"], 2.0);
+    EXPECT_EQ(analytics.bufferedCount(), 0u);
+}
+
+TEST_F(ServicesTest, SocialRecordsEachCallAtOnceWithParametersInOrder) {
+    FileSocial social(events);
+    EXPECT_FALSE(social.isInitialized());
+    int completions = 0;
+    now = 0.25;
+    social.init([&] {
+        ++completions;
+        social.activateApp();
+    });
+    EXPECT_TRUE(social.isInitialized());
+    EXPECT_EQ(completions, 1);
+
+    now = 3.0;
+    social.logAppEvent(
+        "fb_mobile_level_achieved4", std::nullopt,
+        {{"fb_content_id", "Level_Start4"}, {"fb_description", "Level_Start4"}, {"fb_success", "1"}});
+    social.logAppEvent("custom", 2.5f, {{"zeta", "z"}, {"alpha", "a"}});
+
+    const auto lines = records();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0]["event"], "init");
+    EXPECT_EQ(lines[1]["event"], "activate_app");
+    EXPECT_EQ(lines[1]["time"], 0.25);
+    for (const auto& line : lines) EXPECT_EQ(line["service"], "social");
+
+    EXPECT_EQ(lines[2]["event"], "fb_mobile_level_achieved4");
+    EXPECT_EQ(keys(lines[2]), (std::vector<std::string>{"service", "event", "parameters", "time"}));
+    EXPECT_EQ(keys(lines[2]["parameters"]),
+              (std::vector<std::string>{"fb_content_id", "fb_description", "fb_success"}));
+    EXPECT_EQ(lines[2]["parameters"]["fb_description"], "Level_Start4");
+    EXPECT_EQ(lines[2]["parameters"]["fb_success"], "1");
+    EXPECT_EQ(lines[2]["time"], 3.0);
+
+    EXPECT_EQ(keys(lines[3]),
+              (std::vector<std::string>{"service", "event", "parameters", "valueToSum", "time"}));
+    EXPECT_EQ(keys(lines[3]["parameters"]), (std::vector<std::string>{"zeta", "alpha"}));
+    EXPECT_EQ(lines[3]["valueToSum"], 2.5);
+}
+
+TEST_F(ServicesTest, EventLogAppendsToWhatEarlierRunsWrote) {
+    EventLog(events->file()).append("analytics", "earlier", Json::object(), 1.0);
+    events->append("analytics", "later", Json::object(), 2.0);
+    const auto lines = records();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["event"], "earlier");
+    EXPECT_EQ(lines[1]["event"], "later");
+}
+
+TEST_F(ServicesTest, EventLogThatCannotOpenReportsOnceAndGoesOn) {
+    std::ofstream(root / "blocker") << "a regular file";
+    auto blocked = std::make_shared<EventLog>(root / "blocker" / "events.jsonl", &log);
+    FileSocial social(blocked);
+    ::testing::internal::CaptureStderr();
+    social.activateApp();
+    social.activateApp();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(blocked->failed());
+    ASSERT_EQ(log.total(), 1u);
+    EXPECT_NE(log.lines()[0].find((root / "blocker" / "events.jsonl").string()), std::string::npos);
+    EXPECT_EQ(err, log.lines()[0] + "\n");
+}
