@@ -1,0 +1,52 @@
+#include "hud/radial_bar.h"
+
+#include <cmath>
+
+namespace throng {
+
+namespace {
+// The built-in fill stops at this value whatever `maximum` says.
+constexpr int kFull = 100;
+constexpr int kMaxSteps = 100;
+
+void showRatio(const Ref<Image>& ring, int value, int maximum) {
+    Image* image = ring.get();
+    if (!image) return;
+    const float ratio = static_cast<float>(value) / static_cast<float>(maximum);
+    // A scene with maximum 0 shows an empty ring for 0 rather than an undefined fill.
+    image->setFillAmount(std::isnan(ratio) ? 0.0f : ratio);
+}
+} // namespace
+
+void RadialBar::update() {
+    GetCurrentFill();
+    GetHCurrentFill();
+}
+
+void RadialBar::GetCurrentFill() {
+    showRatio(fill, current, maximum);
+}
+
+void RadialBar::GetHCurrentFill() {
+    showRatio(hulaFill, hcurrent, maximum);
+}
+
+void RadialBar::StartLoading() {
+    loading_ = startSequence(MyCounter());
+}
+
+void RadialBar::StopLoading() {
+    if (!loading_) return;
+    stopSequence(loading_);
+    loading_ = {};
+}
+
+Sequence RadialBar::MyCounter() {
+    for (int step = 0; step < kMaxSteps; ++step) {
+        co_await wait(loadTime);
+        current += 1;
+        if (current == kFull) co_return;
+    }
+}
+
+} // namespace throng
