@@ -1,0 +1,42 @@
+#include "match/counter.h"
+
+#include <string>
+
+#include "platform/core/log.h"
+
+namespace throng {
+
+void Counter::start() {
+    startSequence(countdown());
+}
+
+Sequence Counter::countdown() {
+    // The loop counter only ends the countdown early if `_myTime` was raised from outside.
+    int left = _myTime;
+    if (left <= 0) co_return;
+    for (;;) {
+        co_await wait(1.0f);
+        --_myTime;
+        if (countTime) countTime->text = std::to_string(_myTime);
+        if (_myTime <= 0) {
+            endMatch();
+            co_return;
+        }
+        if (--left <= 0) co_return;
+    }
+}
+
+void Counter::endMatch() {
+    if (inGameScore) inGameScore->setActive(false);
+    // Showing the results table for the first time builds it.
+    if (pointsTable) pointsTable->setActive(true);
+    const bool shown = pointsTable && pointsTable->activeInHierarchy();
+    log().write(shown ? "True" : "False");
+    if (!shown) {
+        if (pointsTable) pointsTable->setActive(true);
+        if (player) player->setActive(false);
+    }
+    if (player && player->activeInHierarchy()) player->setActive(false);
+}
+
+} // namespace throng
