@@ -1,0 +1,79 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/core/system.h"
+
+namespace throng {
+
+class Scene;
+class Collider;
+class Rigidbody;
+
+// The scene's physics: rigid bodies, trigger contacts and the solid boxes that character
+// controllers slide along.
+//
+// Each physics step: 1. integrate rigid bodies; 2. find the overlapping collider pairs with a
+// uniform grid over x-z; 3. deliver enter/stay/exit, pair by pair, in creation order of the
+// objects. A pair counts when both colliders are in play, on different objects, at least one is a
+// trigger and their layers collide. A collider that leaves play (disabled, object deactivated or
+// destroyed) ends its pairs at once: the other side gets an exit, and so does its own side when
+// its object is still in play (only the collider was switched off). During delivery such exits
+// join the step's queue instead, and events of colliders that left play before their turn are
+// dropped.
+class PhysicsWorld : public SceneSystem {
+public:
+    PhysicsWorld();
+    explicit PhysicsWorld(Scene& scene);
+    ~PhysicsWorld() override;
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    // Creates and registers it on first use.
+    static PhysicsWorld& of(Scene& scene);
+    int order() const override { return 100; } // after navigation (order 50)
+
+    // Layers 0..31; symmetric; by default every pair of layers collides. Other layer numbers
+    // always collide.
+    void setLayerCollision(int layerA, int layerB, bool collide);
+    bool layersCollide(int a, int b) const;
+
+    // The x/z box character controllers stay inside (y ignored). Unbounded until set.
+    void setMapBounds(const Vec3& min, const Vec3& max);
+    bool hasMapBounds() const;
+    Vec3 mapMin() const;
+    Vec3 mapMax() const;
+
+    void physicsStep(float dt) override;
+
+    // Broadphase cell edge (default 1.0: twice a crowd member's radius of 0.5).
+    void setGridCellSize(float size);
+    float gridCellSize() const;
+
+    // Registration, done by the components themselves.
+    void addCollider(Collider& collider);
+    void removeCollider(Collider& collider);
+    void addBody(Rigidbody& body);
+    void removeBody(Rigidbody& body);
+
+    // Where a controller (circle of `radius` in x-z, vertical extent [yMin, yMax], on `layer`)
+    // ends up when it moves from `from` by `displacement`: slid along solid boxes and kept inside
+    // the map bounds. `collided` tells whether anything shortened the move.
+    Vec3 slideMove(const Vec3& from, const Vec3& displacement, float radius, float yMin, float yMax,
+                   int layer, bool& collided) const;
+
+    std::size_t colliderCount() const;
+    std::size_t bodyCount() const;
+    // The pairs in contact after the last step, as (lower, higher) in creation order.
+    std::vector<std::pair<Collider*, Collider*>> contacts() const;
+    std::size_t contactCount() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace throng
