@@ -1,3 +1,26 @@
-int main() {
-    return 0;
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/cli.h"
+#include "app/headless.h"
+
+int main(int argc, char** argv) {
+    using namespace throng;
+    const ParseResult parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.error.empty()) {
+        std::cerr << "throng: " << parsed.error << "\n" << usageLine() << "\n";
+        return 2;
+    }
+    const Options& options = parsed.options;
+    if (options.help) {
+        std::cout << helpText();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "throng " << THRONG_VERSION << "\n";
+        return 0;
+    }
+    if (!options.headless) std::cerr << "throng: this build has no window yet; playing headless\n";
+    return playHeadless(options, std::cout, std::cerr).exitCode;
 }

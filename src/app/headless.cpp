@@ -1,0 +1,103 @@
+#include "app/headless.h"
+
+#include <cmath>
+#include <cstdio>
+#include <iomanip>
+#include <ostream>
+
+#include "level/level_builder.h"
+#include "match/counter.h"
+#include "match/game_manager.h"
+#include "match/teams.h"
+#include "platform/core/context.h"
+#include "platform/core/scene.h"
+#include "platform/core/state_hash.h"
+#include "platform/services/file_services.h"
+
+namespace throng {
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+std::string hex(std::uint64_t v) {
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+    return buf;
+}
+
+// The match is over once the clock has shown the results table.
+bool matchOver(const Counter& clock) {
+    return clock.pointsTable && clock.pointsTable->activeInHierarchy();
+}
+
+} // namespace
+
+HeadlessRun playHeadless(const Options& options, std::ostream& out, std::ostream& err) {
+    HeadlessRun run;
+    LevelData level;
+    const std::filesystem::path levelFile = options.level.empty() ? defaultLevelFile() : options.level;
+    try {
+        level = loadLevelFile(levelFile);
+    } catch (const LevelError& e) {
+        err << "throng: " << e.what() << "\n";
+        run.exitCode = 1;
+        return run;
+    }
+
+    Context ctx;
+    ctx.random.reseed(options.seed);
+    if (options.log) ctx.log.mirrorTo(stderr);
+    const std::filesystem::path profile = options.profile ? *options.profile : Store::defaultFolder();
+    ctx.store.open(profile, &ctx.log);
+
+    Scene scene(ctx);
+    auto events = std::make_shared<EventLog>(EventLog::inProfile(profile), &ctx.log);
+    events->setClock([&scene] { return scene.time().time; });
+    ctx.analytics = std::make_unique<FileAnalytics>(events);
+    ctx.social = std::make_unique<FileSocial>(events);
+
+    scene.setLevel(0, [&level](Scene& s) { buildLevel(s, level); });
+    scene.loadNow(0);
+
+    out << "throng " << THRONG_VERSION << ": " << level.name << ", seed " << options.seed << ", profile "
+        << profile.string() << "\n";
+
+    // The first frame starts the level; then the start control releases the match.
+    scene.tick(kFrame);
+    GameManager* manager = GameManager::instance.get();
+    if (!manager || !manager->gameClock) {
+        err << "throng: the level has no match manager with a clock\n";
+        run.exitCode = 1;
+        return run;
+    }
+    manager->GameStart();
+    const Counter& clock = *manager->gameClock;
+
+    // A clock that never runs out would hold the run for ever; stop well past its time.
+    const double limit = std::max(level.matchSeconds, 0) + 30.0;
+    int lastSecond = 0;
+    while (!matchOver(clock) && scene.time().time < limit) {
+        scene.tick(kFrame);
+        const int second = static_cast<int>(std::floor(scene.time().time + 1e-9));
+        if (second > lastSecond) {
+            lastSecond = second;
+            out << std::setw(4) << second << " s  clock " << std::setw(3) << clock._myTime
+                << "  player crowd " << std::setw(3) << scene.countWithTag(kPlayerTeam) << "\n";
+        }
+    }
+
+    run.seconds = scene.time().time;
+    run.stateHash = stateHash(scene);
+    run.debugLog = ctx.log.lines();
+    out << std::fixed << std::setprecision(2);
+    if (matchOver(clock))
+        out << "match over at " << run.seconds << " s: clock " << clock._myTime << ", levels played "
+            << ctx.store.getInt(kLevels.key, kLevels.whenAbsent) << ", state " << hex(run.stateHash) << "\n";
+    else
+        out << "match stopped at " << run.seconds << " s without an end (clock " << clock._myTime
+            << "), state " << hex(run.stateHash) << "\n";
+    return run;
+}
+
+} // namespace throng

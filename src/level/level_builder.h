@@ -1,0 +1,22 @@
+#pragma once
+#include "level/level_data.h"
+
+namespace throng {
+
+class Scene;
+
+// Object names the runner and tests look up in a built level.
+namespace level_objects {
+inline constexpr const char* kGameManager = "GameManager";
+inline constexpr const char* kMatchClock = "MatchClock";
+inline constexpr const char* kPointsTable = "PointsTable";
+inline constexpr const char* kLeaderboard = "Leaderboard";
+inline constexpr const char* kStartingUi = "StartingUi";
+inline constexpr const char* kInGameUi = "InGameUi";
+} // namespace level_objects
+
+// Builds the level's scene objects and their components, as the level file describes them.
+// Creation steps run when the scene finishes the build (Scene::loadNow).
+void buildLevel(Scene& scene, const LevelData& level);
+
+} // namespace throng

@@ -1,0 +1,136 @@
+#include "level/level_data.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace throng {
+
+namespace {
+
+using nlohmann::json;
+
+// Reads fields of one JSON object, naming the file and the field path in every error.
+class Reader {
+public:
+    Reader(const json& j, std::string source, std::string path)
+        : j_(j), source_(std::move(source)), path_(std::move(path)) {}
+
+    [[noreturn]] void fail(const std::string& field, const std::string& expected) const {
+        throw LevelError(source_ + ": field '" + where(field) + "': expected " + expected);
+    }
+    std::string where(const std::string& field) const { return path_.empty() ? field : path_ + "." + field; }
+
+    const json& require(const std::string& field) const {
+        if (!j_.contains(field)) fail(field, "a value, but it is missing");
+        return j_.at(field);
+    }
+    int integer(const std::string& field, int fallback, bool required = false) const {
+        if (!j_.contains(field)) {
+            if (required) fail(field, "a whole number, but it is missing");
+            return fallback;
+        }
+        const json& v = j_.at(field);
+        if (!v.is_number_integer()) fail(field, "a whole number");
+        const auto n = v.get<long long>();
+        if (n < INT32_MIN || n > INT32_MAX) fail(field, "a whole number in 32-bit range");
+        return static_cast<int>(n);
+    }
+    std::string text(const std::string& field) const {
+        const json& v = require(field);
+        if (!v.is_string() || v.get<std::string>().empty()) fail(field, "a non-empty text");
+        return v.get<std::string>();
+    }
+    Vec3 vec3(const json& v, const std::string& field) const {
+        if (!v.is_array() || v.size() != 3) fail(field, "three numbers [x, y, z]");
+        Vec3 out;
+        for (int i = 0; i < 3; ++i) {
+            if (!v[i].is_number()) fail(field, "three numbers [x, y, z]");
+            out[i] = v[i].get<float>();
+        }
+        return out;
+    }
+    Vec3 vec3(const std::string& field) const { return vec3(require(field), field); }
+    Color32 color(const std::string& field) const {
+        const json& v = require(field);
+        if (!v.is_array() || v.size() != 4) fail(field, "four numbers [r, g, b, a] from 0 to 255");
+        std::uint8_t c[4];
+        for (int i = 0; i < 4; ++i) {
+            if (!v[i].is_number_integer() || v[i].get<int>() < 0 || v[i].get<int>() > 255)
+                fail(field, "four numbers [r, g, b, a] from 0 to 255");
+            c[i] = static_cast<std::uint8_t>(v[i].get<int>());
+        }
+        return {c[0], c[1], c[2], c[3]};
+    }
+    const json& array(const std::string& field) const {
+        const json& v = require(field);
+        if (!v.is_array()) fail(field, "a list");
+        return v;
+    }
+    Reader child(const json& v, const std::string& field) const {
+        if (!v.is_object()) fail(field, "an object");
+        return Reader(v, source_, where(field));
+    }
+
+private:
+    const json& j_;
+    std::string source_;
+    std::string path_;
+};
+
+} // namespace
+
+LevelData parseLevel(const std::string& text, const std::string& sourceName) {
+    json root;
+    try {
+        root = json::parse(text);
+    } catch (const json::parse_error& e) {
+        throw LevelError(sourceName + ": not valid JSON (" + e.what() + ")");
+    }
+    if (!root.is_object()) throw LevelError(sourceName + ": expected a JSON object at the top level");
+    Reader r(root, sourceName, "");
+
+    LevelData level;
+    level.name = r.text("name");
+    level.matchSeconds = r.integer("matchSeconds", 50);
+    level.placementPattern = r.integer("placementPattern", 0);
+
+    const json& spots = r.array("startSpots");
+    if (spots.size() < 4) r.fail("startSpots", "at least four spots, found " + std::to_string(spots.size()));
+    for (std::size_t i = 0; i < spots.size(); ++i)
+        level.startSpots.push_back(r.vec3(spots[i], "startSpots[" + std::to_string(i) + "]"));
+
+    level.playerPosition = r.child(r.require("player"), "player").vec3("position");
+
+    const json& opponents = r.array("opponents");
+    if (opponents.size() != 5)
+        r.fail("opponents", "exactly five opponents, found " + std::to_string(opponents.size()));
+    for (std::size_t i = 0; i < opponents.size(); ++i) {
+        Reader o = r.child(opponents[i], "opponents[" + std::to_string(i) + "]");
+        OpponentData d;
+        d.name = o.text("name");
+        d.tag = o.text("tag");
+        d.color = o.color("color");
+        d.position = o.vec3("position");
+        for (const auto& other : level.opponents)
+            if (other.name == d.name)
+                o.fail("name", "a leader name not used by another opponent ('" + d.name + "' is)");
+        level.opponents.push_back(d);
+    }
+    return level;
+}
+
+LevelData loadLevelFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw LevelError(file.string() + ": cannot be opened");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parseLevel(text.str(), file.string());
+}
+
+std::filesystem::path defaultLevelFile() {
+    return std::filesystem::path(THRONG_LEVELS_DIR) / "arena.json";
+}
+
+} // namespace throng

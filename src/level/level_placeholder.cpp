@@ -1,1 +1,0 @@
-// The game version string lives in the build definitions.

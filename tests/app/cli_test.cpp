@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+
+#include "app/cli.h"
+
+using namespace throng;
+
+namespace {
+
+TEST(CommandLine, UnderstandsEveryFlag) {
+    const ParseResult r =
+        parseCommandLine({"--headless", "--seed", "42", "--profile", "/tmp/p", "--level", "x.json", "--log"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_TRUE(r.options.headless);
+    EXPECT_TRUE(r.options.log);
+    EXPECT_EQ(r.options.seed, 42u);
+    EXPECT_EQ(r.options.profile->string(), "/tmp/p");
+    EXPECT_EQ(r.options.level.string(), "x.json");
+}
+
+TEST(CommandLine, RejectsWhatItDoesNotUnderstand) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {{"--fast"}, "unknown option '--fast'"},
+        {{"--seed"}, "--seed needs a value"},
+        {{"--seed", "abc"}, "whole number"},
+        {{"--seed", "-3"}, "whole number"},
+        {{"--seed", "12x"}, "whole number"},
+        {{"--profile"}, "--profile needs a folder"},
+        {{"--profile", "--log"}, "--profile needs a folder"},
+        {{"--level"}, "--level needs a file"},
+    };
+    for (const Case& c : cases) {
+        const ParseResult r = parseCommandLine(c.args);
+        EXPECT_NE(r.error.find(c.mentions), std::string::npos) << c.args[0] << ": " << r.error;
+    }
+}
+
+// The binary itself: exit codes and the usage line, as a shell sees them.
+struct Outcome {
+    int code;
+    std::string output;
+};
+Outcome runBinary(const std::string& args) {
+    const char* binary = std::getenv("THRONG_BINARY");
+    if (!binary) return {-1, ""};
+    const std::string command = std::string(binary) + " " + args + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string output;
+    std::array<char, 256> buf{};
+    while (std::fgets(buf.data(), buf.size(), pipe)) output += buf.data();
+    const int status = ::pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+TEST(CommandLine, BinaryExitCodes) {
+    if (!std::getenv("THRONG_BINARY")) GTEST_SKIP() << "THRONG_BINARY not set";
+    Outcome help = runBinary("--help");
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.output.find("usage: throng"), std::string::npos);
+
+    Outcome version = runBinary("--version");
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.output.rfind("throng ", 0), 0u);
+
+    Outcome unknown = runBinary("--bogus");
+    EXPECT_EQ(unknown.code, 2);
+    EXPECT_NE(unknown.output.find("unknown option '--bogus'"), std::string::npos);
+    EXPECT_NE(unknown.output.find("usage: throng"), std::string::npos);
+
+    Outcome badSeed = runBinary("--headless --seed banana");
+    EXPECT_EQ(badSeed.code, 2);
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/headless.h"
+#include "support/temp_dir.h"
+
+using namespace throng;
+
+namespace {
+
+std::string slurp(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+HeadlessRun play(const std::filesystem::path& profile, std::uint64_t seed, std::string& output) {
+    Options options;
+    options.headless = true;
+    options.seed = seed;
+    options.profile = profile;
+    std::ostringstream out, err;
+    HeadlessRun run = playHeadless(options, out, err);
+    output = out.str();
+    return run;
+}
+
+TEST(HeadlessMatch, PlaysToTheEndOfTheClockWithOneLinePerSecond) {
+    test_support::TempDir profile;
+    std::string output;
+    const HeadlessRun run = play(profile.path(), 7, output);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(output.find("match over at"), std::string::npos) << output;
+    EXPECT_NE(output.find("  49 s  clock   2"), std::string::npos) << output;
+    EXPECT_NE(output.find("levels played 1"), std::string::npos);
+    // The level start reached both services in the profile's event log.
+    const std::string events = slurp(profile / "events.jsonl");
+    EXPECT_NE(events.find("\"Level_Start0\""), std::string::npos) << events;
+    EXPECT_NE(events.find("\"fb_mobile_level_achieved0\""), std::string::npos) << events;
+}
+
+TEST(HeadlessMatch, SameSeedSameMatch) {
+    test_support::TempDir a, b;
+    std::string outA, outB;
+    const HeadlessRun runA = play(a.path(), 99, outA);
+    const HeadlessRun runB = play(b.path(), 99, outB);
+    EXPECT_EQ(runA.stateHash, runB.stateHash);
+    EXPECT_EQ(runA.debugLog, runB.debugLog);
+    EXPECT_EQ(slurp(a / "events.jsonl"), slurp(b / "events.jsonl"));
+    EXPECT_FALSE(slurp(a / "events.jsonl").empty());
+}
+
+TEST(HeadlessMatch, BadLevelFileIsAnErrorNamingTheFile) {
+    test_support::TempDir dir;
+    std::ofstream(dir / "bad.json") << "{\"name\": \"x\"}";
+    Options options;
+    options.profile = dir.path();
+    options.level = dir / "bad.json";
+    std::ostringstream out, err;
+    EXPECT_EQ(playHeadless(options, out, err).exitCode, 1);
+    EXPECT_NE(err.str().find("bad.json: field 'startSpots'"), std::string::npos) << err.str();
+}
+
+} // namespace
