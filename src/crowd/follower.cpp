@@ -1,0 +1,48 @@
+#include "crowd/follower.h"
+
+#include "platform/physics/collider.h"
+
+namespace throng {
+
+namespace {
+// A member becomes vulnerable the first time it is closer than this to its leader.
+constexpr float kProtectionRange = 15.0f;
+} // namespace
+
+void Follower::update() {
+    if (Transform* m = master.get()) distance = throng::distance(transform().position(), m->position());
+    if (inv == 0 && distance < kProtectionRange && involnerable) {
+        involnerable = false;
+        inv = 1;
+    }
+}
+
+void Follower::onTriggerEnter(Collider& other) {
+    GameObject& them = other.gameObject();
+    if (them.tag() == gameObject().tag()) return;
+    Follower* victim = them.getComponent<Follower>();
+    if (!victim) return; // leaders, houses and scenery are never converted
+    if (involnerable || victim->involnerable || converted || victim->converted) return;
+    if (victim->myCrowd >= myCrowd) return; // only a strictly larger crowd converts
+    if (stop != 0) return;
+
+    victim->converted = true;
+    them.setTag(gameObject().tag());
+    guy = &them;
+    ++stop;
+    startSequence(Convert());
+    if (GameObject* effect = particle.get()) effect->setActive(true);
+}
+
+void Follower::onTriggerExit(Collider& /*other*/) {
+    stop = 0;
+}
+
+Sequence Follower::Convert() {
+    co_await wait(convertTime);
+    if (GameObject* victim = guy.get())
+        if (Follower* f = victim->getComponent<Follower>()) f->converted = false;
+    stop = 0;
+}
+
+} // namespace throng
