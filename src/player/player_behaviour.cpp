@@ -1,0 +1,173 @@
+#include "player/player_behaviour.h"
+
+#include <string>
+
+#include "crowd/follower.h"
+#include "match/game_manager.h"
+#include "match/teams.h"
+#include "platform/anim/locomotion.h"
+#include "platform/core/log.h"
+#include "platform/core/scene.h"
+#include "platform/nav/nav_agent.h"
+#include "platform/render_model/renderers.h"
+#include "platform/store/store.h"
+#include "world/spawn_manger.h"
+
+namespace throng {
+
+namespace {
+constexpr float kMaxLeaderHeight = 2.2f;
+// Members past this index are steered but not drawn, to keep huge crowds cheap on screen.
+constexpr std::size_t kLastDrawnIndex = 200;
+
+void show(const Ref<Text>& label, int value) {
+    if (Text* t = label.get()) t->text = std::to_string(value);
+}
+void setShown(const Ref<GameObject>& object, bool shown) {
+    if (GameObject* go = object.get()) go->setActive(shown);
+}
+} // namespace
+
+void PlayerBehaviour::awake() {
+    if (!zeroit) return;
+    Store& s = store();
+    writeStored(s, kPlayerScore, 0);
+    writeStored(s, kPlayerAmount, 0);
+    writeStored(s, kUpgrade1, 0);
+    writeStored(s, kUpgrade2, 0);
+    log().write(std::to_string(GameManager::cAmount) + " " + std::to_string(readStored(s, kPlayerAmount)));
+}
+
+void PlayerBehaviour::start() {
+    Store& s = store();
+    GameManager::score = readStored(s, kPlayerScore);
+    if (int stored = readStored(s, kUpgrade1); stored != 0) upgradeCharValue = stored;
+    show(upgradText, upgradeCharValue);
+    if (int stored = readStored(s, kUpgrade2); stored != 0) upgradehouseValue = stored;
+    show(upgrad2Text, upgradehouseValue);
+    show(cointext, readStored(s, kPlayerScore));
+
+    if (readStored(s, kPlayerAmount) == 0) writeStored(s, kPlayerAmount, 7);
+    GameManager::cAmount = readStored(s, kPlayerAmount);
+    show(CrowdText, GameManager::cAmount);
+
+    for (int i = 0; i < GameManager::cAmount; ++i) spawnAtSlot(static_cast<std::size_t>(i));
+
+    houseLevel = readStored(s, kHouseLev);
+    if (houseLevel == 0) {
+        writeStored(s, kHouseLev, 1);
+        houseLevel = readStored(s, kHouseLev);
+    }
+    show(HouseLevelTxt, houseLevel);
+}
+
+void PlayerBehaviour::spawnAtSlot(std::size_t slot) {
+    // Slots the list does not have are not spawned.
+    if (slot >= followerTarget.size()) return;
+    GameObject* spawner = scene().find(kSpawnManger);
+    SpawnManger* manger = spawner ? spawner->getComponent<SpawnManger>() : nullptr;
+    if (manger) manger->SpawnAi(followerTarget[slot].get(), myTexture, std::string(kPlayerTeam));
+}
+
+void PlayerBehaviour::update() {
+    Transform& self = transform();
+    if (Vec3 p = self.position(); p.y >= kMaxLeaderHeight) self.setPosition({p.x, kMaxLeaderHeight, p.z});
+
+    // A copy: conversions later in the frame change the tag index under us.
+    const std::vector<GameObject*>& found = scene().findWithTag(kPlayerTeam);
+    totalCrowd.assign(found.begin(), found.end());
+    crowd = static_cast<int>(totalCrowd.size());
+
+    if (!followerAI) return;
+    steer();
+    if (crowd <= 5)
+        if (Counter* clock = finsher.get()) clock->_myTime = 0;
+}
+
+void PlayerBehaviour::steer() {
+    Transform& self = transform();
+    for (std::size_t i = 0; i < totalCrowd.size(); ++i) {
+        GameObject& member = *totalCrowd[i];
+        auto* agent = member.getComponent<NavMeshAgent>();
+        auto* body = member.getComponent<CharacterLocomotion>();
+        auto* follower = member.getComponent<Follower>();
+        SkinnedMeshRenderer* look = follower ? follower->myColor.get() : nullptr;
+
+        if (look && look->material().mainTexture != myTexture) look->material().mainTexture = myTexture;
+        if (follower) {
+            follower->myCrowd = crowd;
+            follower->master.set(&self);
+        }
+        member.setLayer(PlayerTeamLayer);
+
+        if (agent) {
+            if (crowd >= 5 && crowd <= 7)
+                agent->stoppingDistance = 3.0f;
+            else if (crowd >= 8 && crowd <= 30)
+                agent->stoppingDistance = 4.0f;
+        }
+        // Members beyond the last slot keep their last destination.
+        if (i < followerTarget.size())
+            if (GameObject* slot = followerTarget[i].get()) {
+                if (agent) agent->setDestination(slot->transform().position());
+                if (follower) follower->target.set(&slot->transform());
+            }
+        if (i > kLastDrawnIndex && look) look->setEnabled(false);
+
+        if (agent && body) {
+            if (agent->remainingDistance() > agent->stoppingDistance)
+                body->move(agent->desiredVelocity(), false, false);
+            else
+                body->move(Vec3(0.0f), false, false);
+        }
+    }
+
+    // The leader's own model mirrors the first member: heading and run blend.
+    if (totalCrowd.empty()) return;
+    GameObject& first = *totalCrowd.front();
+    if (GameObject* d = dummy.get()) d->transform().setRotation(first.transform().rotation());
+    if (Animator* leaderAnim = pAnim.get())
+        if (const Animator* firstAnim = first.getComponent<Animator>())
+            leaderAnim->setFloat(kForwardParam, firstAnim->getFloat(kForwardParam));
+}
+
+void PlayerBehaviour::UpGrade() {
+    log().write(std::to_string(GameManager::score));
+    if (upgradeCharValue < GameManager::score) {
+        Store& s = store();
+        GameManager::score -= upgradeCharValue;
+        upgradeCharValue *= 2;
+        writeStored(s, kUpgrade1, upgradeCharValue);
+        writeStored(s, kPlayerScore, GameManager::score);
+        GameManager::cAmount += 1;
+        writeStored(s, kPlayerAmount, GameManager::cAmount);
+        // The new member goes to the slot numbered like the new crowd size.
+        spawnAtSlot(static_cast<std::size_t>(GameManager::cAmount));
+        show(cointext, readStored(s, kPlayerScore));
+        show(upgradText, upgradeCharValue);
+        show(CrowdText, readStored(s, kPlayerAmount));
+    } else {
+        setShown(upgradeCoinUi, false);
+        setShown(noCoin, true);
+    }
+}
+
+void PlayerBehaviour::UpGrade2() {
+    if (upgradehouseValue < GameManager::score) {
+        Store& s = store();
+        GameManager::score -= upgradehouseValue;
+        upgradehouseValue *= 2;
+        writeStored(s, kUpgrade2, upgradehouseValue);
+        houseLevel += 1;
+        writeStored(s, kHouseLev, houseLevel);
+        writeStored(s, kPlayerScore, GameManager::score);
+        show(cointext, readStored(s, kPlayerScore));
+        show(upgrad2Text, upgradehouseValue);
+        show(HouseLevelTxt, houseLevel);
+    } else {
+        setShown(upgrade2CoinUi, false);
+        setShown(noCoin2, true);
+    }
+}
+
+} // namespace throng
