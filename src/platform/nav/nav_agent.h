@@ -13,16 +13,22 @@ namespace throng {
 enum class NavSteering { Planned, Follow };
 
 // Walks its own object over the navigation mesh towards a destination.
+//
+// The agent moves its object in the navigation step (before the trigger pass), keeping it on
+// the mesh surface. Moving the object from outside counts as a warp to the new spot.
 class NavMeshAgent : public Component {
 public:
     float speed = 3.5f;
     float acceleration = 8.0f;
-    float angularSpeed = 120.0f;
+    float angularSpeed = 120.0f; // degrees per second, for updateRotation
     float stoppingDistance = 0.0f;
     float radius = 0.5f;
     float height = 2.0f;
     bool isStopped = false;
     bool updatePosition = true;
+    // Planned agents turn their object towards their motion; members are turned by their
+    // locomotion instead, so Follow agents leave the rotation alone.
+    bool updateRotation = true;
     NavSteering steering = NavSteering::Planned;
 
     // Cheap to call every frame; re-plans only when the target moved enough.
@@ -34,6 +40,7 @@ public:
     // Where the agent wants to go now, at up to `speed`.
     Vec3 desiredVelocity() const { return desiredVelocity_; }
     Vec3 velocity() const { return velocity_; }
+    // Puts the agent at the mesh point nearest to `position` at once, at rest.
     void warp(const Vec3& position);
     bool isOnNavMesh() const { return onMesh_; }
     // Drops the destination; the agent brakes to a stop.
@@ -43,23 +50,35 @@ public:
     void onDisable() override;
 
 private:
-    friend class NavMeshWorld;
     friend struct NavMeshWorld::Impl;
+    friend class NavMeshWorld;
 
     NavMeshWorld* world_ = nullptr;
     Vec3 destination_{0.0f};
-    Vec3 position_{0.0f}; // where the agent stands on the mesh
+    Vec3 position_{0.0f}; // where the agent stands on the mesh (last written to the object)
     Vec3 velocity_{0.0f};
     Vec3 desiredVelocity_{0.0f};
-    float pathRemaining_ = 0.0f; // Planned: corridor length left, refreshed each step
+    Vec3 steerVelocity_{0.0f}; // Follow: integrated seek velocity, without the separation pushes
+    Vec3 target_{0.0f};        // destination snapped onto the mesh
+    Vec3 requested_{0.0f};     // Planned: target of the last full path request
+    Vec3 corners_[4];          // Follow: detour around a wall, corner by corner
+    Vec3 detourGoal_{0.0f};    // target the detour was planned for
+    int cornerCount_ = 0;
+    int cornerIndex_ = 0;
+    float detourAge_ = 0.0f;
+    float blockedTime_ = 0.0f; // Follow: how long walls have been eating its steps
+    float pathRemaining_ = 0.0f;
+    float paramKey_[5] = {-1, -1, -1, -1, -1}; // Planned: parameters last handed to the planner
     bool hasDestination_ = false;
     bool destinationDirty_ = false;
     bool onMesh_ = false;
-    int crowdIndex_ = -1;         // Planned: slot in the planning crowd
-    unsigned int poly_ = 0;       // Follow: polygon the agent stands on (dtPolyRef)
-    unsigned int targetPoly_ = 0; // polygon of the snapped destination
-    Vec3 target_{0.0f};           // destination snapped onto the mesh
-    std::uint64_t order_ = 0;     // registration key: creation order
+    bool targetValid_ = false;
+    bool crowdTargetActive_ = false; // Planned: the planner is walking a path for us
+    bool arrived_ = false;           // Planned: parked within stopping distance
+    int crowdIndex_ = -1;
+    unsigned int poly_ = 0;       // polygon the agent stands on
+    unsigned int targetPoly_ = 0; // polygon of target_
+    std::uint64_t order_ = 0;     // creation order of the object, for stepping order
 };
 
 } // namespace throng

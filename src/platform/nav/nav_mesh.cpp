@@ -1,83 +1,221 @@
-// Placeholder bodies so dependants link while the mesh code lands.
+#include "platform/nav/nav_mesh.h"
+
+#include <DetourCommon.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/context.h"
 #include "platform/core/scene.h"
-#include "platform/nav/nav_agent.h"
-#include "platform/nav/nav_obstacle.h"
+#include "platform/nav/nav_world_impl.h"
 
 namespace throng {
 
-struct NavMeshWorld::Impl {
-    NavBuildInput input;
-    std::size_t agents = 0;
-};
-
 NavMeshWorld::NavMeshWorld() : impl_(std::make_unique<Impl>()) {}
-NavMeshWorld::NavMeshWorld(Scene&) : NavMeshWorld() {}
+NavMeshWorld::NavMeshWorld(Scene& scene) : NavMeshWorld() {
+    impl_->scene = &scene;
+}
 NavMeshWorld::~NavMeshWorld() = default;
+
 NavMeshWorld& NavMeshWorld::of(Scene& scene) {
     if (auto* w = scene.system<NavMeshWorld>()) return *w;
     return scene.addSystem<NavMeshWorld>(scene);
 }
-bool NavMeshWorld::build(const NavBuildInput& input) {
-    impl_->input = input;
-    return true;
-}
+
 bool NavMeshWorld::built() const {
-    return true;
-}
-bool NavMeshWorld::samplePosition(const Vec3& p, float, Vec3& out) const {
-    out = p;
-    return true;
-}
-bool NavMeshWorld::raycast(const Vec3&, const Vec3& b, Vec3& hit) const {
-    hit = b;
-    return true;
-}
-void NavMeshWorld::physicsStep(float) {}
-void NavMeshWorld::addAgent(NavMeshAgent&) {
-    ++impl_->agents;
-}
-void NavMeshWorld::removeAgent(NavMeshAgent&) {
-    --impl_->agents;
-}
-void NavMeshWorld::addObstacle(NavMeshObstacle&) {}
-void NavMeshWorld::removeObstacle(NavMeshObstacle&) {}
-std::size_t NavMeshWorld::agentCount() const {
-    return impl_->agents;
-}
-std::size_t NavMeshWorld::plannedAgentCount() const {
-    return 0;
+    return impl_->built();
 }
 const NavBuildInput& NavMeshWorld::input() const {
     return impl_->input;
 }
+dtNavMesh* NavMeshWorld::detourMesh() const {
+    return impl_->mesh.get();
+}
+std::size_t NavMeshWorld::agentCount() const {
+    return impl_->agents.size();
+}
+std::size_t NavMeshWorld::plannedAgentCount() const {
+    return static_cast<std::size_t>(std::count_if(impl_->crowdSlots.begin(), impl_->crowdSlots.end(),
+                                                  [](const NavMeshAgent* a) { return a != nullptr; }));
+}
 
-bool NavMeshAgent::setDestination(const Vec3& target) {
-    destination_ = target;
-    hasDestination_ = true;
+bool NavMeshWorld::samplePosition(const Vec3& p, float maxDistance, Vec3& out) const {
+    if (!impl_->built() || !(maxDistance >= 0.0f)) return false;
+    dtPolyRef ref = 0;
+    Vec3 found;
+    const Vec3 ext(maxDistance + impl_->input.cellSize);
+    // The search box only narrows the polygons looked at; the point it returns can lie
+    // outside it, so the real distance decides.
+    if (!impl_->nearest(p, ext, ref, found) || distance(found, p) > maxDistance) return false;
+    out = found;
     return true;
 }
-float NavMeshAgent::remainingDistance() const {
-    return hasDestination_ ? distance(transform().position(), destination_) : 0.0f;
+
+bool NavMeshWorld::raycast(const Vec3& a, const Vec3& b, Vec3& hit) const {
+    const Impl& m = *impl_;
+    if (!m.built()) return false;
+    dtPolyRef start = 0;
+    Vec3 from;
+    if (!m.nearest(a, Vec3(m.input.cellSize * 2.0f, m.input.agentHeight, m.input.cellSize * 2.0f), start,
+                   from))
+        return false;
+    float t = 0.0f, normal[3];
+    dtPolyRef path[64];
+    int count = 0;
+    if (dtStatusFailed(m.query->raycast(start, &from.x, &b.x, &m.filter, &t, normal, path, &count, 64)))
+        return false;
+    if (t > 1.0f) t = 1.0f;
+    hit = from + (b - from) * t;
+    dtPolyRef last = count > 0 ? path[count - 1] : start;
+    hit.y = m.heightAt(last, hit);
+    return true;
 }
-void NavMeshAgent::warp(const Vec3& position) {
-    transform().setPosition(position);
+
+void NavMeshWorld::addAgent(NavMeshAgent& agent) {
+    Impl& m = *impl_;
+    if (std::find(m.agents.begin(), m.agents.end(), &agent) != m.agents.end()) return;
+    agent.order_ = agent.gameObject().id();
+    auto at = std::upper_bound(m.agents.begin(), m.agents.end(), agent.order_,
+                               [](std::uint64_t key, const NavMeshAgent* a) { return key < a->order_; });
+    m.agents.insert(at, &agent);
+    agent.world_ = this;
+    agent.crowdIndex_ = -1;
+    agent.onMesh_ = false;
+    agent.steerVelocity_ = agent.velocity_ = agent.desiredVelocity_ = Vec3(0.0f);
+    agent.targetValid_ = false;
+    agent.destinationDirty_ = agent.hasDestination_;
+    m.snapAgent(agent, agent.transform().position());
 }
-void NavMeshAgent::resetPath() {
-    hasDestination_ = false;
+
+void NavMeshWorld::removeAgent(NavMeshAgent& agent) {
+    Impl& m = *impl_;
+    m.removeFromCrowd(agent);
+    auto it = std::find(m.agents.begin(), m.agents.end(), &agent);
+    if (it != m.agents.end()) m.agents.erase(it);
+    agent.onMesh_ = false;
+    agent.velocity_ = agent.desiredVelocity_ = agent.steerVelocity_ = Vec3(0.0f);
 }
-void NavMeshAgent::onEnable() {
-    world_ = &NavMeshWorld::of(scene());
-    world_->addAgent(*this);
+
+void NavMeshWorld::addObstacle(NavMeshObstacle& obstacle) {
+    Impl& m = *impl_;
+    if (std::find(m.obstacles.begin(), m.obstacles.end(), &obstacle) == m.obstacles.end())
+        m.obstacles.push_back(&obstacle);
+    obstacle.world_ = this;
 }
-void NavMeshAgent::onDisable() {
-    if (world_) world_->removeAgent(*this);
+
+void NavMeshWorld::removeObstacle(NavMeshObstacle& obstacle) {
+    std::erase(impl_->obstacles, &obstacle);
 }
-void NavMeshObstacle::onEnable() {
-    world_ = &NavMeshWorld::of(scene());
-    world_->addObstacle(*this);
+
+void NavMeshWorld::physicsStep(float dt) {
+    Impl& m = *impl_;
+    if (!m.built() || m.agents.empty() || dt <= 0.0f) return;
+    m.circles.clear();
+    for (NavMeshObstacle* o : m.obstacles) {
+        const Vec3 c = o->transform().position() + o->center;
+        m.circles.push_back({c.x, c.z, o->radius});
+    }
+    for (NavMeshAgent* a : m.agents) {
+        m.syncFromTransform(*a);
+        if (!a->onMesh_) m.snapAgent(*a, a->transform().position());
+    }
+    m.stepPlanned(dt);
+    m.stepFollow(dt);
 }
-void NavMeshObstacle::onDisable() {
-    if (world_) world_->removeObstacle(*this);
+
+// ---- queries -------------------------------------------------------------------------------
+
+void NavMeshWorld::Impl::log(const char* line) const {
+    if (scene) scene->context().log.write(line);
+}
+
+bool NavMeshWorld::Impl::nearest(const Vec3& p, const Vec3& halfExtents, dtPolyRef& ref, Vec3& out) const {
+    if (!query) return false;
+    float pt[3];
+    ref = 0;
+    if (dtStatusFailed(query->findNearestPoly(&p.x, &halfExtents.x, &filter, &ref, pt)) || ref == 0)
+        return false;
+    out = Vec3(pt[0], pt[1], pt[2]);
+    return true;
+}
+
+bool NavMeshWorld::Impl::snapAgent(NavMeshAgent& a, const Vec3& p) {
+    a.onMesh_ = false;
+    if (!built()) return false;
+    dtPolyRef ref = 0;
+    Vec3 at;
+    // A generous search first: an agent left off the mesh would never move again.
+    const float e = snapExtent;
+    if (!nearest(p, Vec3(e, std::max(e, input.agentHeight * 2.0f), e), ref, at)) {
+        const Vec3 size = input.groundMax - input.groundMin;
+        const float big = std::max(size.x, size.z);
+        if (!nearest(p, Vec3(big, big, big), ref, at)) return false;
+    }
+    a.poly_ = ref;
+    a.position_ = at;
+    a.onMesh_ = true;
+    a.targetValid_ = false;
+    if (a.hasDestination_) a.destinationDirty_ = true;
+    if (a.steering == NavSteering::Planned) {
+        removeFromCrowd(a);
+        a.crowdTargetActive_ = false;
+    }
+    writeTransform(a);
+    return true;
+}
+
+bool NavMeshWorld::Impl::pointInPoly(dtPolyRef ref, float x, float z) const {
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    if (!ref || dtStatusFailed(mesh->getTileAndPolyByRef(ref, &tile, &poly))) return false;
+    // Convex polygon: the point is inside when it is on the same side of every edge.
+    const int n = poly->vertCount;
+    bool pos = false, neg = false;
+    for (int i = 0, j = n - 1; i < n; j = i++) {
+        const float* vi = &tile->verts[poly->verts[i] * 3];
+        const float* vj = &tile->verts[poly->verts[j] * 3];
+        const float cross = (vi[0] - vj[0]) * (z - vj[2]) - (vi[2] - vj[2]) * (x - vj[0]);
+        if (cross > 0) pos = true;
+        if (cross < 0) neg = true;
+        if (pos && neg) return false;
+    }
+    return true;
+}
+
+float NavMeshWorld::Impl::heightAt(dtPolyRef ref, const Vec3& p) const {
+    float h = p.y;
+    if (ref && dtStatusSucceed(query->getPolyHeight(ref, &p.x, &h))) return h;
+    return p.y;
+}
+
+Vec3 NavMeshWorld::Impl::slide(dtPolyRef& ref, const Vec3& from, const Vec3& to) const {
+    if (pointInPoly(ref, to.x, to.z)) return Vec3(to.x, heightAt(ref, to), to.z);
+    float result[3];
+    dtPolyRef visited[16];
+    int count = 0;
+    if (dtStatusFailed(query->moveAlongSurface(ref, &from.x, &to.x, &filter, result, visited, &count, 16)) ||
+        count == 0)
+        return from;
+    ref = visited[count - 1];
+    Vec3 r(result[0], result[1], result[2]);
+    r.y = heightAt(ref, r);
+    return r;
+}
+
+void NavMeshWorld::Impl::writeTransform(NavMeshAgent& a) const {
+    if (a.updatePosition) a.transform().setPosition(a.position_);
+}
+
+// An object moved by someone else than its agent (spawn placement, a teleport) takes its
+// agent along: the agent restarts from the new spot.
+void NavMeshWorld::Impl::syncFromTransform(NavMeshAgent& a) {
+    if (!a.updatePosition || !a.onMesh_) return;
+    const Vec3 p = a.transform().position();
+    const float dx = p.x - a.position_.x, dz = p.z - a.position_.z;
+    if (dx * dx + dz * dz > 1e-6f) {
+        a.steerVelocity_ = a.velocity_ = Vec3(0.0f);
+        snapAgent(a, p);
+    }
 }
 
 } // namespace throng

@@ -6,6 +6,8 @@
 #include "platform/core/math.h"
 #include "platform/core/system.h"
 
+class dtNavMesh;
+
 namespace throng {
 
 class Scene;
@@ -63,10 +65,14 @@ public:
     // Planned agents currently held by the path-planning crowd.
     std::size_t plannedAgentCount() const;
     const NavBuildInput& input() const;
+    // The Detour mesh itself, for tools and measurements; null before a build.
+    dtNavMesh* detourMesh() const;
 
     struct Impl; // Recast/Detour state, kept out of this header
 
 private:
+    friend class NavMeshAgent;
+    Impl& impl() const { return *impl_; }
     std::unique_ptr<Impl> impl_;
 };
 

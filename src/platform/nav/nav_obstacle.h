@@ -16,6 +16,7 @@ public:
 
 private:
     friend struct NavMeshWorld::Impl;
+    friend class NavMeshWorld;
     NavMeshWorld* world_ = nullptr;
 };
 

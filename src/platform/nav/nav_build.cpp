@@ -1,0 +1,214 @@
+// Recast build of the level's mesh: flat ground with house boxes standing on it.
+#include <DetourNavMeshBuilder.h>
+#include <Recast.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/core/context.h"
+#include "platform/core/scene.h"
+#include "platform/nav/nav_world_impl.h"
+
+namespace throng {
+
+namespace {
+
+// Collects Recast's own complaints so a failed build says why.
+class BuildContext : public rcContext {
+public:
+    BuildContext() : rcContext(true) { enableTimer(false); }
+    std::string errors;
+
+protected:
+    void doLog(const rcLogCategory category, const char* msg, const int) override {
+        if (category == RC_LOG_ERROR) errors += std::string(errors.empty() ? "" : "; ") + msg;
+    }
+};
+
+struct Heightfields {
+    rcHeightfield* solid = nullptr;
+    rcCompactHeightfield* compact = nullptr;
+    rcContourSet* contours = nullptr;
+    rcPolyMesh* poly = nullptr;
+    rcPolyMeshDetail* detail = nullptr;
+    ~Heightfields() {
+        rcFreeHeightField(solid);
+        rcFreeCompactHeightfield(compact);
+        rcFreeContourSet(contours);
+        rcFreePolyMesh(poly);
+        rcFreePolyMeshDetail(detail);
+    }
+};
+
+// Ground quad plus every box as a closed solid: the walls and roofs land in the heightfield
+// like the real houses, and the footprints are cut out afterwards.
+void appendGeometry(const NavBuildInput& in, std::vector<float>& verts, std::vector<int>& tris) {
+    const float y = in.groundMin.y;
+    auto vert = [&](float x, float vy, float z) {
+        verts.insert(verts.end(), {x, vy, z});
+        return static_cast<int>(verts.size() / 3 - 1);
+    };
+    // Counter-clockwise seen from above, so Recast takes the normal as pointing up.
+    int a = vert(in.groundMin.x, y, in.groundMin.z), b = vert(in.groundMin.x, y, in.groundMax.z),
+        c = vert(in.groundMax.x, y, in.groundMax.z), d = vert(in.groundMax.x, y, in.groundMin.z);
+    tris.insert(tris.end(), {a, b, c, a, c, d});
+    for (const NavBox& box : in.obstacles) {
+        const Vec3 lo = box.center - box.halfExtents, hi = box.center + box.halfExtents;
+        int v[8];
+        for (int i = 0; i < 8; ++i)
+            v[i] = vert(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
+        // Faces wound outwards; Recast only reads the roof's upward normal as walkable.
+        const int faces[6][4] = {{2, 6, 7, 3}, {0, 1, 5, 4}, {0, 4, 6, 2},
+                                 {1, 3, 7, 5}, {0, 2, 3, 1}, {4, 5, 7, 6}};
+        for (const auto& f : faces)
+            tris.insert(tris.end(), {v[f[0]], v[f[1]], v[f[2]], v[f[0]], v[f[2]], v[f[3]]});
+    }
+}
+
+} // namespace
+
+bool NavMeshWorld::build(const NavBuildInput& input) {
+    Impl& m = *impl_;
+    m.resetCrowd();
+    m.mesh.reset();
+    m.query.reset();
+    for (NavMeshAgent* a : m.agents) {
+        a->onMesh_ = false;
+        a->poly_ = a->targetPoly_ = 0;
+        a->targetValid_ = false;
+    }
+    m.input = input;
+    auto fail = [&](const std::string& why) {
+        m.log(("NavMesh build failed: " + why).c_str());
+        return false;
+    };
+    if (!(input.groundMax.x > input.groundMin.x && input.groundMax.z > input.groundMin.z))
+        return fail("empty ground");
+    if (input.cellSize <= 0 || input.cellHeight <= 0) return fail("bad cell size");
+
+    std::vector<float> verts;
+    std::vector<int> tris;
+    appendGeometry(input, verts, tris);
+    const int nverts = static_cast<int>(verts.size() / 3), ntris = static_cast<int>(tris.size() / 3);
+
+    rcConfig cfg{};
+    cfg.cs = input.cellSize;
+    cfg.ch = input.cellHeight;
+    cfg.walkableSlopeAngle = 45.0f;
+    cfg.walkableHeight = static_cast<int>(std::ceil(input.agentHeight / cfg.ch));
+    cfg.walkableClimb = static_cast<int>(std::floor(0.4f / cfg.ch));
+    cfg.walkableRadius = static_cast<int>(std::ceil(input.agentRadius / cfg.cs));
+    cfg.maxEdgeLen = static_cast<int>(12.0f / cfg.cs);
+    cfg.maxSimplificationError = 1.3f;
+    cfg.minRegionArea = 8 * 8;
+    cfg.mergeRegionArea = 20 * 20;
+    cfg.maxVertsPerPoly = 6;
+    cfg.detailSampleDist = cfg.cs * 6.0f;
+    cfg.detailSampleMaxError = cfg.ch;
+    rcCalcBounds(verts.data(), nverts, cfg.bmin, cfg.bmax);
+    // Recast puts a surface at the top of its cell, up to a cell height above the triangle.
+    // Lay the cells out so the ground's cell ends a hair above the ground itself.
+    const float groundY = input.groundMin.y;
+    cfg.bmin[1] = std::min(cfg.bmin[1], groundY) - 5.0f * cfg.ch + 0.01f * cfg.ch;
+    cfg.bmin[1] = groundY - std::ceil((groundY - cfg.bmin[1]) / cfg.ch) * cfg.ch + 0.01f * cfg.ch;
+    cfg.bmax[1] += 1.0f;
+    rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+    if (cfg.width > 4096 || cfg.height > 4096) return fail("ground too large for one tile");
+
+    BuildContext ctx;
+    Heightfields hf;
+    hf.solid = rcAllocHeightfield();
+    if (!hf.solid ||
+        !rcCreateHeightfield(&ctx, *hf.solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
+        return fail("heightfield: " + ctx.errors);
+    std::vector<unsigned char> areas(static_cast<std::size_t>(ntris), 0);
+    rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts.data(), nverts, tris.data(), ntris,
+                            areas.data());
+    if (!rcRasterizeTriangles(&ctx, verts.data(), nverts, tris.data(), areas.data(), ntris, *hf.solid,
+                              cfg.walkableClimb))
+        return fail("rasterize: " + ctx.errors);
+    rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *hf.solid);
+    rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf.solid);
+    rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *hf.solid);
+
+    hf.compact = rcAllocCompactHeightfield();
+    if (!hf.compact ||
+        !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf.solid, *hf.compact))
+        return fail("compact heightfield: " + ctx.errors);
+    // A closed box leaves walkable floor inside its walls and on its roof: islands that
+    // targets would snap into and agents never leave. Cut the whole footprint out before
+    // the erosion, which then keeps agents a radius away from the walls.
+    for (const NavBox& box : input.obstacles) {
+        float lo[3] = {box.center.x - box.halfExtents.x, cfg.bmin[1], box.center.z - box.halfExtents.z};
+        float hi[3] = {box.center.x + box.halfExtents.x, cfg.bmax[1], box.center.z + box.halfExtents.z};
+        rcMarkBoxArea(&ctx, lo, hi, RC_NULL_AREA, *hf.compact);
+    }
+    if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *hf.compact)) return fail("erode: " + ctx.errors);
+    if (!rcBuildDistanceField(&ctx, *hf.compact)) return fail("distance field: " + ctx.errors);
+    if (!rcBuildRegions(&ctx, *hf.compact, 0, cfg.minRegionArea, cfg.mergeRegionArea))
+        return fail("regions: " + ctx.errors);
+
+    hf.contours = rcAllocContourSet();
+    if (!hf.contours ||
+        !rcBuildContours(&ctx, *hf.compact, cfg.maxSimplificationError, cfg.maxEdgeLen, *hf.contours))
+        return fail("contours: " + ctx.errors);
+    hf.poly = rcAllocPolyMesh();
+    if (!hf.poly || !rcBuildPolyMesh(&ctx, *hf.contours, cfg.maxVertsPerPoly, *hf.poly))
+        return fail("polygons: " + ctx.errors);
+    hf.detail = rcAllocPolyMeshDetail();
+    if (!hf.detail || !rcBuildPolyMeshDetail(&ctx, *hf.poly, *hf.compact, cfg.detailSampleDist,
+                                             cfg.detailSampleMaxError, *hf.detail))
+        return fail("detail mesh: " + ctx.errors);
+    if (hf.poly->npolys == 0) return fail("no walkable polygons");
+    if (hf.poly->nverts >= 0xffff) return fail("too many vertices for one tile");
+
+    // Recast leaves the flags at 0, which the default query filter rejects everywhere.
+    for (int i = 0; i < hf.poly->npolys; ++i)
+        hf.poly->flags[i] = hf.poly->areas[i] == RC_WALKABLE_AREA ? 1 : 0;
+
+    dtNavMeshCreateParams params{};
+    params.verts = hf.poly->verts;
+    params.vertCount = hf.poly->nverts;
+    params.polys = hf.poly->polys;
+    params.polyAreas = hf.poly->areas;
+    params.polyFlags = hf.poly->flags;
+    params.polyCount = hf.poly->npolys;
+    params.nvp = hf.poly->nvp;
+    params.detailMeshes = hf.detail->meshes;
+    params.detailVerts = hf.detail->verts;
+    params.detailVertsCount = hf.detail->nverts;
+    params.detailTris = hf.detail->tris;
+    params.detailTriCount = hf.detail->ntris;
+    params.walkableHeight = input.agentHeight;
+    params.walkableRadius = input.agentRadius;
+    params.walkableClimb = static_cast<float>(cfg.walkableClimb) * cfg.ch;
+    rcVcopy(params.bmin, hf.poly->bmin);
+    rcVcopy(params.bmax, hf.poly->bmax);
+    params.cs = cfg.cs;
+    params.ch = cfg.ch;
+    params.buildBvTree = true;
+
+    unsigned char* data = nullptr;
+    int dataSize = 0;
+    if (!dtCreateNavMeshData(&params, &data, &dataSize)) return fail("Detour data");
+    std::unique_ptr<dtNavMesh, NavMeshDeleter> mesh(dtAllocNavMesh());
+    if (!mesh || dtStatusFailed(mesh->init(data, dataSize, DT_TILE_FREE_DATA))) {
+        dtFree(data);
+        return fail("Detour mesh");
+    }
+    std::unique_ptr<dtNavMeshQuery, NavMeshDeleter> query(dtAllocNavMeshQuery());
+    if (!query || dtStatusFailed(query->init(mesh.get(), 4096))) return fail("Detour query");
+
+    m.mesh = std::move(mesh);
+    m.query = std::move(query);
+    m.groundY = input.groundMin.y;
+    float widest = 0.0f;
+    for (const NavBox& box : input.obstacles)
+        widest = std::max({widest, box.halfExtents.x, box.halfExtents.z});
+    m.snapExtent = std::max(2.0f, widest + 2.0f * input.agentRadius + 1.0f);
+    for (NavMeshAgent* a : m.agents) m.snapAgent(*a, a->transform().position());
+    return true;
+}
+
+} // namespace throng

@@ -1,0 +1,89 @@
+#pragma once
+// Inner state of NavMeshWorld, shared by the mesh build, the two steerings and the components.
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/nav/nav_agent.h"
+#include "platform/nav/nav_mesh.h"
+#include "platform/nav/nav_obstacle.h"
+
+namespace throng {
+
+static_assert(sizeof(dtPolyRef) == sizeof(unsigned int), "agents keep 32-bit polygon references");
+
+struct NavMeshDeleter {
+    void operator()(dtNavMesh* m) const { dtFreeNavMesh(m); }
+    void operator()(dtNavMeshQuery* q) const { dtFreeNavMeshQuery(q); }
+    void operator()(dtCrowd* c) const { dtFreeCrowd(c); }
+};
+
+// One obstacle circle as the steering sees it this step.
+struct NavCircle {
+    float x, z, radius;
+};
+
+struct NavMeshWorld::Impl {
+    Scene* scene = nullptr;
+    NavBuildInput input;
+    std::unique_ptr<dtNavMesh, NavMeshDeleter> mesh;
+    std::unique_ptr<dtNavMeshQuery, NavMeshDeleter> query;
+    std::unique_ptr<dtCrowd, NavMeshDeleter> crowd;
+    int crowdCapacity = 0;
+    std::vector<NavMeshAgent*> crowdSlots; // planning crowd index -> agent
+    dtQueryFilter filter;
+    float snapExtent = 2.0f; // half size of the box searched when a target falls off the mesh
+    float groundY = 0.0f;
+
+    std::vector<NavMeshAgent*> agents; // creation order of their objects
+    std::vector<NavMeshObstacle*> obstacles;
+    std::vector<NavCircle> circles;
+
+    // Separation grid, rebuilt every step from the agents' positions.
+    struct Grid {
+        float minX = 0, minZ = 0, cell = 1;
+        int nx = 1, nz = 1;
+        std::vector<int> start; // per cell, offset into items (nx*nz+1)
+        std::vector<int> items; // agent indices sorted by cell
+        std::vector<int> cellOf;
+        std::vector<int> cursor;
+    } grid;
+    std::vector<float> px, pz, rad;
+    std::vector<unsigned char> movable;
+
+    bool built() const { return mesh != nullptr; }
+    void log(const char* line) const;
+
+    // Mesh queries.
+    bool nearest(const Vec3& p, const Vec3& halfExtents, dtPolyRef& ref, Vec3& out) const;
+    bool snapAgent(NavMeshAgent& a, const Vec3& p); // puts the agent onto the mesh near p
+    bool pointInPoly(dtPolyRef ref, float x, float z) const;
+    float heightAt(dtPolyRef ref, const Vec3& p) const;
+    // Moves from `from` (on poly `ref`) towards `to` over the surface; updates ref.
+    Vec3 slide(dtPolyRef& ref, const Vec3& from, const Vec3& to) const;
+
+    // Steering.
+    void syncFromTransform(NavMeshAgent& a);
+    void retargetFollow(NavMeshAgent& a);
+    void planDetour(NavMeshAgent& a);
+    void stepFollow(float dt);
+    void buildGrid();
+    void pushOutOfCircles(float& x, float& z, float r) const;
+
+    void ensureCrowd(int needed);
+    void resetCrowd();
+    bool addToCrowd(NavMeshAgent& a);
+    void removeFromCrowd(NavMeshAgent& a);
+    void preparePlanned(NavMeshAgent& a);
+    void finishPlanned(NavMeshAgent& a, float dt);
+    float plannedRemaining(const NavMeshAgent& a) const;
+    void stepPlanned(float dt);
+
+    void writeTransform(NavMeshAgent& a) const;
+};
+
+} // namespace throng

@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/core/context.h"
+#include "platform/core/scene.h"
+#include "platform/core/state_hash.h"
+#include "platform/nav/nav_agent.h"
+#include "platform/nav/nav_mesh.h"
+#include "platform/nav/nav_obstacle.h"
+
+using namespace throng;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+// One house, 8 x 8 units and 4 high, in the middle of a 100 x 100 ground.
+NavBuildInput oneHouse() {
+    NavBuildInput in;
+    in.obstacles.push_back({Vec3(0.0f, 2.0f, 0.0f), Vec3(4.0f, 2.0f, 4.0f)});
+    return in;
+}
+
+bool insideHouse(const Vec3& p, float margin = 0.0f) {
+    return std::fabs(p.x) < 4.0f + margin && std::fabs(p.z) < 4.0f + margin;
+}
+
+float flatDistance(const Vec3& a, const Vec3& b) {
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+struct NavFixture : ::testing::Test {
+    std::unique_ptr<Context> ctx = Context::inMemory();
+    Scene scene{*ctx};
+    NavMeshWorld& world = NavMeshWorld::of(scene);
+
+    NavMeshAgent& agent(const Vec3& at, NavSteering steering, float speed = 6.0f) {
+        GameObject& go = scene.createObject("agent");
+        go.transform().setPosition(at);
+        auto& a = go.addComponent<NavMeshAgent>();
+        a.steering = steering;
+        a.speed = speed;
+        a.acceleration = 30.0f;
+        return a;
+    }
+    void run(float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds / kFrame); ++i) scene.tick(kFrame);
+    }
+};
+
+// A closed box leaves floor inside its walls and on its roof; both must be cut out, or
+// targets snap into those islands and agents sent there never come back.
+TEST_F(NavFixture, HouseFootprintIsNotWalkable) {
+    ASSERT_TRUE(world.build(oneHouse()));
+    Vec3 out;
+    for (const Vec3& p : {Vec3(0, 0, 0), Vec3(0, 4, 0), Vec3(3.5f, 0, -3.5f), Vec3(1, 4, 2)}) {
+        ASSERT_TRUE(world.samplePosition(p, 20.0f, out));
+        EXPECT_FALSE(insideHouse(out)) << p.x << "," << p.y << "," << p.z << " -> " << out.x << "," << out.z;
+        EXPECT_NEAR(out.y, 0.0f, 0.3f);
+    }
+    EXPECT_FALSE(world.samplePosition(Vec3(0, 0, 0), 1.0f, out));
+
+    // A Planned and a Follow agent each sent straight across the house never stand in it.
+    for (NavSteering s : {NavSteering::Planned, NavSteering::Follow}) {
+        NavMeshAgent& a = agent(Vec3(-12, 0, 0.3f), s);
+        scene.birth();
+        for (int i = 0; i < 300; ++i) {
+            a.setDestination(Vec3(0, 0, 0));
+            scene.tick(kFrame);
+            ASSERT_FALSE(insideHouse(a.transform().position(), 0.3f)) << "frame " << i;
+        }
+        EXPECT_LT(a.transform().position().x, -4.0f);
+        a.gameObject().setActive(false);
+    }
+}
+
+TEST_F(NavFixture, SamplePositionChecksTheRealDistance) {
+    ASSERT_TRUE(world.build(oneHouse()));
+    struct Case {
+        Vec3 p;
+        float maxDistance;
+        bool found;
+    };
+    const Case cases[] = {
+        {Vec3(20, 0, 20), 0.1f, true},    // on the mesh
+        {Vec3(50.5f, 0, 10), 2.0f, true}, // just off the edge
+        {Vec3(200, 0, 0), 1.0f, false},   // far off
+        {Vec3(52, 0, 10), 1.0f, false},   // off by more than allowed
+        {Vec3(20, 6, 20), 2.0f, false},   // above the ground
+        {Vec3(0, 0, 0), 4.0f, false},     // house centre: the mesh starts ~4.6 away
+    };
+    for (const Case& c : cases) {
+        Vec3 out(99.0f);
+        EXPECT_EQ(world.samplePosition(c.p, c.maxDistance, out), c.found)
+            << c.p.x << "," << c.p.y << "," << c.p.z;
+        if (c.found) {
+            EXPECT_LE(distance(out, c.p), c.maxDistance);
+            EXPECT_LE(out.x, 50.0f);
+        }
+    }
+}
+
+TEST_F(NavFixture, AgentsSpawnedOffTheMeshAreSnappedOnAndMove) {
+    ASSERT_TRUE(world.build(oneHouse()));
+    NavMeshAgent& inHouse = agent(Vec3(0.5f, 0, 0.5f), NavSteering::Follow);
+    NavMeshAgent& outside = agent(Vec3(58, 0, 3), NavSteering::Planned);
+    NavMeshAgent& high = agent(Vec3(20, 3, 20), NavSteering::Planned);
+    scene.birth();
+    for (NavMeshAgent* a : {&inHouse, &outside, &high}) {
+        EXPECT_TRUE(a->isOnNavMesh());
+        Vec3 out;
+        EXPECT_TRUE(world.samplePosition(a->transform().position(), 0.05f, out));
+        EXPECT_FALSE(insideHouse(a->transform().position()));
+    }
+    const Vec3 goals[] = {Vec3(20, 0, -20), Vec3(30, 0, 20), Vec3(10, 0, 20)};
+    for (int i = 0; i < 400; ++i) {
+        inHouse.setDestination(goals[0]);
+        outside.setDestination(goals[1]);
+        high.setDestination(goals[2]);
+        scene.tick(kFrame);
+    }
+    EXPECT_LT(flatDistance(inHouse.transform().position(), goals[0]), 0.2f);
+    EXPECT_LT(flatDistance(outside.transform().position(), goals[1]), 0.2f);
+    EXPECT_LT(flatDistance(high.transform().position(), goals[2]), 0.2f);
+}
+
+TEST_F(NavFixture, PlannedAgentRoutesAroundHouse) {
+    ASSERT_TRUE(world.build(oneHouse()));
+    NavMeshAgent& a = agent(Vec3(-10, 0, 0), NavSteering::Planned, 5.0f);
+    a.stoppingDistance = 1.0f;
+    scene.birth();
+    const Vec3 goal(10, 0, 0);
+    float last = 1e9f;
+    bool rose = false;
+    for (int i = 0; i < 60 * 8; ++i) {
+        a.setDestination(goal);
+        scene.tick(kFrame);
+        ASSERT_FALSE(insideHouse(a.transform().position(), 0.3f));
+        const float rem = a.remainingDistance();
+        if (i == 5) EXPECT_GT(rem, 21.0f); // around the house, not through it
+        if (i > 5 && rem > last + 0.05f) rose = true;
+        last = rem;
+    }
+    EXPECT_FALSE(rose);
+    EXPECT_LE(a.remainingDistance(), a.stoppingDistance + 0.05f);
+    EXPECT_LE(flatDistance(a.transform().position(), goal), a.stoppingDistance + 0.05f);
+    EXPECT_GT(flatDistance(a.transform().position(), goal), 0.5f); // stopped at the ring, not the point
+    EXPECT_LT(glm::length(a.velocity()), 0.05f);
+    EXPECT_EQ(glm::length(a.desiredVelocity()), 0.0f);
+}
+
+// Both steerings slow down and stop within the stopping distance, and start again when
+// the destination moves away.
+TEST_F(NavFixture, StoppingDistanceHoldsForBothSteerings) {
+    ASSERT_TRUE(world.build(NavBuildInput{}));
+    struct Case {
+        NavSteering steering;
+        float stop;
+    };
+    for (const Case c : {Case{NavSteering::Planned, 0.0f}, Case{NavSteering::Planned, 3.0f},
+                         Case{NavSteering::Follow, 0.0f}, Case{NavSteering::Follow, 3.0f}}) {
+        NavMeshAgent& a = agent(Vec3(-20, 0, 10), c.steering, 6.0f);
+        a.stoppingDistance = c.stop;
+        scene.birth();
+        for (const Vec3& goal : {Vec3(0, 0, 10), Vec3(-15, 0, 20)}) {
+            for (int i = 0; i < 60 * 6; ++i) {
+                a.setDestination(goal);
+                scene.tick(kFrame);
+            }
+            const float d = flatDistance(a.transform().position(), goal);
+            EXPECT_LE(d, c.stop + 0.1f) << static_cast<int>(c.steering) << " stop " << c.stop;
+            EXPECT_GE(d, c.stop - 0.6f) << static_cast<int>(c.steering) << " stop " << c.stop;
+            EXPECT_LT(glm::length(a.velocity()), 0.05f);
+            EXPECT_LE(a.remainingDistance(), c.stop + 0.1f);
+        }
+        a.isStopped = true;
+        const Vec3 held = a.transform().position();
+        for (int i = 0; i < 60; ++i) {
+            a.setDestination(Vec3(10, 0, -10));
+            scene.tick(kFrame);
+        }
+        EXPECT_LT(flatDistance(a.transform().position(), held), 0.1f);
+        a.gameObject().setActive(false);
+    }
+}
+
+TEST_F(NavFixture, AgentsLeaveTheWorldWhenDeactivated) {
+    ASSERT_TRUE(world.build(NavBuildInput{}));
+    NavMeshAgent& leader = agent(Vec3(0, 0, 0), NavSteering::Planned);
+    NavMeshAgent& member = agent(Vec3(2, 0, 0), NavSteering::Follow);
+    scene.birth();
+    run(0.1f);
+    EXPECT_EQ(world.agentCount(), 2u);
+    EXPECT_EQ(world.plannedAgentCount(), 1u);
+    leader.gameObject().setActive(false);
+    member.setEnabled(false);
+    EXPECT_EQ(world.agentCount(), 0u);
+    EXPECT_EQ(world.plannedAgentCount(), 0u);
+    leader.gameObject().setActive(true);
+    leader.setDestination(Vec3(5, 0, 0));
+    run(3.0f);
+    EXPECT_EQ(world.plannedAgentCount(), 1u);
+    EXPECT_LT(flatDistance(leader.transform().position(), Vec3(5, 0, 0)), 0.2f);
+    EXPECT_LT(distance(member.transform().position(), Vec3(2, 0, 0)), 0.01f); // disabled: not moved
+}
+
+TEST_F(NavFixture, AgentsKeepOutOfObstacleCircles) {
+    ASSERT_TRUE(world.build(NavBuildInput{}));
+    GameObject& rock = scene.createObject("rock");
+    rock.transform().setPosition(Vec3(0, 0, 0.2f));
+    rock.addComponent<NavMeshObstacle>().radius = 2.0f;
+    NavMeshAgent& planned = agent(Vec3(-10, 0, 0), NavSteering::Planned);
+    NavMeshAgent& follow = agent(Vec3(-10, 0, 0.5f), NavSteering::Follow);
+    scene.birth();
+    float closest = 1e9f;
+    for (int i = 0; i < 60 * 5; ++i) {
+        planned.setDestination(Vec3(10, 0, 0));
+        follow.setDestination(Vec3(10, 0, 0.5f));
+        scene.tick(kFrame);
+        for (NavMeshAgent* a : {&planned, &follow})
+            closest = std::min(closest, flatDistance(a->transform().position(), Vec3(0, 0, 0.2f)));
+    }
+    EXPECT_GE(closest, 2.0f + 0.5f - 0.05f);
+    EXPECT_GT(planned.transform().position().x, 5.0f); // got past it
+    EXPECT_GT(follow.transform().position().x, 5.0f);
+}
+
+// A crowd sent every frame to formation slots that travel with a walking leader.
+struct FormationRun {
+    std::vector<Vec3> positions;
+    std::vector<Vec3> slots;
+    std::uint64_t hash = 0;
+    bool allOnMesh = true;
+};
+
+FormationRun runFormation(int members, float walkSeconds, float settleSeconds) {
+    auto ctx = Context::inMemory();
+    Scene scene(*ctx);
+    NavMeshWorld& world = NavMeshWorld::of(scene);
+    NavBuildInput in;
+    in.obstacles.push_back({Vec3(-10, 2, 4), Vec3(2, 2, 2)}); // the formation sweeps through it
+    EXPECT_TRUE(world.build(in));
+
+    GameObject& leader = scene.createObject("leader");
+    leader.transform().setPosition(Vec3(-24, 0, 0));
+    std::vector<Transform*> slots;
+    for (int i = 0; i < members; ++i) {
+        // Sunflower pattern behind the leader, about 1.2 units apart.
+        const float r = 1.2f * 0.6f * std::sqrt(static_cast<float>(i) + 1.0f) + 1.0f;
+        const float ang = static_cast<float>(i) * 2.39996f;
+        GameObject& slot = scene.createObject("slot", &leader.transform());
+        slot.transform().setLocalPosition(Vec3(r * std::cos(ang), 0, r * std::sin(ang) - 1.0f));
+        slots.push_back(&slot.transform());
+    }
+    std::vector<NavMeshAgent*> crowd;
+    for (int i = 0; i < members; ++i) {
+        GameObject& go = scene.createObject("member");
+        go.transform().setPosition(
+            Vec3(-34.0f + static_cast<float>(i % 7), 0, -6.0f + static_cast<float>(i / 7)));
+        auto& a = go.addComponent<NavMeshAgent>();
+        a.steering = NavSteering::Follow;
+        a.speed = 9.0f;
+        a.acceleration = 30.0f;
+        crowd.push_back(&a);
+    }
+    scene.birth();
+    FormationRun out;
+    const int walkFrames = static_cast<int>(walkSeconds / kFrame);
+    const int frames = walkFrames + static_cast<int>(settleSeconds / kFrame);
+    for (int f = 0; f < frames; ++f) {
+        if (f < walkFrames)
+            leader.transform().setPosition(leader.transform().position() + Vec3(6.0f * kFrame, 0, 0));
+        for (int i = 0; i < members; ++i)
+            crowd[static_cast<std::size_t>(i)]->setDestination(
+                slots[static_cast<std::size_t>(i)]->position());
+        scene.tick(kFrame);
+        for (NavMeshAgent* a : crowd) {
+            Vec3 snapped;
+            if (!world.samplePosition(a->transform().position(), 0.05f, snapped)) out.allOnMesh = false;
+        }
+    }
+    for (int i = 0; i < members; ++i) {
+        out.positions.push_back(crowd[static_cast<std::size_t>(i)]->transform().position());
+        out.slots.push_back(slots[static_cast<std::size_t>(i)]->position());
+    }
+    out.hash = stateHash(scene);
+    return out;
+}
+
+TEST(NavFormation, MembersSettleOnTheirSlotsWithoutOverlapping) {
+    const FormationRun run = runFormation(50, 4.0f, 3.0f);
+    float sum = 0.0f, worst = 0.0f;
+    for (std::size_t i = 0; i < run.positions.size(); ++i) {
+        const float d = flatDistance(run.positions[i], run.slots[i]);
+        sum += d;
+        worst = std::max(worst, d);
+    }
+    EXPECT_LT(sum / static_cast<float>(run.positions.size()), 0.3f);
+    EXPECT_LT(worst, 1.0f);
+    float closest = 1e9f;
+    for (std::size_t i = 0; i < run.positions.size(); ++i)
+        for (std::size_t j = i + 1; j < run.positions.size(); ++j)
+            closest = std::min(closest, flatDistance(run.positions[i], run.positions[j]));
+    EXPECT_GT(closest, 0.75f); // 1.5 radii
+    EXPECT_TRUE(run.allOnMesh);
+}
+
+TEST(NavFormation, SameInputsGiveTheSamePositions) {
+    const FormationRun a = runFormation(30, 1.5f, 0.5f);
+    const FormationRun b = runFormation(30, 1.5f, 0.5f);
+    EXPECT_EQ(a.hash, b.hash);
+    EXPECT_EQ(a.positions, b.positions);
+}
+
+} // namespace
