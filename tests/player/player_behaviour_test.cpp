@@ -233,6 +233,14 @@ TEST_F(SteeringFixture, EveryMemberIsAdoptedAndSentToItsSlot) {
     const float forward = first.getComponent<Animator>()->getFloat("Forward");
     EXPECT_GT(forward, 0.0f);
     EXPECT_EQ(pAnim->getFloat("Forward"), forward);
+
+    // With nobody left, the mirror keeps what it showed last.
+    const Quat heading = dummy->transform().rotation();
+    for (GameObject* m : members) m->setActive(false);
+    run();
+    EXPECT_EQ(pb->crowd, 0);
+    EXPECT_EQ(dummy->transform().rotation(), heading);
+    EXPECT_EQ(pAnim->getFloat("Forward"), forward);
 }
 
 TEST_F(SteeringFixture, MembersPastIndexTwoHundredAreNotDrawnAndStayHidden) {
