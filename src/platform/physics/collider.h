@@ -3,10 +3,11 @@
 
 #include "platform/core/component.h"
 #include "platform/core/math.h"
+#include "platform/physics/physics_world.h"
 
 namespace throng {
 
-class PhysicsWorld;
+enum class ColliderShape : std::uint8_t { Sphere, Capsule, Box };
 
 // A volume on an object. Registers with the scene's PhysicsWorld while it is in play (enabled
 // on an active object). Triggers report enter/stay/exit to the components of both objects;
@@ -20,26 +21,36 @@ public:
     void onEnable() override;
     void onDisable() override;
 
+    ColliderShape shape() const { return shape_; }
     // True while the collider takes part in the physics step.
-    bool registered() const { return world_ != nullptr; }
+    bool registered() const { return registered_; }
+    // Delivery-order key: the object's creation order, then the collider's place among the
+    // object's components. Set when the collider registers.
+    std::uint64_t order() const { return order_; }
 
 protected:
-    Collider() = default;
+    explicit Collider(ColliderShape shape) : shape_(shape) {}
 
 private:
     friend class PhysicsWorld;
-    PhysicsWorld* world_ = nullptr;
-    std::uint64_t order_ = 0; // sort key: object creation order, then place among its components
+    friend struct PhysicsWorld::Impl;
+    PhysicsWorld* world_ = nullptr; // the world it was last registered with
+    std::uint64_t order_ = 0;       // sort key: object creation order, then place among its components
+    std::uint32_t proxy_ = ~0u;     // index in the world's last step, ~0u when not part of it
+    ColliderShape shape_;
+    bool registered_ = false;
 };
 
 class SphereCollider : public Collider {
 public:
+    SphereCollider() : Collider(ColliderShape::Sphere) {}
     float radius = 0.5f;
 };
 
-// Upright (along y), centred on position + center; the round ends are included in height.
+// Upright (along y), centred on position + center; height includes the round ends.
 class CapsuleCollider : public Collider {
 public:
+    CapsuleCollider() : Collider(ColliderShape::Capsule) {}
     float radius = 0.5f;
     float height = 2.0f;
 };
@@ -48,6 +59,7 @@ public:
 // a box can also be a trigger.
 class BoxCollider : public Collider {
 public:
+    BoxCollider() : Collider(ColliderShape::Box) {}
     Vec3 size{1.0f};
 };
 

@@ -1,77 +1,379 @@
-// Placeholder bodies so dependants link while the trigger code lands.
 #include "platform/physics/physics_world.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/core/scene.h"
-#include "platform/physics/character_controller.h"
-#include "platform/physics/collider.h"
+#include "platform/physics/physics_world_impl.h"
 #include "platform/physics/rigidbody.h"
 
 namespace throng {
 
-struct PhysicsWorld::Impl {};
+namespace {
+constexpr std::uint32_t kNone = ~0u;
+constexpr float kGravity = 9.81f;
 
-PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
-PhysicsWorld::PhysicsWorld(Scene&) : PhysicsWorld() {}
-PhysicsWorld::~PhysicsWorld() = default;
+bool inPlay(const GameObject& go) {
+    return go.activeInHierarchy() && !go.destroyed();
+}
+
+bool finite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+template <class T>
+void insertSorted(std::vector<T*>& list, T* item, auto key) {
+    auto it = std::lower_bound(list.begin(), list.end(), key(item), [&](T* a, auto k) { return key(a) < k; });
+    list.insert(it, item);
+}
+
+template <class T>
+void eraseSorted(std::vector<T*>& list, T* item, auto key) {
+    auto it = std::lower_bound(list.begin(), list.end(), key(item), [&](T* a, auto k) { return key(a) < k; });
+    if (it != list.end() && *it == item)
+        list.erase(it);
+    else
+        std::erase(list, item); // keys changed under us; still never leave a stale pointer
+}
+
+auto colliderKey = [](const Collider* c) { return c->order(); };
+} // namespace
+
+// ---- set-up --------------------------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
+    std::fill(std::begin(impl_->layerMasks), std::end(impl_->layerMasks), ~0u);
+}
+PhysicsWorld::PhysicsWorld(Scene& scene) : PhysicsWorld() {
+    impl_->scene = &scene;
+}
+PhysicsWorld::~PhysicsWorld() {
+    // Colliders and bodies outliving the world (not the case within a scene) must not call back.
+    for (Collider* c : impl_->colliders) c->world_ = nullptr, c->registered_ = false;
+    for (Rigidbody* b : impl_->bodies) b->world_ = nullptr;
+}
+
 PhysicsWorld& PhysicsWorld::of(Scene& scene) {
     if (auto* w = scene.system<PhysicsWorld>()) return *w;
     return scene.addSystem<PhysicsWorld>(scene);
 }
-void PhysicsWorld::setLayerCollision(int, int, bool) {}
-bool PhysicsWorld::layersCollide(int, int) const {
-    return true;
-}
-void PhysicsWorld::setMapBounds(const Vec3&, const Vec3&) {}
-bool PhysicsWorld::hasMapBounds() const {
-    return false;
-}
-Vec3 PhysicsWorld::mapMin() const {
-    return Vec3(0.0f);
-}
-Vec3 PhysicsWorld::mapMax() const {
-    return Vec3(0.0f);
-}
-void PhysicsWorld::physicsStep(float) {}
-void PhysicsWorld::setGridCellSize(float) {}
-float PhysicsWorld::gridCellSize() const {
-    return 1.0f;
-}
-void PhysicsWorld::addCollider(Collider&) {}
-void PhysicsWorld::removeCollider(Collider&) {}
-void PhysicsWorld::addBody(Rigidbody&) {}
-void PhysicsWorld::removeBody(Rigidbody&) {}
-Vec3 PhysicsWorld::slideMove(const Vec3& from, const Vec3& d, float, float, float, int,
-                             bool& collided) const {
-    collided = false;
-    return from + d;
-}
-std::size_t PhysicsWorld::colliderCount() const {
-    return 0;
-}
-std::size_t PhysicsWorld::bodyCount() const {
-    return 0;
-}
-std::vector<std::pair<Collider*, Collider*>> PhysicsWorld::contacts() const {
-    return {};
-}
-std::size_t PhysicsWorld::contactCount() const {
-    return 0;
+
+void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
+    if (a < 0 || a >= 32 || b < 0 || b >= 32) return;
+    auto set = [&](int x, int y) {
+        if (collide)
+            impl_->layerMasks[x] |= 1u << y;
+        else
+            impl_->layerMasks[x] &= ~(1u << y);
+    };
+    set(a, b);
+    set(b, a);
 }
 
-Collider::~Collider() = default;
-void Collider::onEnable() {}
-void Collider::onDisable() {}
-Rigidbody::~Rigidbody() = default;
-void Rigidbody::onEnable() {}
-void Rigidbody::onDisable() {}
-void Rigidbody::addForce(const Vec3& impulse) {
-    velocity += impulse;
+bool PhysicsWorld::layersCollide(int a, int b) const {
+    if (a < 0 || a >= 32 || b < 0 || b >= 32) return true;
+    return (impl_->layerMasks[a] >> b) & 1u;
 }
-void Rigidbody::addRelativeForce(const Vec3& local) {
-    velocity += transform().rotation() * local;
+
+void PhysicsWorld::setMapBounds(const Vec3& min, const Vec3& max) {
+    impl_->hasBounds = true;
+    impl_->boundsMin = glm::min(min, max);
+    impl_->boundsMax = glm::max(min, max);
 }
-void CharacterController::move(const Vec3& d) {
-    transform().setPosition(transform().position() + d);
+bool PhysicsWorld::hasMapBounds() const {
+    return impl_->hasBounds;
+}
+Vec3 PhysicsWorld::mapMin() const {
+    return impl_->boundsMin;
+}
+Vec3 PhysicsWorld::mapMax() const {
+    return impl_->boundsMax;
+}
+
+void PhysicsWorld::setGridCellSize(float size) {
+    if (size > 0.0f && std::isfinite(size)) impl_->grid.setCellSize(size);
+}
+float PhysicsWorld::gridCellSize() const {
+    return impl_->grid.cellSize();
+}
+
+// ---- registration ---------------------------------------------------------------------------
+
+void PhysicsWorld::addCollider(Collider& c) {
+    if (c.registered_) return;
+    const auto& comps = c.gameObject().components();
+    std::uint64_t place = 0;
+    while (place < comps.size() && comps[place].get() != &c) ++place;
+    c.order_ = (c.gameObject().id() << 16) | std::min<std::uint64_t>(place, 0xFFFF);
+    c.world_ = this;
+    c.registered_ = true;
+    c.proxy_ = kNone;
+    insertSorted(impl_->colliders, &c, colliderKey);
+    if (c.shape() == ColliderShape::Box) insertSorted(impl_->boxes, &c, colliderKey);
+}
+
+void PhysicsWorld::removeCollider(Collider& c) {
+    if (!c.registered_ || c.world_ != this) return;
+    c.registered_ = false;
+    eraseSorted(impl_->colliders, &c, colliderKey);
+    if (c.shape() == ColliderShape::Box) eraseSorted(impl_->boxes, &c, colliderKey);
+    impl_->endPairsOf(c, true);
+}
+
+void PhysicsWorld::forget(Collider& c) {
+    if (c.registered_ && c.world_ == this) {
+        c.registered_ = false;
+        eraseSorted(impl_->colliders, &c, colliderKey);
+        if (c.shape() == ColliderShape::Box) eraseSorted(impl_->boxes, &c, colliderKey);
+        impl_->endPairsOf(c, false);
+    }
+    // Queued events must never hand out a freed collider.
+    for (QueuedEvent& e : impl_->events) {
+        if (e.a == &c) e.a = nullptr;
+        if (e.b == &c) e.b = nullptr;
+    }
+}
+
+auto bodyKey = [](const Rigidbody* b) { return b->gameObject().id(); };
+
+void PhysicsWorld::addBody(Rigidbody& b) {
+    if (b.world_ == this) return;
+    b.world_ = this;
+    insertSorted(impl_->bodies, &b, bodyKey);
+}
+void PhysicsWorld::removeBody(Rigidbody& b) {
+    if (b.world_ != this) return;
+    b.world_ = nullptr;
+    eraseSorted(impl_->bodies, &b, bodyKey);
+}
+void PhysicsWorld::forget(Rigidbody& b) {
+    removeBody(b);
+}
+
+std::size_t PhysicsWorld::colliderCount() const {
+    return impl_->colliders.size();
+}
+std::size_t PhysicsWorld::bodyCount() const {
+    return impl_->bodies.size();
+}
+
+std::vector<std::pair<Collider*, Collider*>> PhysicsWorld::contacts() const {
+    std::vector<std::pair<Collider*, Collider*>> out;
+    for (const TrackedPair& p : impl_->pairs)
+        if (p.alive) out.emplace_back(p.a, p.b);
+    return out;
+}
+std::size_t PhysicsWorld::contactCount() const {
+    return std::count_if(impl_->pairs.begin(), impl_->pairs.end(),
+                         [](const TrackedPair& p) { return p.alive; });
+}
+
+// ---- the step -------------------------------------------------------------------------------
+
+void PhysicsWorld::physicsStep(float dt) {
+    for (Rigidbody* b : impl_->bodies) {
+        if (b->isKinematic) continue;
+        if (b->useGravity) b->velocity.y -= kGravity * dt;
+        if (b->drag > 0.0f) b->velocity *= 1.0f / (1.0f + b->drag * dt);
+        Vec3 p = b->transform().position() + b->velocity * dt;
+        if (b->useGravity && p.y < 0.0f) {
+            p.y = 0.0f;
+            if (b->velocity.y < 0.0f) b->velocity.y = 0.0f;
+        }
+        b->transform().setPosition(p);
+    }
+    impl_->buildProxies();
+    impl_->grid.findPairs(impl_->proxies, impl_->layerMasks, impl_->found);
+    impl_->mergePairs();
+    impl_->indexPairs();
+    impl_->drain();
+}
+
+void PhysicsWorld::Impl::buildProxies() {
+    proxies.clear();
+    for (Collider* c : colliders) {
+        c->proxy_ = kNone;
+        GameObject& go = c->gameObject();
+        if (go.destroyed()) continue; // on its way out: no new contacts
+        ColliderProxy p;
+        p.collider = c;
+        p.order = c->order_;
+        p.objectId = go.id();
+        p.layer = go.layer();
+        p.trigger = c->isTrigger;
+        const Vec3 at = go.transform().position() + c->center;
+        switch (c->shape()) {
+        case ColliderShape::Sphere: {
+            const float r = std::max(0.0f, static_cast<SphereCollider*>(c)->radius);
+            p.kind = ColliderProxy::Kind::Round;
+            p.x = at.x, p.z = at.z, p.y0 = p.y1 = at.y, p.r = r;
+            break;
+        }
+        case ColliderShape::Capsule: {
+            const auto* cap = static_cast<CapsuleCollider*>(c);
+            const float r = std::max(0.0f, cap->radius);
+            const float half = std::max(0.0f, cap->height * 0.5f - r);
+            p.kind = ColliderProxy::Kind::Round;
+            p.x = at.x, p.z = at.z, p.y0 = at.y - half, p.y1 = at.y + half, p.r = r;
+            break;
+        }
+        case ColliderShape::Box: {
+            const Vec3 half = glm::abs(static_cast<BoxCollider*>(c)->size) * 0.5f;
+            p.kind = ColliderProxy::Kind::Box;
+            p.min = at - half;
+            p.max = at + half;
+            break;
+        }
+        }
+        if (p.kind == ColliderProxy::Kind::Round) {
+            p.min = Vec3(p.x - p.r, p.y0 - p.r, p.z - p.r);
+            p.max = Vec3(p.x + p.r, p.y1 + p.r, p.z + p.r);
+        }
+        if (!finite(p.min) || !finite(p.max)) continue; // a broken position touches nothing
+        c->proxy_ = static_cast<std::uint32_t>(proxies.size());
+        proxies.push_back(p);
+    }
+}
+
+// New contacts against the tracked ones: both lists are in (orderA, orderB) order, so one merge
+// gives the enters, stays and exits already in delivery order.
+void PhysicsWorld::Impl::mergePairs() {
+    nextPairs.clear();
+    events.clear();
+    cursor = 0;
+    std::size_t p = 0, f = 0;
+    auto nextAlive = [&] {
+        while (p < pairs.size() && !pairs[p].alive) ++p;
+    };
+    nextAlive();
+    while (p < pairs.size() || f < found.size()) {
+        int cmp;
+        TrackedPair cur{};
+        if (f < found.size()) {
+            const ColliderProxy& a = proxies[found[f].first];
+            const ColliderProxy& b = proxies[found[f].second];
+            cur = {a.collider, b.collider, a.order, b.order, found[f].first, found[f].second, 0, true};
+        }
+        if (p >= pairs.size())
+            cmp = 1;
+        else if (f >= found.size())
+            cmp = -1;
+        else {
+            const TrackedPair& old = pairs[p];
+            cmp = old.orderA != cur.orderA   ? (old.orderA < cur.orderA ? -1 : 1)
+                  : old.orderB != cur.orderB ? (old.orderB < cur.orderB ? -1 : 1)
+                                             : 0;
+        }
+        if (cmp < 0) { // no longer touching
+            const TrackedPair& old = pairs[p];
+            if (old.told) events.push_back({ContactEvent::Exit, old.told, kNone, old.a, old.b});
+            ++p;
+        } else if (cmp > 0) { // new contact
+            events.push_back(
+                {ContactEvent::Enter, 0, static_cast<std::uint32_t>(nextPairs.size()), cur.a, cur.b});
+            nextPairs.push_back(cur);
+            ++f;
+        } else {
+            cur.told = pairs[p].told;
+            events.push_back(
+                {ContactEvent::Stay, 0, static_cast<std::uint32_t>(nextPairs.size()), cur.a, cur.b});
+            nextPairs.push_back(cur);
+            ++p, ++f;
+        }
+        nextAlive();
+    }
+    pairs.swap(nextPairs);
+}
+
+// Which pairs each collider of this step belongs to, so that one leaving play ends its own
+// pairs without a search through all of them.
+void PhysicsWorld::Impl::indexPairs() {
+    pairStart.assign(proxies.size() + 1, 0);
+    for (const TrackedPair& p : pairs) ++pairStart[p.proxyA + 1], ++pairStart[p.proxyB + 1];
+    for (std::size_t i = 1; i < pairStart.size(); ++i) pairStart[i] += pairStart[i - 1];
+    pairsOf.resize(pairs.size() * 2);
+    for (std::uint32_t k = 0; k < pairs.size(); ++k) {
+        pairsOf[pairStart[pairs[k].proxyA]++] = k;
+        pairsOf[pairStart[pairs[k].proxyB]++] = k;
+    }
+    for (std::size_t i = pairStart.size() - 1; i > 0; --i) pairStart[i] = pairStart[i - 1];
+    pairStart[0] = 0;
+}
+
+void PhysicsWorld::Impl::endPairsOf(Collider& c, bool deliver) {
+    const std::uint32_t proxy = c.proxy_;
+    c.proxy_ = kNone;
+    if (proxy == kNone || proxy + 1 >= pairStart.size()) return;
+    bool queued = false;
+    for (std::uint32_t k = pairStart[proxy]; k < pairStart[proxy + 1]; ++k) {
+        TrackedPair& p = pairs[pairsOf[k]];
+        if (!p.alive) continue;
+        p.alive = false;
+        if (deliver && p.told) {
+            events.push_back({ContactEvent::Exit, p.told, kNone, p.a, p.b});
+            queued = true;
+        }
+    }
+    // Outside the step the exits go out at once; inside, they join the step's queue.
+    if (queued && !draining) drain();
+}
+
+void PhysicsWorld::Impl::drain() {
+    if (draining) return;
+    draining = true;
+    while (cursor < events.size()) deliver(cursor++);
+    events.clear();
+    cursor = 0;
+    draining = false;
+}
+
+void PhysicsWorld::Impl::deliver(std::size_t k) {
+    const QueuedEvent e = events[k]; // the queue may grow while we deliver
+    switch (e.type) {
+    case ContactEvent::Dropped:
+        return;
+    case ContactEvent::Exit:
+        if (!e.a || !e.b) return;
+        if (e.told & 1) tell(k, true, ContactEvent::Exit);
+        if (e.told & 2) tell(k, false, ContactEvent::Exit);
+        return;
+    case ContactEvent::Enter:
+    case ContactEvent::Stay:
+        // A collider that left play before its turn has ended the pair.
+        for (int side = 1; side <= 2; side <<= 1) {
+            if (!pairs[e.pair].alive) return;
+            if (e.type == ContactEvent::Enter) pairs[e.pair].told |= side;
+            if (!tell(k, side == 1, e.type)) return;
+        }
+        return;
+    }
+}
+
+// Hands one side's components the event with the other side's collider; false when a collider
+// of the event was freed during the call.
+bool PhysicsWorld::Impl::tell(std::size_t k, bool sideA, ContactEvent type) {
+    Collider* self = sideA ? events[k].a : events[k].b;
+    Collider* other = sideA ? events[k].b : events[k].a;
+    if (!self || !other) return false;
+    GameObject& go = self->gameObject();
+    for (std::size_t i = 0; i < go.components().size(); ++i) {
+        if (!inPlay(go)) break;
+        Component* c = go.components()[i].get();
+        if (!c->isActiveAndEnabled()) continue;
+        switch (type) {
+        case ContactEvent::Enter:
+            c->onTriggerEnter(*other);
+            break;
+        case ContactEvent::Stay:
+            c->onTriggerStay(*other);
+            break;
+        default:
+            c->onTriggerExit(*other);
+            break;
+        }
+        if (!events[k].a || !events[k].b) return false;
+    }
+    return true;
 }
 
 } // namespace throng

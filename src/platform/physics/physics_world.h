@@ -57,11 +57,15 @@ public:
     void removeCollider(Collider& collider);
     void addBody(Rigidbody& body);
     void removeBody(Rigidbody& body);
+    // A collider or body being freed: drops it without delivering anything (scene teardown).
+    void forget(Collider& collider);
+    void forget(Rigidbody& body);
 
-    // Where a controller (circle of `radius` in x-z, vertical extent [yMin, yMax], on `layer`)
-    // ends up when it moves from `from` by `displacement`: slid along solid boxes and kept inside
-    // the map bounds. `collided` tells whether anything shortened the move.
-    Vec3 slideMove(const Vec3& from, const Vec3& displacement, float radius, float yMin, float yMax,
+    // Where a controller ends up when it moves from `from` by `displacement`: seen from above a
+    // circle of `radius`, it slides along the solid boxes of colliding layers whose height range
+    // meets its capsule (`height`, centred on position + center), and stays inside the map bounds.
+    // `collided` tells whether anything shortened the move.
+    Vec3 slideMove(const Vec3& from, const Vec3& displacement, float radius, float height, const Vec3& center,
                    int layer, bool& collided) const;
 
     std::size_t colliderCount() const;

@@ -1,0 +1,67 @@
+#pragma once
+// The physics world's state, shared by its source files only.
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "platform/physics/collider.h"
+#include "platform/physics/collider_proxy.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/trigger_grid.h"
+
+namespace throng {
+
+class Scene;
+class Rigidbody;
+
+enum class ContactEvent : std::uint8_t { Enter, Stay, Exit, Dropped };
+
+// A pair in contact, (a, b) in creation order. `told` has bit 1 once a's side was told of the
+// enter and bit 2 for b's side: an exit goes only to a side that heard the enter.
+struct TrackedPair {
+    Collider* a;
+    Collider* b;
+    std::uint64_t orderA, orderB;
+    std::uint32_t proxyA, proxyB;
+    std::uint8_t told;
+    bool alive;
+};
+
+struct QueuedEvent {
+    ContactEvent type;
+    std::uint8_t told;  // exits: which sides heard the enter
+    std::uint32_t pair; // enter/stay: index in pairs
+    Collider* a;        // nulled when the collider is freed before its turn
+    Collider* b;
+};
+
+struct PhysicsWorld::Impl {
+    Scene* scene = nullptr;
+    std::uint32_t layerMasks[32];
+    bool hasBounds = false;
+    Vec3 boundsMin{0.0f}, boundsMax{0.0f};
+
+    std::vector<Collider*> colliders; // in play, ascending order_
+    std::vector<Collider*> boxes;     // the box colliders among them, ascending order_
+    std::vector<Rigidbody*> bodies;   // in play, ascending object id
+
+    TriggerGrid grid;
+    std::vector<ColliderProxy> proxies;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> found;
+    std::vector<TrackedPair> pairs, nextPairs;     // sorted by (orderA, orderB)
+    std::vector<std::uint32_t> pairStart, pairsOf; // per proxy of the last step: its pairs
+
+    std::vector<QueuedEvent> events; // the delivery queue
+    std::size_t cursor = 0;
+    bool draining = false;
+
+    void buildProxies();
+    void mergePairs();
+    void indexPairs();
+    void endPairsOf(Collider& c, bool deliver);
+    void drain();
+    void deliver(std::size_t eventIndex);
+    bool tell(std::size_t eventIndex, bool sideA, ContactEvent type);
+};
+
+} // namespace throng
