@@ -5,7 +5,7 @@
 namespace throng {
 
 std::string usageLine() {
-    return "usage: throng [--headless] [--seed S] [--level FILE] [--profile DIR] [--log] [--help] "
+    return "usage: throng [--headless] [--bot] [--seed S] [--level FILE] [--profile DIR] [--log] [--help] "
            "[--version]";
 }
 
@@ -13,6 +13,7 @@ std::string helpText() {
     return usageLine() + "\n"
                          "\n"
                          "  --headless      play without a window\n"
+                         "  --bot           a bot plays the stick (headless runs)\n"
                          "  --seed S        seed of the random source (a whole number; the same seed replays "
                          "the same match)\n"
                          "  --level FILE    level file to play (default: the bundled arena)\n"
@@ -42,6 +43,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             r.options.version = true;
         } else if (a == "--headless") {
             r.options.headless = true;
+        } else if (a == "--bot") {
+            r.options.bot = true;
         } else if (a == "--log") {
             r.options.log = true;
         } else if (a == "--seed") {

@@ -13,6 +13,7 @@ struct Options {
     bool version = false;
     bool headless = false;
     bool log = false; // mirror the debug log to stderr
+    bool bot = false; // a bot plays the stick
     std::uint64_t seed = 20261222;
     std::optional<std::filesystem::path> profile; // default: the XDG data folder
     std::filesystem::path level;                  // default: the bundled arena

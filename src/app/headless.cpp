@@ -5,6 +5,7 @@
 #include <iomanip>
 #include <ostream>
 
+#include "app/bot_pilot.h"
 #include "level/level_builder.h"
 #include "match/counter.h"
 #include "match/game_manager.h"
@@ -12,6 +13,7 @@
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
 #include "platform/core/state_hash.h"
+#include "platform/input/joystick.h"
 #include "platform/services/file_services.h"
 
 namespace throng {
@@ -57,7 +59,15 @@ HeadlessRun playHeadless(const Options& options, std::ostream& out, std::ostream
     ctx.analytics = std::make_unique<FileAnalytics>(events);
     ctx.social = std::make_unique<FileSocial>(events);
 
-    scene.setLevel(0, [&level](Scene& s) { buildLevel(s, level); });
+    scene.setLevel(0, [&level, &options](Scene& s) {
+        const BuiltLevel built = buildLevel(s, level);
+        if (!options.bot) return;
+        auto& bot = s.createObject("BotPilot").addComponent<BotPilot>();
+        bot.stick = built.stick;
+        bot.leader = &built.player->transform();
+        bot.mapMin = level.mapMin;
+        bot.mapMax = level.mapMax;
+    });
     scene.loadNow(0);
 
     out << "throng " << THRONG_VERSION << ": " << level.name << ", seed " << options.seed << ", profile "
@@ -83,7 +93,13 @@ HeadlessRun playHeadless(const Options& options, std::ostream& out, std::ostream
         if (second > lastSecond) {
             lastSecond = second;
             out << std::setw(4) << second << " s  clock " << std::setw(3) << clock._myTime
-                << "  player crowd " << std::setw(3) << scene.countWithTag(kPlayerTeam) << "\n";
+                << "  player crowd " << std::setw(3) << scene.countWithTag(kPlayerTeam);
+            if (const GameObject* leader = scene.find(kOurPlayer)) {
+                const Vec3 p = leader->transform().position();
+                out << std::fixed << std::setprecision(1) << "  leader (" << p.x << ", " << p.z << ")"
+                    << std::defaultfloat;
+            }
+            out << "\n";
         }
     }
 

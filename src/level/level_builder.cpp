@@ -1,5 +1,15 @@
 #include "level/level_builder.h"
 
+#include "level/member_template.h"
+#include "platform/anim/animator.h"
+#include "platform/input/joystick.h"
+#include "platform/nav/nav_mesh.h"
+#include "platform/physics/character_controller.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_world.h"
+#include "platform/render_model/texture.h"
+#include "world/spawn_manger.h"
+
 #include "match/counter.h"
 #include "match/fb_intergration.h"
 #include "match/game_manager.h"
@@ -22,8 +32,47 @@ GameObject& makeUi(Scene& scene, const char* name, bool active, Transform* paren
 
 } // namespace
 
-void buildLevel(Scene& scene, const LevelData& level) {
+void buildGround(Scene& scene, const LevelData& level) {
+    PhysicsWorld& physics = PhysicsWorld::of(scene);
+    physics.setMapBounds(level.mapMin, level.mapMax);
+    for (const LayerRule& rule : level.layerRules) physics.setLayerCollision(rule.a, rule.b, rule.collide);
+
+    NavBuildInput nav;
+    nav.groundMin = level.mapMin;
+    nav.groundMax = level.mapMax;
+    nav.agentRadius = level.member.agentRadius;
+    for (std::size_t i = 0; i < level.obstacles.size(); ++i) {
+        const ObstacleData& o = level.obstacles[i];
+        GameObject& box = scene.createObject("Obstacle" + std::to_string(i));
+        box.transform().setPosition(o.center);
+        box.addComponent<BoxCollider>().size = o.size;
+        nav.obstacles.push_back({o.center, o.size * 0.5f});
+    }
+    NavMeshWorld::of(scene).build(nav);
+}
+
+void buildUpgradePanel(Scene& scene, PlayerBehaviour& crowd, Transform& canvas) {
+    GameObject& panel = scene.createObject("UpgradePanel", &canvas);
+    auto text = [&](const char* name) -> Text* {
+        return &scene.createObject(name, &panel.transform()).addComponent<Text>();
+    };
+    crowd.cointext = text("CoinText");
+    crowd.upgradText = text("UpgradePrice");
+    crowd.upgrad2Text = text("HouseUpgradePrice");
+    crowd.CrowdText = text("CrowdText");
+    crowd.HouseLevelTxt = text("HouseLevelText");
+    crowd.upgradeCoinUi = &scene.createObject("UpgradeCoinUi", &panel.transform());
+    crowd.upgrade2CoinUi = &scene.createObject("Upgrade2CoinUi", &panel.transform());
+    crowd.noCoin = &makeUi(scene, "NoCoin", false, &panel.transform());
+    crowd.noCoin2 = &makeUi(scene, "NoCoin2", false, &panel.transform());
+}
+
+BuiltLevel buildLevel(Scene& scene, const LevelData& level) {
     using namespace level_objects;
+
+    buildGround(scene, level);
+    GameObject& spawnerObject = scene.createObject(kSpawnManger);
+    spawnerObject.addComponent<SpawnManger>().enemyPrefab = memberTemplate(level.member);
 
     // The level-event reporter keeps itself alive across loads; a copy in every level is
     // what lets any level be the first one played.
@@ -45,9 +94,28 @@ void buildLevel(Scene& scene, const LevelData& level) {
     GameObject& player = scene.createObject(kOurPlayer);
     player.setTag(kPTeamMaster);
     player.transform().setPosition(level.playerPosition);
+    auto& controller = player.addComponent<CharacterController>();
     auto& movement = player.addComponent<JoystickPlayerExample>();
     movement.setEnabled(false);
     auto& crowd = player.addComponent<PlayerBehaviour>();
+    GameObject& crown = scene.createObject("Crown", &player.transform());
+    crown.transform().setLocalPosition(Vec3(0, 2.6f, 0));
+    GameObject& dummy = scene.createObject("Dummy", &player.transform());
+    auto& stick = scene.createObject(kJoystick).addComponent<VirtualJoystick>();
+    movement.speed = level.playerSpeed;
+    movement.variableJoystick = &stick;
+    movement.characterCtrl = &controller;
+    movement.playerControl = &crowd;
+    movement.crown = &crown;
+    for (GameObject* slot : makeFormationSlots(scene, player, level.playerSlots, level.slotSpacing))
+        crowd.followerTarget.push_back(slot);
+    crowd.myTexture = makeTexture("PlayerBody", kPlayerColor);
+    crowd.crown = &crown;
+    crowd.dummy = &dummy;
+    crowd.pAnim = &player.addComponent<Animator>();
+    crowd.leadSpeed = &movement;
+    crowd.PlayerTeamLayer = level.playerLayer;
+    buildUpgradePanel(scene, crowd, canvas.transform());
 
     Counter& clock = clockObject.addComponent<Counter>();
     clock.countTime = &clockText;
@@ -55,6 +123,7 @@ void buildLevel(Scene& scene, const LevelData& level) {
     clock.pointsTable = &pointsTable;
     clock.inGameScore = &leaderboard;
     clock.player = &player;
+    crowd.finsher = &clock;
 
     GameObject& managerObject = scene.createObject(kGameManager);
     GameManager& manager = managerObject.addComponent<GameManager>();
@@ -77,6 +146,7 @@ void buildLevel(Scene& scene, const LevelData& level) {
         leader.transform().setPosition(o.position);
         manager.enemyControls.push_back(&leader.addComponent<Ai>());
     }
+    return {&player, &stick};
 }
 
 } // namespace throng

@@ -4,6 +4,15 @@
 namespace throng {
 
 class Scene;
+class GameObject;
+class VirtualJoystick;
+
+// What callers of a build may want to reach before the level's creation steps have run
+// (name lookups only see objects once the build is finished).
+struct BuiltLevel {
+    GameObject* player = nullptr;
+    VirtualJoystick* stick = nullptr;
+};
 
 // Object names the runner and tests look up in a built level.
 namespace level_objects {
@@ -13,10 +22,11 @@ inline constexpr const char* kPointsTable = "PointsTable";
 inline constexpr const char* kLeaderboard = "Leaderboard";
 inline constexpr const char* kStartingUi = "StartingUi";
 inline constexpr const char* kInGameUi = "InGameUi";
+inline constexpr const char* kJoystick = "Joystick"; // carries the player's VirtualJoystick
 } // namespace level_objects
 
 // Builds the level's scene objects and their components, as the level file describes them.
 // Creation steps run when the scene finishes the build (Scene::loadNow).
-void buildLevel(Scene& scene, const LevelData& level);
+BuiltLevel buildLevel(Scene& scene, const LevelData& level);
 
 } // namespace throng

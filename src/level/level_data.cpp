@@ -37,6 +37,14 @@ public:
         if (n < INT32_MIN || n > INT32_MAX) fail(field, "a whole number in 32-bit range");
         return static_cast<int>(n);
     }
+    float number(const std::string& field, float fallback, float min, float max) const {
+        if (!j_.contains(field)) return fallback;
+        const json& v = j_.at(field);
+        if (!v.is_number() || v.get<double>() < min || v.get<double>() > max)
+            fail(field, "a number from " + std::to_string(min) + " to " + std::to_string(max));
+        return v.get<float>();
+    }
+    bool has(const std::string& field) const { return j_.contains(field); }
     std::string text(const std::string& field) const {
         const json& v = require(field);
         if (!v.is_string() || v.get<std::string>().empty()) fail(field, "a non-empty text");
@@ -101,7 +109,55 @@ LevelData parseLevel(const std::string& text, const std::string& sourceName) {
     for (std::size_t i = 0; i < spots.size(); ++i)
         level.startSpots.push_back(r.vec3(spots[i], "startSpots[" + std::to_string(i) + "]"));
 
-    level.playerPosition = r.child(r.require("player"), "player").vec3("position");
+    Reader player = r.child(r.require("player"), "player");
+    level.playerPosition = player.vec3("position");
+    level.playerSlots = player.integer("slots", level.playerSlots);
+    if (level.playerSlots < 0 || level.playerSlots > 10000)
+        player.fail("slots", "a whole number from 0 to 10000");
+    level.slotSpacing = player.number("slotSpacing", level.slotSpacing, 0.1f, 10.0f);
+    level.playerLayer = player.integer("layer", level.playerLayer);
+    if (level.playerLayer < 0 || level.playerLayer > 31) player.fail("layer", "a layer number from 0 to 31");
+    level.playerSpeed = player.number("speed", level.playerSpeed, 0.0f, 100.0f);
+
+    if (r.has("map")) {
+        Reader map = r.child(r.require("map"), "map");
+        level.mapMin = map.vec3("min");
+        level.mapMax = map.vec3("max");
+        if (level.mapMax.x <= level.mapMin.x || level.mapMax.z <= level.mapMin.z)
+            map.fail("max", "a corner beyond 'min' in x and z");
+    }
+    if (r.has("obstacles")) {
+        const json& list = r.array("obstacles");
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            Reader o = r.child(list[i], "obstacles[" + std::to_string(i) + "]");
+            ObstacleData d{o.vec3("center"), o.vec3("size")};
+            if (d.size.x <= 0 || d.size.y <= 0 || d.size.z <= 0) o.fail("size", "three sizes above 0");
+            level.obstacles.push_back(d);
+        }
+    }
+    if (r.has("layerCollisions")) {
+        const json& list = r.array("layerCollisions");
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            Reader o = r.child(list[i], "layerCollisions[" + std::to_string(i) + "]");
+            LayerRule rule{o.integer("a", 0, true), o.integer("b", 0, true), true};
+            if (rule.a < 0 || rule.a > 31) o.fail("a", "a layer number from 0 to 31");
+            if (rule.b < 0 || rule.b > 31) o.fail("b", "a layer number from 0 to 31");
+            const json& collide = o.require("collide");
+            if (!collide.is_boolean()) o.fail("collide", "true or false");
+            rule.collide = collide.get<bool>();
+            level.layerRules.push_back(rule);
+        }
+    }
+    if (r.has("member")) {
+        Reader m = r.child(r.require("member"), "member");
+        MemberData& d = level.member;
+        d.speed = m.number("speed", d.speed, 0.0f, 100.0f);
+        d.agentRadius = m.number("agentRadius", d.agentRadius, 0.05f, 5.0f);
+        d.triggerRadius = m.number("triggerRadius", d.triggerRadius, 0.05f, 5.0f);
+        d.stoppingDistance = m.number("stoppingDistance", d.stoppingDistance, 0.0f, 50.0f);
+        d.convertTime = m.number("convertTime", d.convertTime, 0.01f, 60.0f);
+        d.distance = m.number("distance", d.distance, 0.0f, 1e6f);
+    }
 
     const json& opponents = r.array("opponents");
     if (opponents.size() != 5)

@@ -21,6 +21,27 @@ struct OpponentData {
     Vec3 position{0.0f};
 };
 
+// How every crowd member is made (the member template's values).
+struct MemberData {
+    float speed = 5.5f;            // agent speed, units per second
+    float agentRadius = 0.45f;     // how close members stand to one another
+    float triggerRadius = 0.55f;   // contact volume: two members touch below twice this
+    float stoppingDistance = 0.3f; // for crowds the leader leaves it to the member
+    float convertTime = 1.0f;      // cool-down after a conversion, seconds
+    float distance = 100.0f;       // protected until first within 15 units of a leader
+};
+
+// A static solid box on the map: it blocks movement and is cut out of the navigation mesh.
+struct ObstacleData {
+    Vec3 center{0.0f};
+    Vec3 size{1.0f};
+};
+
+struct LayerRule {
+    int a = 0, b = 0;
+    bool collide = true;
+};
+
 // What a level file holds: everything a scene editor would have set.
 struct LevelData {
     std::string name;
@@ -28,7 +49,15 @@ struct LevelData {
     int placementPattern = 0;     // which start spots the opponents take
     std::vector<Vec3> startSpots; // at least four
     Vec3 playerPosition{0.0f};
+    int playerSlots = 240;    // formation slots around the player's leader
+    float slotSpacing = 1.2f; // distance between neighbouring slots
+    int playerLayer = 8;      // physics layer of the player's members
+    float playerSpeed = 6.0f;
     std::vector<OpponentData> opponents; // exactly five
+    Vec3 mapMin{-50, 0, -50}, mapMax{50, 0, 50};
+    std::vector<ObstacleData> obstacles;
+    std::vector<LayerRule> layerRules; // layer pairs that differ from "everything collides"
+    MemberData member;
 };
 
 LevelData loadLevelFile(const std::filesystem::path& file);

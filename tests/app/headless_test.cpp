@@ -17,8 +17,10 @@ std::string slurp(const std::filesystem::path& file) {
     return s.str();
 }
 
-HeadlessRun play(const std::filesystem::path& profile, std::uint64_t seed, std::string& output) {
+HeadlessRun play(const std::filesystem::path& profile, std::uint64_t seed, std::string& output,
+                 bool bot = false) {
     Options options;
+    options.bot = bot;
     options.headless = true;
     options.seed = seed;
     options.profile = profile;
@@ -45,12 +47,17 @@ TEST(HeadlessMatch, PlaysToTheEndOfTheClockWithOneLinePerSecond) {
 TEST(HeadlessMatch, SameSeedSameMatch) {
     test_support::TempDir a, b;
     std::string outA, outB;
-    const HeadlessRun runA = play(a.path(), 99, outA);
-    const HeadlessRun runB = play(b.path(), 99, outB);
+    const HeadlessRun runA = play(a.path(), 99, outA, true);
+    const HeadlessRun runB = play(b.path(), 99, outB, true);
     EXPECT_EQ(runA.stateHash, runB.stateHash);
     EXPECT_EQ(runA.debugLog, runB.debugLog);
     EXPECT_EQ(slurp(a / "events.jsonl"), slurp(b / "events.jsonl"));
     EXPECT_FALSE(slurp(a / "events.jsonl").empty());
+    EXPECT_EQ(outA.substr(outA.find('\n')), outB.substr(outB.find('\n'))); // all but the profile line
+    // The bot walked the leader somewhere, and another seed walks it elsewhere.
+    test_support::TempDir c;
+    std::string outC;
+    EXPECT_NE(play(c.path(), 100, outC, true).stateHash, runA.stateHash);
 }
 
 TEST(HeadlessMatch, BadLevelFileIsAnErrorNamingTheFile) {
