@@ -55,7 +55,8 @@ void EventLog::fail(const std::string& what, const std::string& error) {
     reportedFailure_ = true;
     const std::string line =
         "events: " + what + " " + file_.string() + " (" + error + "); later failures are not reported";
-    std::fprintf(stderr, "%s\n", line.c_str());
+    // A log mirrored to stderr already shows the warning there.
+    if (!log_ || !log_->mirrored()) std::fprintf(stderr, "%s\n", line.c_str());
     if (log_) log_->write(line);
 }
 

@@ -263,7 +263,8 @@ void Store::save() {
 }
 
 void Store::warn(const std::string& line) {
-    std::fprintf(stderr, "%s\n", line.c_str());
+    // A log mirrored to stderr already shows the warning there.
+    if (!log_ || !log_->mirrored()) std::fprintf(stderr, "%s\n", line.c_str());
     if (log_) log_->write(line);
 }
 
