@@ -207,6 +207,27 @@ TEST_F(NavFixture, AgentsLeaveTheWorldWhenDeactivated) {
     EXPECT_LT(distance(member.transform().position(), Vec3(2, 0, 0)), 0.01f); // disabled: not moved
 }
 
+// More leaders than the planner was first sized for: it grows and keeps the earlier ones.
+TEST_F(NavFixture, PlannerGrowsPastItsFirstCapacity) {
+    ASSERT_TRUE(world.build(NavBuildInput{}));
+    std::vector<NavMeshAgent*> leaders;
+    std::vector<Vec3> goals;
+    for (int i = 0; i < 80; ++i) {
+        const Vec3 start(-40.0f + 5.0f * static_cast<float>(i % 10), 0,
+                         -40.0f + 5.0f * static_cast<float>(i / 10));
+        leaders.push_back(&agent(start, NavSteering::Planned));
+        goals.push_back(start + Vec3(2, 0, 0));
+    }
+    scene.birth();
+    for (int f = 0; f < 120; ++f) {
+        for (std::size_t i = 0; i < leaders.size(); ++i) leaders[i]->setDestination(goals[i]);
+        scene.tick(kFrame);
+    }
+    EXPECT_EQ(world.plannedAgentCount(), 80u);
+    for (std::size_t i = 0; i < leaders.size(); ++i)
+        EXPECT_LT(flatDistance(leaders[i]->transform().position(), goals[i]), 0.2f) << i;
+}
+
 TEST_F(NavFixture, AgentsKeepOutOfObstacleCircles) {
     ASSERT_TRUE(world.build(NavBuildInput{}));
     GameObject& rock = scene.createObject("rock");
