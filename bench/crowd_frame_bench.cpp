@@ -60,7 +60,7 @@ struct Match {
     std::vector<TeamOwner*> owners;
     std::vector<std::vector<NavMeshAgent*>> members;
 
-    explicit Match(int total) {
+    Match(int total, bool crossing) {
         NavMeshWorld::of(scene).build(bench::arena());
         PhysicsWorld::of(scene);
         const int perTeam = total / 6;
@@ -70,14 +70,20 @@ struct Match {
             auto& agent = leader.addComponent<NavMeshAgent>();
             agent.speed = 6.0f;
             agent.acceleration = 20.0f;
-            agent.updateRotation = false;
+            agent.updateRotation = false; // the formation translates; turning it would fling the outer rings
             auto& owner = leader.addComponent<TeamOwner>();
             owner.tag = kTeams[t];
             owner.agent = &agent;
-            // Each leader walks a square around its home, its crowd sweeping over the houses
-            // there; the six crowds stay clear of one another.
-            for (const Vec3 corner : {Vec3(10, 0, 10), Vec3(-10, 0, 10), Vec3(-10, 0, -10), Vec3(10, 0, -10)})
-                owner.waypoints.push_back(bench::teamHome(t) + corner);
+            if (crossing) {
+                // Through the middle to the far side and back: the crowds run into each other.
+                owner.waypoints = {bench::teamHome((t + 3) % 6), bench::teamHome(t)};
+            } else {
+                // A square around its home, its crowd sweeping over the houses there; the six
+                // crowds stay clear of one another.
+                for (const Vec3 corner :
+                     {Vec3(10, 0, 10), Vec3(-10, 0, 10), Vec3(-10, 0, -10), Vec3(10, 0, -10)})
+                    owner.waypoints.push_back(bench::teamHome(t) + corner);
+            }
             for (int i = 0; i < perTeam; ++i) {
                 GameObject& slot = scene.createObject("Slot", &leader.transform());
                 slot.transform().setLocalPosition(bench::sunflower(i));
@@ -123,7 +129,8 @@ struct Match {
 };
 
 void BM_CrowdFrame(benchmark::State& state) {
-    Match match(static_cast<int>(state.range(0)));
+    Match match(static_cast<int>(state.range(0)), state.range(1) != 0);
+    if (state.range(1)) state.SetLabel("crowds crossing");
     for (int f = 0; f < 300; ++f) match.scene.tick(kFrame); // five seconds to fall in
     std::vector<double> ms;
     double slotSum = 0.0, nearSum = 0.0;
@@ -150,6 +157,12 @@ void BM_CrowdFrame(benchmark::State& state) {
     state.counters["contacts"] = static_cast<double>(PhysicsWorld::of(match.scene).contactCount());
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_CrowdFrame)->Arg(500)->Arg(1000)->Arg(4000)->Iterations(900)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrowdFrame)
+    ->Args({500, 0})
+    ->Args({1000, 0})
+    ->Args({4000, 0})
+    ->Args({4000, 1})
+    ->Iterations(900)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -228,6 +228,36 @@ TEST_F(NavFixture, PlannerGrowsPastItsFirstCapacity) {
         EXPECT_LT(flatDistance(leaders[i]->transform().position(), goals[i]), 0.2f) << i;
 }
 
+// A warp, or the object being moved by someone else, restarts the agent from the new spot
+// (snapped onto the mesh) and it carries on to its destination from there.
+TEST_F(NavFixture, WarpAndOutsideMovesRestartTheAgentThere) {
+    ASSERT_TRUE(world.build(oneHouse()));
+    for (NavSteering s : {NavSteering::Planned, NavSteering::Follow}) {
+        for (bool useWarp : {true, false}) {
+            NavMeshAgent& a = agent(Vec3(-20, 0, -20), s);
+            scene.birth();
+            run(0.5f);
+            const Vec3 spot(30, 0, 1); // far from the path it was on
+            if (useWarp)
+                a.warp(spot);
+            else
+                a.transform().setPosition(spot);
+            if (useWarp) EXPECT_EQ(glm::length(a.velocity()), 0.0f);
+            run(0.1f);
+            EXPECT_LT(flatDistance(a.transform().position(), spot), 0.7f);
+            a.warp(Vec3(1, 0, 1)); // inside the house: put on its edge
+            EXPECT_FALSE(insideHouse(a.transform().position()));
+            EXPECT_TRUE(a.isOnNavMesh());
+            for (int i = 0; i < 240; ++i) {
+                a.setDestination(Vec3(10, 0, 10));
+                scene.tick(kFrame);
+            }
+            EXPECT_LT(flatDistance(a.transform().position(), Vec3(10, 0, 10)), 0.2f);
+            a.gameObject().setActive(false);
+        }
+    }
+}
+
 TEST_F(NavFixture, AgentsKeepOutOfObstacleCircles) {
     ASSERT_TRUE(world.build(NavBuildInput{}));
     GameObject& rock = scene.createObject("rock");

@@ -71,8 +71,8 @@ void appendGeometry(const NavBuildInput& in, std::vector<float>& verts, std::vec
 bool NavMeshWorld::build(const NavBuildInput& input) {
     Impl& m = *impl_;
     m.resetCrowd();
-    m.mesh.reset();
     m.query.reset();
+    m.mesh.reset();
     for (NavMeshAgent* a : m.agents) {
         a->onMesh_ = false;
         a->poly_ = a->targetPoly_ = 0;
