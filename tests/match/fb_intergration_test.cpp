@@ -25,18 +25,16 @@ TEST_F(MatchScene, ReporterInAReloadedSceneRemovesItselfAndTheFirstStays) {
     ASSERT_EQ(first, reporter.get());
     const int activations = social().activations; // initialised at once: creation and enable
 
+    // The load runs at the end of this frame; the level's own reporter is made and removed
+    // within it.
     scene.loadScene(0);
     frames(1);
-    Ref<FB_Intergration> second = reporter;
-    ASSERT_TRUE(second);
-    ASSERT_NE(second.get(), first);
-    EXPECT_TRUE(second->gameObject().destroyed());
+    EXPECT_FALSE(reporter);
     EXPECT_EQ(social().activations, activations + 2); // its creation and enable still ran
-    frames(1);
-    EXPECT_FALSE(second);
     EXPECT_EQ(FB_Intergration::instance(), first);
 
     // The kept reporter serves the new match.
+    frames(1);
     GameManager::instance->LevelEnd();
     EXPECT_EQ(social().events.back().name, "fb_mobile_level_achieved2");
 }

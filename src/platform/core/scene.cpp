@@ -247,6 +247,9 @@ void Scene::loadNow(int buildIndex) {
     loadedLevel_ = buildIndex;
     ++loadCount_;
     birth();
+    // A load runs at the end of a frame: whatever the new level's creation steps destroyed
+    // goes at the end of that same frame.
+    destroyMarked();
 }
 
 void Scene::sortSystems() {
