@@ -140,7 +140,9 @@ TEST_F(NavFixture, PlannedAgentRoutesAroundHouse) {
         scene.tick(kFrame);
         ASSERT_FALSE(insideHouse(a.transform().position(), 0.3f));
         const float rem = a.remainingDistance();
-        if (i == 5) EXPECT_GT(rem, 21.0f); // around the house, not through it
+        if (i == 5) {
+            EXPECT_GT(rem, 21.0f); // around the house, not through it
+        }
         if (i > 5 && rem > last + 0.05f) rose = true;
         last = rem;
     }
@@ -238,11 +240,12 @@ TEST_F(NavFixture, WarpAndOutsideMovesRestartTheAgentThere) {
             scene.birth();
             run(0.5f);
             const Vec3 spot(30, 0, 1); // far from the path it was on
-            if (useWarp)
+            if (useWarp) {
                 a.warp(spot);
-            else
+                EXPECT_EQ(glm::length(a.velocity()), 0.0f);
+            } else {
                 a.transform().setPosition(spot);
-            if (useWarp) EXPECT_EQ(glm::length(a.velocity()), 0.0f);
+            }
             run(0.1f);
             EXPECT_LT(flatDistance(a.transform().position(), spot), 0.7f);
             a.warp(Vec3(1, 0, 1)); // inside the house: put on its edge
