@@ -21,6 +21,7 @@ Template memberTemplate(const MemberData& member) {
                         auto& agent = root.addComponent<NavMeshAgent>();
                         agent.steering = NavSteering::Follow;
                         agent.speed = member.speed;
+                        agent.acceleration = member.speed * 4.0f; // up to speed in a quarter second
                         agent.radius = member.agentRadius;
                         agent.stoppingDistance = member.stoppingDistance;
                         auto& locomotion = root.addComponent<CharacterLocomotion>();
