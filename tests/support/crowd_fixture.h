@@ -9,6 +9,7 @@
 #include <string>
 
 #include "crowd/follower.h"
+#include "level/member_template.h"
 #include "match/teams.h"
 #include "platform/anim/animator.h"
 #include "platform/anim/locomotion.h"
@@ -30,31 +31,15 @@ struct MemberSettings {
     float distance = 100.0f; // start value of Follower::distance: protected until adopted
 };
 
+// The game's own member template, built with the fixture's settings as they are at spawn time.
 inline Template memberTemplate(const MemberSettings* settings) {
     return Template{"Member", [settings](Scene& scene) -> GameObject& {
-                        GameObject& root = scene.createObject("Member");
-                        auto& follower = root.addComponent<Follower>();
-                        auto& agent = root.addComponent<NavMeshAgent>();
-                        agent.steering = NavSteering::Follow;
-                        agent.radius = settings->agentRadius;
-                        auto& loco = root.addComponent<CharacterLocomotion>();
-                        root.addComponent<Animator>();
-                        auto& trigger = root.addComponent<SphereCollider>();
-                        trigger.isTrigger = true;
-                        trigger.radius = settings->triggerRadius;
-
-                        GameObject& body = scene.createObject("Body", &root.transform());
-                        auto& skin = body.addComponent<SkinnedMeshRenderer>();
-                        GameObject& effect = scene.createObject("Particle", &root.transform());
-                        effect.setActive(false);
-
-                        follower.myColor = &skin;
-                        follower.agent = &agent;
-                        follower.charater = &loco;
-                        follower.particle = &effect;
-                        follower.convertTime = settings->convertTime;
-                        follower.distance = settings->distance;
-                        return root;
+                        MemberData data;
+                        data.triggerRadius = settings->triggerRadius;
+                        data.agentRadius = settings->agentRadius;
+                        data.convertTime = settings->convertTime;
+                        data.distance = settings->distance;
+                        return throng::memberTemplate(data).build(scene);
                     }};
 }
 
