@@ -349,7 +349,9 @@ TEST_F(PhysicsScene, RigidbodyImpulsesFollowTheObjectsAxes) {
 }
 
 // A crowd of spheres of mixed sizes (some spanning many cells, two the size of the map) on
-// layers with a matrix: the grid finds exactly the pairs an all-pairs check finds.
+// layers with a matrix, with a second clump far off whose cells share buckets with the first,
+// under several cell sizes: the grid finds exactly the pairs an all-pairs check finds, in
+// creation order.
 TEST_F(PhysicsScene, GridFindsTheSamePairsAsAllPairs) {
     world.setLayerCollision(1, 2, false);
     world.setLayerCollision(3, 3, false);
@@ -357,9 +359,11 @@ TEST_F(PhysicsScene, GridFindsTheSamePairsAsAllPairs) {
     std::uniform_real_distribution<float> coord(-15, 15), small(0.2f, 0.8f), unit(0, 1);
     std::vector<SphereCollider*> all;
     for (int i = 0; i < 400; ++i) {
-        const float r = (i == 0 || i == 399) ? 12.0f : (i < 6 ? 3.0f : small(rng));
+        const float r = (i == 0 || i == 399) ? 12.0f : (i < 6 ? 3.0f : (i % 2 ? 0.5f : small(rng)));
         GameObject& go = scene.createObject("s" + std::to_string(i));
-        go.transform().setPosition({coord(rng), unit(rng) * 2, coord(rng)});
+        const Vec3 clump = i % 4 == 0 ? Vec3(517, 0, -263) : Vec3(0.0f);
+        const float y = i % 2 ? 0.0f : unit(rng) * 2; // members stand on the ground
+        go.transform().setPosition(clump + Vec3(coord(rng), y, coord(rng)));
         go.setLayer(static_cast<int>(rng() % 4));
         auto& c = go.addComponent<SphereCollider>();
         c.radius = r;
@@ -367,7 +371,9 @@ TEST_F(PhysicsScene, GridFindsTheSamePairsAsAllPairs) {
         all.push_back(&c);
     }
     scene.birth();
+    const float cellSizes[] = {1.0f, 0.6f, 2.5f, 1.0f};
     for (int round = 0; round < 4; ++round) {
+        world.setGridCellSize(cellSizes[round]);
         step();
         std::set<std::pair<std::uint64_t, std::uint64_t>> expected, got;
         for (std::size_t i = 0; i < all.size(); ++i)
@@ -382,8 +388,12 @@ TEST_F(PhysicsScene, GridFindsTheSamePairsAsAllPairs) {
         const auto contacts = world.contacts();
         for (const auto& [a, b] : contacts) got.emplace(a->gameObject().id(), b->gameObject().id());
         EXPECT_EQ(got.size(), contacts.size()) << "a pair reported twice";
+        EXPECT_TRUE(std::is_sorted(contacts.begin(), contacts.end(), [](const auto& x, const auto& y) {
+            return std::pair(x.first->order(), x.second->order()) <
+                   std::pair(y.first->order(), y.second->order());
+        }));
         EXPECT_EQ(got, expected) << "round " << round;
-        EXPECT_GT(expected.size(), 150u);
+        EXPECT_GT(expected.size(), 100u);
         for (SphereCollider* c : all) {
             Vec3 p = c->transform().position();
             c->transform().setPosition(p + Vec3(coord(rng), 0, coord(rng)) * 0.05f);

@@ -359,7 +359,7 @@ bool PhysicsWorld::Impl::tell(std::size_t k, bool sideA, ContactEvent type) {
     for (std::size_t i = 0; i < go.components().size(); ++i) {
         if (!inPlay(go)) break;
         Component* c = go.components()[i].get();
-        if (!c->isActiveAndEnabled()) continue;
+        if (!c->enabled()) continue; // the object is known to be in play
         switch (type) {
         case ContactEvent::Enter:
             c->onTriggerEnter(*other);

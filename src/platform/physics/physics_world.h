@@ -17,12 +17,16 @@ class Rigidbody;
 //
 // Each physics step: 1. integrate rigid bodies; 2. find the overlapping collider pairs with a
 // uniform grid over x-z; 3. deliver enter/stay/exit, pair by pair, in creation order of the
-// objects. A pair counts when both colliders are in play, on different objects, at least one is a
-// trigger and their layers collide. A collider that leaves play (disabled, object deactivated or
-// destroyed) ends its pairs at once: the other side gets an exit, and so does its own side when
-// its object is still in play (only the collider was switched off). During delivery such exits
-// join the step's queue instead, and events of colliders that left play before their turn are
-// dropped.
+// objects (for a pair, the older object's components hear it first). A pair counts when both
+// colliders are in play, on different objects, at least one is a trigger and their layers
+// collide; an object marked for destruction makes no contacts. Events go to the enabled
+// components of an object in play, each handed the other side's collider.
+//
+// A collider that leaves play (disabled, object deactivated or destroyed) ends its pairs at once:
+// the other side gets an exit, and so does its own side when its object is still in play (only
+// the collider was switched off). An exit only goes to a side that heard the enter. During
+// delivery such exits join the step's queue, and events of pairs that ended before their turn are
+// dropped, so callbacks may retag, (de)activate, add or remove colliders freely.
 class PhysicsWorld : public SceneSystem {
 public:
     PhysicsWorld();

@@ -6,18 +6,9 @@
 namespace throng {
 
 namespace {
-// Beyond this many cells a collider is tested against everything instead.
-constexpr std::int64_t kMaxGridCells = 256;
 // Keeps cell coordinates well inside 32 bits for far-off or absurd positions.
 constexpr float kMaxCellCoord = 1.0e9f;
-
-std::int32_t cellCoord(float v, float inv) {
-    return static_cast<std::int32_t>(std::floor(std::clamp(v * inv, -kMaxCellCoord, kMaxCellCoord)));
-}
-
-std::uint64_t cellKey(std::int32_t x, std::int32_t z) {
-    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(z);
-}
+constexpr std::uint32_t kNone = ~0u;
 
 bool mayPair(const ColliderProxy& a, const ColliderProxy& b, const std::uint32_t* masks) {
     if (!a.trigger && !b.trigger) return false;
@@ -26,49 +17,104 @@ bool mayPair(const ColliderProxy& a, const ColliderProxy& b, const std::uint32_t
         if (!(masks[a.layer] & (1u << b.layer))) return false;
     return true;
 }
+
+bool interact(const ColliderProxy& a, const ColliderProxy& b, const std::uint32_t* masks) {
+    return boundsOverlap(a, b) && mayPair(a, b, masks) && shapesOverlap(a, b);
+}
 } // namespace
 
-std::uint32_t TriggerGrid::bucketOf(std::uint64_t cell) const {
-    return static_cast<std::uint32_t>((cell * 0x9E3779B97F4A7C15ull) >> (64 - bucketBits_));
+std::int32_t TriggerGrid::cellOf(float v) const {
+    const float c = std::clamp(v * inv_, -kMaxCellCoord, kMaxCellCoord);
+    const auto t = static_cast<std::int32_t>(c);
+    return t - (c < static_cast<float>(t)); // floor
+}
+
+// Row-major over a window of the plane that wraps around: neighbouring cells of a row are
+// neighbouring buckets. Distant cells may share a bucket; entries keep their cell to tell apart.
+std::uint32_t TriggerGrid::bucketOf(std::int32_t cx, std::int32_t cz) const {
+    const std::uint32_t mask = (1u << bucketBits_) - 1;
+    return ((static_cast<std::uint32_t>(cz) << rowBits_) + static_cast<std::uint32_t>(cx)) & mask;
+}
+
+TriggerGrid::Range TriggerGrid::queryRange(const ColliderProxy& p) const {
+    return {cellOf(p.min.x - reach_), cellOf(p.min.z - reach_), cellOf(p.max.x + reach_),
+            cellOf(p.max.z + reach_)};
+}
+
+std::int64_t TriggerGrid::cellCount(const Range& r) const {
+    return (static_cast<std::int64_t>(r.x1) - r.x0 + 1) * (static_cast<std::int64_t>(r.z1) - r.z0 + 1);
+}
+
+template <class Visit>
+void TriggerGrid::forEachIn(const Range& r, Visit&& visit) const {
+    for (std::int32_t z = r.z0; z <= r.z1; ++z) {
+        for (std::int32_t x = r.x0; x <= r.x1; ++x) {
+            const std::uint32_t b = bucketOf(x, z);
+            for (std::uint32_t k = buckets_[b], end = buckets_[b + 1]; k < end; ++k)
+                if (sorted_[k].cx == x && sorted_[k].cz == z) visit(k);
+        }
+    }
+}
+
+void TriggerGrid::scan(std::uint32_t self, std::uint32_t from, std::uint32_t to,
+                       const std::uint32_t* layerMasks) {
+    const Bounds& a = bounds_[self];
+    for (std::uint32_t k = from; k < to; ++k) {
+        const Bounds& e = bounds_[k];
+        // Far cells sharing a bucket fail here too.
+        if (e.x0 >= a.x1 || a.x0 >= e.x1 || e.z0 >= a.z1 || a.z0 >= e.z1) continue;
+        if (!interact(sorted_[self].proxy, sorted_[k].proxy, layerMasks)) continue;
+        gridPairs_.emplace_back(std::min(a.index, e.index), std::max(a.index, e.index));
+    }
 }
 
 void TriggerGrid::build(const std::vector<ColliderProxy>& proxies) {
-    const float inv = 1.0f / cellSize_;
-    cells_.resize(proxies.size());
+    // A little slack so that a member exactly half a cell wide stays in the grid despite rounding,
+    // and cells a little wider still, so that partners stay strictly within one cell.
+    const float maxHalf = cellSize_ * 0.5f * 1.001f;
+    inv_ = 1.0f / (cellSize_ * 1.002f);
     large_.clear();
-    entries_.clear();
+    reach_ = 0.0f;
+    std::size_t gridded = 0;
     for (std::uint32_t i = 0; i < proxies.size(); ++i) {
         const ColliderProxy& p = proxies[i];
-        Cells& c = cells_[i];
-        c = {cellCoord(p.min.x, inv), cellCoord(p.min.z, inv), cellCoord(p.max.x, inv),
-             cellCoord(p.max.z, inv), true};
-        const std::int64_t count =
-            (static_cast<std::int64_t>(c.x1) - c.x0 + 1) * (static_cast<std::int64_t>(c.z1) - c.z0 + 1);
-        if (count > kMaxGridCells) {
-            c.inGrid = false;
+        const float hx = (p.max.x - p.min.x) * 0.5f, hz = (p.max.z - p.min.z) * 0.5f;
+        if (hx > maxHalf || hz > maxHalf)
             large_.push_back(i);
-            continue;
-        }
-        for (std::int32_t x = c.x0; x <= c.x1; ++x)
-            for (std::int32_t z = c.z0; z <= c.z1; ++z) entries_.push_back({cellKey(x, z), i});
+        else
+            reach_ = std::max({reach_, hx, hz}), ++gridded;
     }
 
-    // Counting sort of the entries into hash buckets, about two buckets per entry.
-    bucketBits_ = 4;
-    while ((std::size_t{1} << bucketBits_) < entries_.size() * 2 && bucketBits_ < 30) ++bucketBits_;
+    bucketBits_ = 6;
+    while ((std::size_t{1} << bucketBits_) < gridded * 2 && bucketBits_ < 30) ++bucketBits_;
+    rowBits_ = (bucketBits_ + 1) / 2;
     const std::size_t bucketCount = std::size_t{1} << bucketBits_;
+
+    // Counting sort of the gridded proxies into buckets, each bucket in ascending proxy order.
+    cellOfProxy_.assign(proxies.size(), kNone);
     buckets_.assign(bucketCount + 1, 0);
-    for (const Entry& e : entries_) ++buckets_[bucketOf(e.cell) + 1];
-    for (std::size_t b = 1; b <= bucketCount; ++b) buckets_[b] += buckets_[b - 1];
-    sorted_.resize(entries_.size());
-    // Filling from the back keeps each bucket's entries in ascending proxy order.
-    for (std::size_t k = entries_.size(); k-- > 0;) {
-        const Entry& e = entries_[k];
-        sorted_[--buckets_[bucketOf(e.cell) + 1]] = e;
+    for (std::uint32_t i = 0; i < proxies.size(); ++i) {
+        const ColliderProxy& p = proxies[i];
+        const float hx = (p.max.x - p.min.x) * 0.5f, hz = (p.max.z - p.min.z) * 0.5f;
+        if (hx > maxHalf || hz > maxHalf) continue;
+        const std::uint32_t b = bucketOf(cellOf(p.min.x + hx), cellOf(p.min.z + hz));
+        cellOfProxy_[i] = b;
+        ++buckets_[b + 1];
     }
-    // buckets_[b + 1] now holds the start of bucket b; shift so bucket b spans [b], [b + 1].
-    for (std::size_t b = 0; b < bucketCount; ++b) buckets_[b] = buckets_[b + 1];
-    buckets_[bucketCount] = static_cast<std::uint32_t>(entries_.size());
+    for (std::size_t b = 1; b <= bucketCount; ++b) buckets_[b] += buckets_[b - 1];
+    sorted_.resize(gridded);
+    bounds_.resize(gridded);
+    for (std::uint32_t i = 0; i < proxies.size(); ++i) {
+        const std::uint32_t b = cellOfProxy_[i];
+        if (b == kNone) continue;
+        const ColliderProxy& p = proxies[i];
+        const float hx = (p.max.x - p.min.x) * 0.5f, hz = (p.max.z - p.min.z) * 0.5f;
+        bounds_[buckets_[b]] = {p.min.x, p.min.z, p.max.x, p.max.z, i};
+        sorted_[buckets_[b]++] = {p, cellOf(p.min.x + hx), cellOf(p.min.z + hz), i};
+    }
+    // buckets_[b] now holds the end of bucket b; shift so bucket b spans [b], [b + 1].
+    for (std::size_t b = bucketCount; b > 0; --b) buckets_[b] = buckets_[b - 1];
+    buckets_[0] = 0;
 }
 
 void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std::uint32_t* layerMasks,
@@ -76,40 +122,60 @@ void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std
     out.clear();
     if (!(cellSize_ > 0.0f) || !std::isfinite(cellSize_)) cellSize_ = 1.0f;
     build(proxies);
-    const auto n = static_cast<std::uint32_t>(proxies.size());
 
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const ColliderProxy& a = proxies[i];
-        const Cells& ca = cells_[i];
-        partners_.clear();
-        auto consider = [&](std::uint32_t j) {
-            const ColliderProxy& b = proxies[j];
-            if (mayPair(a, b, layerMasks) && boundsOverlap(a, b) && shapesOverlap(a, b))
-                partners_.push_back(j);
-        };
-        if (!ca.inGrid) {
-            for (std::uint32_t j = i + 1; j < n; ++j) consider(j);
-        } else {
-            for (std::int32_t x = ca.x0; x <= ca.x1; ++x) {
-                for (std::int32_t z = ca.z0; z <= ca.z1; ++z) {
-                    const std::uint64_t key = cellKey(x, z);
-                    const std::uint32_t b = bucketOf(key);
-                    for (std::uint32_t k = buckets_[b]; k < buckets_[b + 1]; ++k) {
-                        const Entry& e = sorted_[k];
-                        if (e.proxy <= i || e.cell != key) continue;
-                        // Report the pair only from the first cell both cover.
-                        const Cells& cb = cells_[e.proxy];
-                        if (x != std::max(ca.x0, cb.x0) || z != std::max(ca.z0, cb.z0)) continue;
-                        consider(e.proxy);
-                    }
-                }
-            }
-            for (std::uint32_t j : large_)
-                if (j > i) consider(j);
-            std::sort(partners_.begin(), partners_.end());
+    // Gridded colliders among themselves, walked in cell order.
+    gridPairs_.clear();
+    const std::uint32_t last = (1u << bucketBits_) - 1;
+    for (std::uint32_t k = 0; k < sorted_.size(); ++k) {
+        const Entry& self = sorted_[k];
+        // The rest of its own cell and the next cell of the row: consecutive buckets.
+        const std::uint32_t b0 = bucketOf(self.cx, self.cz), b1 = bucketOf(self.cx + 1, self.cz);
+        if (b1 == b0 + 1) {
+            scan(k, k + 1, buckets_[b1 + 1], layerMasks);
+        } else { // the row wraps past the last bucket
+            scan(k, k + 1, buckets_[b0 + 1], layerMasks);
+            scan(k, buckets_[b1], buckets_[b1 + 1], layerMasks);
         }
-        for (std::uint32_t j : partners_) out.emplace_back(i, j);
+        // The three cells of the next row.
+        const std::uint32_t c0 = bucketOf(self.cx - 1, self.cz + 1), c1 = bucketOf(self.cx + 1, self.cz + 1);
+        if (c0 <= c1) {
+            scan(k, buckets_[c0], buckets_[c1 + 1], layerMasks);
+        } else {
+            scan(k, buckets_[c0], buckets_[last + 1], layerMasks);
+            scan(k, buckets_[0], buckets_[c1 + 1], layerMasks);
+        }
     }
+    // Into creation order: stable counting sorts by the second index, then by the first.
+    auto countingSort = [&](const Pairs& in, Pairs& result, bool byFirst) {
+        counts_.assign(proxies.size() + 1, 0);
+        for (const auto& p : in) ++counts_[(byFirst ? p.first : p.second) + 1];
+        for (std::size_t i = 1; i < counts_.size(); ++i) counts_[i] += counts_[i - 1];
+        result.resize(in.size());
+        for (const auto& p : in) result[counts_[byFirst ? p.first : p.second]++] = p;
+    };
+    countingSort(gridPairs_, bySecond_, false);
+    countingSort(bySecond_, ordered_, true);
+
+    // Wide colliders against the grid and against each other.
+    largePairs_.clear();
+    for (std::size_t n = 0; n < large_.size(); ++n) {
+        const std::uint32_t l = large_[n];
+        const ColliderProxy& a = proxies[l];
+        auto test = [&](std::uint32_t j, const ColliderProxy& b) {
+            if (interact(a, b, layerMasks)) largePairs_.emplace_back(std::min(l, j), std::max(l, j));
+        };
+        const Range r = queryRange(a);
+        if (cellCount(r) <= static_cast<std::int64_t>(sorted_.size()) + 64)
+            forEachIn(r, [&](std::uint32_t k) { test(sorted_[k].index, sorted_[k].proxy); });
+        else
+            for (const Entry& e : sorted_) test(e.index, e.proxy);
+        for (std::size_t m = n + 1; m < large_.size(); ++m) test(large_[m], proxies[large_[m]]);
+    }
+    std::sort(largePairs_.begin(), largePairs_.end());
+
+    out.reserve(ordered_.size() + largePairs_.size());
+    std::merge(ordered_.begin(), ordered_.end(), largePairs_.begin(), largePairs_.end(),
+               std::back_inserter(out));
 }
 
 } // namespace throng

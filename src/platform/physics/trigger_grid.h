@@ -7,10 +7,16 @@
 
 namespace throng {
 
-// Uniform-grid broadphase over x-z. Every collider is entered in each cell its bounds cover, and a
-// pair is reported only from the first cell the two bounds share, so it is found once whatever
-// the sizes. Colliders covering very many cells (map-sized volumes) skip the grid and are tested
-// against everything. Buffers are kept between steps: no allocation once the crowd has settled.
+// Uniform-grid broadphase over x-z. A collider at most half a cell wide is entered once, in the
+// cell of its centre, so any partner of it has its centre in a neighbouring cell: each pair is
+// looked for from one side only, in half the neighbourhood (the rest of its own cell, the next
+// cell of its row, the three cells of the next row). Wider colliders (house volumes) stay out of
+// the grid: each looks up the cells under its own bounds, and they are tested against each other
+// directly.
+//
+// The grid holds copies of the proxies in cell order and the search walks it in that order, so
+// neighbours are close in memory; two stable counting sorts then put the pairs into creation
+// order. Buffers are kept between steps: no allocation once the crowd has settled.
 class TriggerGrid {
 public:
     void setCellSize(float size) { cellSize_ = size; }
@@ -21,30 +27,48 @@ public:
     void findPairs(const std::vector<ColliderProxy>& proxies, const std::uint32_t* layerMasks,
                    std::vector<std::pair<std::uint32_t, std::uint32_t>>& out);
 
-    // Colliders that went into the large list in the last search.
+    // Colliders kept out of the grid in the last search.
     std::size_t largeCount() const { return large_.size(); }
 
 private:
-    struct Cells {
-        std::int32_t x0, z0, x1, z1;
-        bool inGrid;
-    };
+    using Pairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
     struct Entry {
-        std::uint64_t cell;
-        std::uint32_t proxy;
+        ColliderProxy proxy;
+        std::int32_t cx, cz;
+        std::uint32_t index; // in the caller's proxies
+    };
+    // What the search scans: the x-z bounds of sorted_[k], side by side in memory.
+    struct Bounds {
+        float x0, z0, x1, z1;
+        std::uint32_t index;
+    };
+    struct Range {
+        std::int32_t x0, z0, x1, z1;
     };
 
     void build(const std::vector<ColliderProxy>& proxies);
-    std::uint32_t bucketOf(std::uint64_t cell) const;
+    std::uint32_t bucketOf(std::int32_t cx, std::int32_t cz) const;
+    std::int32_t cellOf(float v) const;
+    Range queryRange(const ColliderProxy& p) const;
+    std::int64_t cellCount(const Range& r) const;
+    // Calls visit(k) for every grid entry k whose cell lies in r.
+    template <class Visit>
+    void forEachIn(const Range& r, Visit&& visit) const;
+    // Tests grid entry `self` against the entries [from, to).
+    void scan(std::uint32_t self, std::uint32_t from, std::uint32_t to, const std::uint32_t* layerMasks);
 
     float cellSize_ = 1.0f;
-    std::vector<Cells> cells_;           // per proxy
-    std::vector<std::uint32_t> large_;   // proxies kept out of the grid, ascending
-    std::vector<Entry> entries_;         // (cell, proxy) before bucketing
-    std::vector<Entry> sorted_;          // entries grouped by bucket
-    std::vector<std::uint32_t> buckets_; // start of each bucket in sorted_, plus one end mark
-    std::vector<std::uint32_t> partners_;
-    int bucketBits_ = 4;
+    float inv_ = 1.0f;
+    float reach_ = 0.0f;                     // largest half-width among the colliders in the grid
+    std::vector<std::uint32_t> large_;       // proxies kept out of the grid, ascending
+    std::vector<std::uint32_t> cellOfProxy_; // bucket of each gridded proxy, ~0u for large ones
+    std::vector<Entry> sorted_;              // the gridded proxies, grouped by bucket
+    std::vector<Bounds> bounds_;             // parallel to sorted_
+    std::vector<std::uint32_t> buckets_;     // start of each bucket in sorted_, plus one end mark
+    std::vector<std::uint32_t> counts_;      // counting sort by proxy index
+    Pairs gridPairs_, bySecond_, ordered_, largePairs_;
+    int bucketBits_ = 6;
+    int rowBits_ = 3;
 };
 
 } // namespace throng
