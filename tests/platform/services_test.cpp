@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
 #include <unistd.h>
 
 #include <fstream>
@@ -17,20 +19,16 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 struct ServicesTest : ::testing::Test {
+    test_support::TempDir scratch; // removed with the fixture
     fs::path root;
     Log log;
     double now = 0.0;
     std::shared_ptr<EventLog> events;
 
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = fs::temp_directory_path() /
-               ("throng-services-" + std::to_string(::getpid()) + "-" + info->name());
-        fs::remove_all(root);
-        fs::create_directories(root);
+        root = scratch.path();
         events = std::make_shared<EventLog>(EventLog::inProfile(root), &log, [this] { return now; });
     }
-    void TearDown() override { fs::remove_all(root); }
 
     std::vector<Json> records() const {
         std::vector<Json> out;

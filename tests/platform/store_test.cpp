@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,17 +33,11 @@ void writeBytes(const fs::path& p, const std::string& bytes) {
 
 // A fresh folder per test under the system temp folder, removed afterwards.
 struct StoreTest : ::testing::Test {
+    test_support::TempDir scratch; // removed with the fixture
     fs::path root;
     Log log;
 
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root =
-            fs::temp_directory_path() / ("throng-store-" + std::to_string(::getpid()) + "-" + info->name());
-        fs::remove_all(root);
-        fs::create_directories(root);
-    }
-    void TearDown() override { fs::remove_all(root); }
+    void SetUp() override { root = scratch.path(); }
 
     static std::vector<fs::path> damagedFiles(const fs::path& folder) {
         std::vector<fs::path> out;
