@@ -1,0 +1,10 @@
+#include "opponents/ai.h"
+
+#include "opponents/states.h"
+
+namespace throng {
+
+Ai::Ai() = default;
+Ai::~Ai() = default;
+
+} // namespace throng
