@@ -243,4 +243,56 @@ TEST_F(SceneFixture, SequenceThatDeactivatesItsOwnObjectEnds) {
     EXPECT_EQ(scene.sequences().running(), 0u);
 }
 
+// A step that starts another sequence whose first step switches the starter's object off: the
+// starter is still executing, so its frame must live until it yields.
+struct Starter : Component {
+    Component* helper = nullptr;
+    Sequence helperStep(GameObject& victim) {
+        victim.setActive(false);
+        co_await wait(0.1f);
+    }
+    std::vector<int> reached;
+    Sequence run(GameObject& victim) {
+        int local = 1;
+        helper->startSequence(static_cast<Starter*>(helper)->helperStep(victim));
+        local += 1; // still inside this frame, after it was stopped
+        reached.push_back(local);
+        co_await wait(0.1f);
+        reached.push_back(3);
+    }
+};
+
+TEST_F(SceneFixture, SequenceStoppedByOneItStartedLivesUntilItYields) {
+    auto& outer = scene.createObject("outer").addComponent<Starter>();
+    auto& inner = scene.createObject("inner").addComponent<Starter>();
+    outer.helper = &inner;
+    scene.birth();
+    outer.startSequence(outer.run(outer.gameObject()));
+    EXPECT_EQ(outer.reached, (std::vector<int>{2}));
+    EXPECT_EQ(scene.sequences().running(), 1u); // only the helper's
+    for (int i = 0; i < 30; ++i) scene.tick(kFrame);
+    EXPECT_EQ(outer.reached, (std::vector<int>{2})); // stopped: never resumed
+    EXPECT_EQ(scene.sequences().running(), 0u);
+
+    // The same from a resumed step, two levels deep, both stopped at once.
+    outer.gameObject().setActive(true);
+    inner.helper = &outer;
+    struct Deep : Component {
+        Starter* a = nullptr;
+        Sequence run() {
+            co_await wait(0.05f);
+            a->startSequence(a->run(gameObject())); // a's helper switches this object off
+            co_await wait(0.05f);
+        }
+    };
+    auto& deep = scene.createObject("deep").addComponent<Deep>();
+    deep.a = &inner;
+    scene.birth();
+    deep.startSequence(deep.run());
+    for (int i = 0; i < 30; ++i) scene.tick(kFrame);
+    EXPECT_FALSE(deep.gameObject().activeSelf());
+    EXPECT_EQ(inner.reached, (std::vector<int>{2, 3}));
+    EXPECT_EQ(scene.sequences().running(), 0u);
+}
+
 } // namespace
