@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,47 @@ TEST_F(SceneFixture, SequenceStoppedByOneItStartedLivesUntilItYields) {
     EXPECT_FALSE(deep.gameObject().activeSelf());
     EXPECT_EQ(inner.reached, (std::vector<int>{2, 3}));
     EXPECT_EQ(scene.sequences().running(), 0u);
+}
+
+// Made during a physics step: an object waiting for its creation steps, then a copy of a
+// template. Only the copy is born by the copy.
+struct CopyMaker : Component {
+    std::vector<std::string>* journal = nullptr;
+    Template tmpl;
+    bool done = false;
+    void fixedUpdate() override {
+        if (done) return;
+        done = true;
+        auto& waiting = scene().createObject("waiting").addComponent<Probe>();
+        waiting.journal = journal;
+        waiting.label = "waiting";
+        scene().instantiate(tmpl, Vec3(1, 0, 0), Quat(1, 0, 0, 0));
+        journal->push_back("copy made");
+    }
+};
+
+TEST_F(SceneFixture, InstantiateBirthsOnlyTheCopyAndItsChildren) {
+    auto& maker = scene.createObject("maker").addComponent<CopyMaker>();
+    maker.journal = &journal;
+    maker.tmpl = {"Member", [this](Scene& s) -> GameObject& {
+                      GameObject& root = s.createObject("copy");
+                      probe(root, "copy");
+                      probe(s.createObject("child", &root.transform()), "child");
+                      return root;
+                  }};
+    scene.birth();
+    scene.tick(kFrame);
+    scene.tick(kFrame); // the second frame has the first physics step
+    const auto at = [&](const std::string& e) { return std::find(journal.begin(), journal.end(), e); };
+    ASSERT_NE(at("copy made"), journal.end());
+    EXPECT_LT(at("copy:awake"), at("copy made"));
+    EXPECT_LT(at("child:awake"), at("copy made"));
+    EXPECT_EQ(count("waiting:awake"), 0u); // not born early
+    EXPECT_NE(scene.find("copy"), nullptr);
+    EXPECT_EQ(scene.find("waiting"), nullptr);
+    scene.tick(kFrame); // its birth point: the start of the next frame
+    EXPECT_EQ(count("waiting:awake"), 1u);
+    EXPECT_LT(at("waiting:awake"), at("waiting:start"));
 }
 
 } // namespace

@@ -52,7 +52,8 @@ public:
     // build, the end of instantiate, or the start of the next frame.
     GameObject& createObject(std::string name, Transform* parent = nullptr);
     // Builds a copy of the template at a world position, a root unless parent is given,
-    // and runs its creation steps at once.
+    // and runs the creation steps of the copy (and of whatever those steps make) at once;
+    // other objects still waiting for their creation steps are left waiting.
     GameObject& instantiate(const Template& tmpl, const Vec3& position, const Quat& rotation,
                             Transform* parent = nullptr);
     // Marks the object and its children for destruction at the end of the frame.
@@ -109,6 +110,8 @@ private:
     };
 
     void sortSystems();
+    // Runs the pending creation steps of the objects made since firstId (0: of all of them).
+    void birthSince(std::uint64_t firstId);
     void registerComponent(Component& c);
     void onHierarchyActiveChanged(GameObject& root);
     void applyActive(GameObject& go, bool parentActive);
