@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,28 @@ TEST_F(SceneFixture, PhysicsStepsFollowTheFixedRateAndTimeScale) {
     for (int i = 0; i < 60; ++i) scene.tick(kFrame);
     EXPECT_EQ(count("p:fixed"), 25u);
     EXPECT_NEAR(scene.time().time, 1.5, 1e-6);
+}
+
+TEST_F(SceneFixture, LongFrameRunsAtMostAThirdOfASecondOfPhysics) {
+    probe(scene.createObject("p"), "p");
+    scene.birth();
+    struct Case {
+        float frame;
+        std::size_t steps; // 0.02 s each
+        double advanced;
+    };
+    // A stall of five seconds, or of a minute, slows the game instead of running hundreds of
+    // steps in one frame; frames that are no time at all advance nothing.
+    for (const Case& c : {Case{5.0f, 16, 1.0 / 3.0}, Case{60.0f, 17, 1.0 / 3.0}, Case{0.3f, 15, 0.3},
+                          Case{-1.0f, 0, 0.0}, Case{std::numeric_limits<float>::quiet_NaN(), 0, 0.0},
+                          Case{std::numeric_limits<float>::infinity(), 0, 0.0}}) {
+        SCOPED_TRACE(c.frame);
+        journal.clear();
+        const double before = scene.time().time;
+        scene.tick(c.frame);
+        EXPECT_EQ(count("p:fixed"), c.steps);
+        EXPECT_NEAR(scene.time().time - before, c.advanced, 1e-6);
+    }
 }
 
 TEST_F(SceneFixture, TagIndexKeepsCreationOrderAcrossRetagging) {

@@ -1,6 +1,7 @@
 #include "platform/core/scene.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/context.h"
 
@@ -285,8 +286,10 @@ void Scene::runStarts() {
 void Scene::tick(float frameDt) {
     birth();
     time_.frameCount++;
-    time_.unscaledDeltaTime = frameDt;
-    time_.deltaTime = frameDt * time_.timeScale;
+    // A frame time that is no time at all (negative, not a number) counts as none.
+    const float dt = std::isfinite(frameDt) && frameDt > 0.0f ? frameDt : 0.0f;
+    time_.unscaledDeltaTime = dt;
+    time_.deltaTime = std::min(dt * time_.timeScale, time_.maximumDeltaTime);
     time_.time += time_.deltaTime;
 
     runStarts();

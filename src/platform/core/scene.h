@@ -29,7 +29,8 @@ using ObjectIndex = std::unordered_map<std::string, std::vector<GameObject*>, St
 // A frame (tick):
 //   1. first-frame steps of enabled components that have not had one;
 //   2. fixed physics steps: components' physics steps, then the systems (bodies, agents,
-//      trigger pairs);
+//      trigger pairs); a frame advances game time by at most maximumDeltaTime, which caps
+//      the steps one frame can run;
 //   3. per-frame steps;  then the systems' frame steps;
 //   4. timed sequences whose wait has passed, in start order;
 //   5. after-frame steps;
@@ -47,6 +48,7 @@ public:
     const Time& time() const { return time_; }
     void setTimeScale(float s) { time_.timeScale = s; }
     void setFixedDeltaTime(float dt) { time_.fixedDeltaTime = dt; }
+    void setMaximumDeltaTime(float dt) { time_.maximumDeltaTime = dt; }
 
     // Objects made here run their creation steps at the next birth point: the end of a level
     // build, the end of instantiate, or the start of the next frame.
