@@ -8,6 +8,8 @@
 #include "platform/core/scene.h"
 #include "platform/input/joystick.h"
 #include "platform/nav/nav_agent.h"
+#include "platform/nav/nav_mesh.h"
+#include "platform/physics/physics_world.h"
 #include "player/player_behaviour.h"
 
 using namespace throng;
@@ -46,6 +48,42 @@ TEST(Arena, StartingCrowdFollowsTheLeaderToItsSlots) {
         EXPECT_LT(distance(m->transform().position(), f.target->position()), stopAt + 0.25f);
         EXPECT_FALSE(f.involnerable); // it has been near its leader
     }
+}
+
+// Each load starts from the rules of the level it loads, not from what the last level set.
+TEST(Arena, EveryLoadStartsFromTheLevelsOwnRules) {
+    auto ctx = Context::inMemory();
+    Scene scene(*ctx);
+    LevelData first = loadLevelFile(defaultLevelFile());
+    first.layerRules = {{8, 9, false}, {8, 8, false}};
+    first.mapMin = {-20, 0, -20};
+    first.mapMax = {20, 0, 20};
+    LevelData second = loadLevelFile(defaultLevelFile());
+    second.layerRules = {{8, 10, false}};
+    scene.setLevel(0, [&](Scene& s) { buildLevel(s, first); });
+    scene.setLevel(1, [&](Scene& s) { buildLevel(s, second); });
+    scene.setLevel(2, [](Scene& s) { s.createObject("Empty"); }); // sets no rules at all
+
+    scene.loadNow(0);
+    scene.tick(1.0f / 60.0f);
+    PhysicsWorld& physics = *scene.system<PhysicsWorld>();
+    EXPECT_FALSE(physics.layersCollide(8, 9));
+    EXPECT_FALSE(physics.layersCollide(8, 8));
+
+    scene.loadScene(1);
+    scene.tick(1.0f / 60.0f);
+    ASSERT_EQ(scene.system<PhysicsWorld>(), &physics); // one world across loads
+    EXPECT_TRUE(physics.layersCollide(8, 9));
+    EXPECT_TRUE(physics.layersCollide(8, 8));
+    EXPECT_FALSE(physics.layersCollide(8, 10));
+    EXPECT_EQ(physics.mapMax(), second.mapMax);
+    EXPECT_EQ(scene.system<NavMeshWorld>()->input().groundMax, second.mapMax);
+
+    scene.loadScene(2);
+    scene.tick(1.0f / 60.0f);
+    EXPECT_TRUE(physics.layersCollide(8, 10));
+    EXPECT_FALSE(physics.hasMapBounds());
+    EXPECT_FALSE(scene.system<NavMeshWorld>()->built()); // no mesh left over from the arena
 }
 
 } // namespace

@@ -258,6 +258,7 @@ void Scene::loadNow(int buildIndex) {
     pendingLoad_ = -1;
     unloadForLoad();
     physicsAccumulator_ = 0.0;
+    for (auto& s : systems_) s.system->levelLoading();
     LevelBuilder builder = it->second; // the builder may replace the level table
     builder(*this);
     loadedLevel_ = buildIndex;
