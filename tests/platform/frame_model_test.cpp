@@ -360,4 +360,111 @@ TEST_F(SceneFixture, InstantiateBirthsOnlyTheCopyAndItsChildren) {
     EXPECT_LT(at("waiting:awake"), at("waiting:start"));
 }
 
+// --- the order of one frame ------------------------------------------------
+
+struct Phases : Component {
+    std::vector<std::string>* journal = nullptr;
+    std::string label;
+    bool perFrame = false; // also note the steps that run every frame
+    void note(const char* what) { journal->push_back(label + ":" + what); }
+    void awake() override { note("awake"); }
+    void start() override { note("start"); }
+    void fixedUpdate() override {
+        if (perFrame) note("fixed");
+    }
+    void update() override {
+        if (perFrame) note("update");
+    }
+    void lateUpdate() override {
+        if (perFrame) note("late");
+    }
+    void onDisable() override { note("disable"); }
+    void onDestroy() override { note("destroy"); }
+};
+
+struct PhaseSystem : SceneSystem {
+    std::vector<std::string>* journal = nullptr;
+    void physicsStep(float) override { journal->push_back("systems:physics"); }
+    void frameStep(float) override { journal->push_back("systems:frame"); }
+};
+
+// Makes objects in its per-frame step and destroys one from a timed sequence.
+struct Driver : Component {
+    std::vector<std::string>* journal = nullptr;
+    Template copy;
+    GameObject* victim = nullptr;
+    bool armed = false;
+    void update() override {
+        if (!armed) return;
+        armed = false;
+        journal->push_back("driver:update");
+        auto& made = scene().createObject("made").addComponent<Phases>();
+        made.journal = journal;
+        made.label = "made";
+        scene().instantiate(copy, Vec3(0.0f), Quat(1, 0, 0, 0));
+        journal->push_back("driver:made both");
+    }
+    Sequence destroyLater() {
+        co_await wait(0.0f);
+        journal->push_back("sequence:resumed");
+        scene().destroy(*victim);
+        journal->push_back("sequence:destroy asked");
+    }
+};
+
+TEST_F(SceneFixture, OneFrameRunsItsPhasesInOrder) {
+    auto phases = [&](GameObject& go, std::string label, bool perFrame = false) -> Phases& {
+        auto& p = go.addComponent<Phases>();
+        p.journal = &journal;
+        p.label = std::move(label);
+        p.perFrame = perFrame;
+        return p;
+    };
+    scene.addSystem<PhaseSystem>().journal = &journal;
+    phases(scene.createObject("steady"), "steady", true);
+    GameObject& doomed = scene.createObject("doomed");
+    phases(doomed, "doomed");
+    auto& driver = scene.createObject("driver").addComponent<Driver>();
+    driver.journal = &journal;
+    driver.victim = &doomed;
+    driver.copy = {"Copy", [&](Scene& s) -> GameObject& {
+                       GameObject& root = s.createObject("copy");
+                       phases(root, "copy");
+                       return root;
+                   }};
+    scene.birth();
+    scene.tick(kFrame); // 1/60 s: first-frame steps, no physics step yet
+
+    // Set up between frames: a fresh object, a sequence due next frame, the driver armed.
+    phases(scene.createObject("fresh"), "fresh");
+    driver.startSequence(driver.destroyLater());
+    driver.armed = true;
+    journal.clear();
+    scene.tick(kFrame); // 2/60 s: exactly one physics step falls in this frame
+
+    EXPECT_EQ(journal, (std::vector<std::string>{
+                           "fresh:awake",     // creation steps of what was made between frames
+                           "fresh:start",     // first-frame steps
+                           "steady:fixed",    // physics: components' steps,
+                           "systems:physics", // then the systems
+                           "steady:update",   // per-frame steps
+                           "driver:update",
+                           "copy:awake",       // a copy is born inside instantiate,
+                           "driver:made both", // a plain new object is not
+                           "systems:frame",    // the systems' frame step
+                           "sequence:resumed", // timed sequences
+                           "sequence:destroy asked",
+                           "steady:late",    // after-frame steps
+                           "doomed:disable", // destruction, at the very end
+                           "doomed:destroy",
+                       }));
+
+    journal.clear();
+    scene.tick(kFrame); // what was made during the last frame's per-frame step starts now
+    ASSERT_GE(journal.size(), 3u);
+    const std::vector<std::string> head(journal.begin(), journal.begin() + 3);
+    EXPECT_EQ(head, (std::vector<std::string>{"made:awake", "made:start", "copy:start"}));
+    EXPECT_EQ(scene.find("doomed"), nullptr);
+}
+
 } // namespace
