@@ -32,13 +32,13 @@ void RadialBar::GetHCurrentFill() {
 }
 
 void RadialBar::StartLoading() {
-    loading_ = startSequence(MyCounter());
+    startSequence(MyCounter());
 }
 
 void RadialBar::StopLoading() {
-    if (!loading_) return;
-    stopSequence(loading_);
-    loading_ = {};
+    // Started twice, the bar runs two fills; stopping ends both. The fill is the only
+    // sequence a bar ever runs.
+    stopAllSequences();
 }
 
 Sequence RadialBar::MyCounter() {

@@ -85,6 +85,17 @@ TEST_F(RadialBarFixture, StopLoadingFreezesTheValue) {
     EXPECT_EQ(scene.sequences().running(), 0u);
 }
 
+TEST_F(RadialBarFixture, StopLoadingEndsEveryFillStartedTwice) {
+    bar->StartLoading();
+    bar->StartLoading(); // two fills, each one point per 0.25 s
+    run(30);
+    EXPECT_EQ(bar->current, 4);
+    bar->StopLoading();
+    run(120);
+    EXPECT_EQ(bar->current, 4);
+    EXPECT_EQ(scene.sequences().running(), 0u);
+}
+
 TEST_F(RadialBarFixture, StopLoadingWithNothingRunningDoesNothing) {
     bar->current = 40;
     bar->StopLoading();
