@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "match/saturating.h"
+
 namespace throng {
 
 namespace {
@@ -44,7 +46,7 @@ void RadialBar::StopLoading() {
 Sequence RadialBar::MyCounter() {
     for (int step = 0; step < kMaxSteps; ++step) {
         co_await wait(loadTime);
-        current += 1;
+        current = saturatingAdd(current, 1); // the houses may have left any value here
         if (current == kFull) co_return;
     }
 }

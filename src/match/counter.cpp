@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "match/saturating.h"
 #include "platform/core/log.h"
 
 namespace throng {
@@ -16,7 +17,7 @@ Sequence Counter::countdown() {
     if (left <= 0) co_return;
     for (;;) {
         co_await wait(1.0f);
-        --_myTime;
+        _myTime = saturatingSub(_myTime, 1);
         if (countTime) countTime->text = std::to_string(_myTime);
         if (_myTime <= 0) {
             endMatch();

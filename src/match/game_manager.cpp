@@ -6,6 +6,7 @@
 #include <string>
 
 #include "match/fb_intergration.h"
+#include "match/saturating.h"
 #include "match/teams.h"
 #include "opponents/ai.h"
 #include "platform/core/context.h"
@@ -51,7 +52,7 @@ void GameManager::start() {
     instance = Ref<GameManager>(this);
     const int n = readStored(store(), kLevels);
     reportLevel("Level_Start", n);
-    writeStored(store(), kLevels, n + 1);
+    writeStored(store(), kLevels, saturatingAdd(n, 1));
 }
 
 void GameManager::GameStart() {

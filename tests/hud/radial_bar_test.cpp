@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "hud/radial_bar.h"
 #include "platform/core/context.h"
@@ -73,6 +74,14 @@ TEST_F(RadialBarFixture, LoadingPastOneHundredRunsAllHundredSteps) {
     EXPECT_EQ(scene.sequences().running(), 0u);
     run(60);
     EXPECT_EQ(bar->current, 220);
+}
+
+TEST_F(RadialBarFixture, LoadingFromTheTopOfTheRangeStaysThere) {
+    bar->current = INT_MAX - 1;
+    bar->StartLoading();
+    run(100 * 15);
+    EXPECT_EQ(bar->current, INT_MAX);
+    EXPECT_EQ(scene.sequences().running(), 0u);
 }
 
 TEST_F(RadialBarFixture, StopLoadingFreezesTheValue) {

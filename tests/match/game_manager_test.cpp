@@ -1,3 +1,4 @@
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,15 @@ TEST_F(MatchScene, FreshInstallReportsLevelStartAndEndThenTheNextMatchStartsOneH
     EXPECT_EQ(social().events.back().name, "fb_mobile_level_achieved1");
     EXPECT_EQ(social().events.back().parameters, levelParams("Level_Start1"));
     EXPECT_EQ(ctx->store.getInt("Levels"), 2);
+}
+
+TEST_F(MatchScene, LevelCountAtTheTopStaysThere) {
+    ctx->store.setInt("Levels", INT_MAX);
+    startLevel();
+    EXPECT_EQ(analytics().sent, (std::vector<std::string>{"Level_Start2147483647"}));
+    EXPECT_EQ(ctx->store.getInt("Levels"), INT_MAX);
+    GameManager::instance->LevelEnd();
+    EXPECT_EQ(analytics().sent.back(), "Level_End2147483647");
 }
 
 TEST_F(MatchScene, WithoutAReporterTheMatchStillStartsAndEnds) {
