@@ -36,17 +36,21 @@ bool matchOver(const Counter& clock) {
 } // namespace
 
 HeadlessRun playHeadless(const Options& options, std::ostream& out, std::ostream& err) {
-    HeadlessRun run;
     LevelData level;
     const std::filesystem::path levelFile = options.level.empty() ? defaultLevelFile() : options.level;
     try {
         level = loadLevelFile(levelFile);
     } catch (const LevelError& e) {
         err << "throng: " << e.what() << "\n";
+        HeadlessRun run;
         run.exitCode = 1;
         return run;
     }
+    return playLevel(level, options, out, err);
+}
 
+HeadlessRun playLevel(const LevelData& level, const Options& options, std::ostream& out, std::ostream& err) {
+    HeadlessRun run;
     Context ctx;
     ctx.random.reseed(options.seed);
     if (options.log) ctx.log.mirrorTo(stderr);
@@ -110,9 +114,15 @@ HeadlessRun playHeadless(const Options& options, std::ostream& out, std::ostream
     if (matchOver(clock))
         out << "match over at " << run.seconds << " s: clock " << clock._myTime << ", levels played "
             << ctx.store.getInt(kLevels.key, kLevels.whenAbsent) << ", state " << hex(run.stateHash) << "\n";
-    else
+    else {
         out << "match stopped at " << run.seconds << " s without an end (clock " << clock._myTime
             << "), state " << hex(run.stateHash) << "\n";
+        // Not a result: the clock never ran its end actions, so nothing was decided.
+        err << std::fixed << std::setprecision(2) << "throng: the match did not end: stopped at "
+            << run.seconds << " s of game time with the clock at " << clock._myTime
+            << (clock.counting() ? " and still counting" : " and not counting") << "\n";
+        run.exitCode = kExitMatchDidNotEnd;
+    }
     return run;
 }
 

@@ -15,6 +15,12 @@ Sequence Counter::countdown() {
     // The loop counter only ends the countdown early if `_myTime` was raised from outside.
     int left = _myTime;
     if (left <= 0) co_return;
+    // Cleared however the countdown ends: at its end, or when its sequence is stopped.
+    struct Counting {
+        bool& flag;
+        explicit Counting(bool& f) : flag(f) { flag = true; }
+        ~Counting() { flag = false; }
+    } counting(counting_);
     for (;;) {
         co_await wait(1.0f);
         _myTime = saturatingSub(_myTime, 1);

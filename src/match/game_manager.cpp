@@ -75,8 +75,12 @@ void GameManager::update() {
         const Ai* enemy = enemyControls[i].get();
         if (enemy && enemy->gameObject().activeInHierarchy()) return;
     }
+    // As for the player's collapse: an end written before the clock counts would be lost, so
+    // the watch goes on until it does.
+    Counter* clock = gameClock.get();
+    if (clock && !clock->counting()) return;
     stop = 1;
-    if (gameClock) gameClock->_myTime = 0;
+    if (clock) clock->_myTime = 0;
     log().write("done");
 }
 

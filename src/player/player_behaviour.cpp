@@ -85,8 +85,10 @@ void PlayerBehaviour::update() {
 
     if (!followerAI) return;
     steer();
+    // The match ends at the clock's next tick. Before the clock counts (the start control
+    // shows it) the end is held back, or the countdown would start on 0 and never end the match.
     if (crowd <= 5)
-        if (Counter* clock = finsher.get()) clock->_myTime = 0;
+        if (Counter* clock = finsher.get(); clock && clock->counting()) clock->_myTime = 0;
 }
 
 void PlayerBehaviour::steer() {

@@ -2,6 +2,7 @@
 
 #include "crowd/follower.h"
 #include "level/level_builder.h"
+#include "match/counter.h"
 #include "match/game_manager.h"
 #include "match/teams.h"
 #include "platform/core/context.h"
@@ -84,6 +85,72 @@ TEST(Arena, EveryLoadStartsFromTheLevelsOwnRules) {
     EXPECT_TRUE(physics.layersCollide(8, 10));
     EXPECT_FALSE(physics.hasMapBounds());
     EXPECT_FALSE(scene.system<NavMeshWorld>()->built()); // no mesh left over from the arena
+}
+
+// The shipped arena with a stored starting crowd, up to the start control's release.
+struct ArenaMatch {
+    std::unique_ptr<Context> ctx = Context::inMemory();
+    Scene scene{*ctx};
+    LevelData level = loadLevelFile(defaultLevelFile());
+    Counter* clock = nullptr;
+
+    void releaseWith(int playerAmount) {
+        GameManager::score = 0;
+        GameManager::cAmount = 0;
+        ctx->store.setInt("PlayerAmount", playerAmount);
+        scene.setLevel(0, [&](Scene& s) { buildLevel(s, level); });
+        scene.loadNow(0);
+        scene.tick(1.0f / 60.0f); // first frame: the starting crowd is spawned
+        ASSERT_TRUE(GameManager::instance);
+        clock = GameManager::instance->gameClock.get();
+        ASSERT_NE(clock, nullptr);
+        GameManager::instance->GameStart();
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) scene.tick(1.0f / 60.0f);
+    }
+    bool ended() const {
+        return scene.find(level_objects::kPointsTable) != nullptr && scene.find(kOurPlayer) == nullptr &&
+               scene.find(level_objects::kLeaderboard) == nullptr;
+    }
+};
+
+// A crowd of 5 or fewer ends the match, also when it is that small from the start: the end
+// comes at the clock's first tick after the release, with the end actions.
+TEST(Arena, MatchReleasedWithACrowdOfFiveOrFewerEndsAtTheFirstTick) {
+    for (int amount : {3, 5, 1, -4}) {
+        SCOPED_TRACE("PlayerAmount " + std::to_string(amount));
+        ArenaMatch m;
+        m.releaseWith(amount);
+        EXPECT_LE(m.scene.countWithTag(kPlayerTeam), 5u);
+        m.frames(59); // the clock starts counting on the frame after the release
+        EXPECT_FALSE(m.ended());
+        m.frames(2);
+        EXPECT_TRUE(m.ended());
+        EXPECT_EQ(m.clock->_myTime, -1);
+        EXPECT_EQ(m.ctx->log.count("True"), 1u);
+    }
+}
+
+TEST(Arena, MatchReleasedWithSixGoesOn) {
+    ArenaMatch m;
+    m.releaseWith(6);
+    m.frames(3 * 60);
+    EXPECT_FALSE(m.ended());
+    EXPECT_TRUE(m.clock->counting());
+    EXPECT_EQ(m.clock->_myTime, m.level.matchSeconds - 2);
+}
+
+// A level whose clock starts on 0 keeps the clock's rule: no countdown, so no end through it,
+// whatever the crowd.
+TEST(Arena, ClockStartingOnZeroNeverEndsTheMatch) {
+    ArenaMatch m;
+    m.level.matchSeconds = 0;
+    m.releaseWith(3);
+    m.frames(3 * 60);
+    EXPECT_FALSE(m.ended());
+    EXPECT_FALSE(m.clock->counting());
+    EXPECT_EQ(m.clock->_myTime, 0);
 }
 
 } // namespace

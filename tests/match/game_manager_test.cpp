@@ -145,5 +145,29 @@ TEST_F(MatchScene, EndWatchSetsTheClockToZeroOnceWhenTheLastOpponentGoes) {
     EXPECT_EQ(ctx->log.count("done"), 1u);
 }
 
+TEST_F(MatchScene, OpponentsGoneBeforeTheReleaseEndTheMatchAtTheFirstTickAfterIt) {
+    clockOnDisplay = true;
+    startLevel();
+    for (auto& o : opponents) o->setActive(false);
+    frames(60);
+    // Held back while the clock does not count: a 0 now would start the countdown on 0.
+    EXPECT_EQ(ctx->log.count("done"), 0u);
+    EXPECT_EQ(clock->_myTime, 50);
+
+    manager->GameStart();
+    frames(1);
+    EXPECT_TRUE(clock->counting());
+    EXPECT_EQ(clock->_myTime, 0);
+    EXPECT_EQ(ctx->log.count("done"), 1u);
+    frames(59);
+    EXPECT_TRUE(player->activeSelf());
+    frames(1);
+    EXPECT_EQ(clockText->text, "-1");
+    EXPECT_FALSE(inGameScore->activeSelf());
+    EXPECT_TRUE(pointsTable->activeSelf());
+    EXPECT_FALSE(player->activeSelf());
+    EXPECT_EQ(ctx->log.count("done"), 1u);
+}
+
 } // namespace
 } // namespace throng::test
