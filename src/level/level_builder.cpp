@@ -141,10 +141,16 @@ BuiltLevel buildLevel(Scene& scene, const LevelData& level) {
         spot.transform().setPosition(level.startSpots[i]);
         manager.randomPos.push_back(&spot);
     }
+    // Each leader carries its team's tag and colour, so the houses can pair a tag with the
+    // leader's name.
     for (const OpponentData& o : level.opponents) {
         GameObject& leader = scene.createObject(o.name);
+        leader.setTag(o.tag);
         leader.transform().setPosition(o.position);
-        manager.enemyControls.push_back(&leader.addComponent<Ai>());
+        Ai& ai = leader.addComponent<Ai>();
+        ai.teamTag = o.tag;
+        ai.myColor = o.color.toColor();
+        manager.enemyControls.push_back(&ai);
     }
     return {&player, &stick};
 }

@@ -5,6 +5,7 @@
 #include "match/counter.h"
 #include "match/game_manager.h"
 #include "match/teams.h"
+#include "opponents/ai.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
 #include "platform/input/joystick.h"
@@ -151,6 +152,39 @@ TEST(Arena, ClockStartingOnZeroNeverEndsTheMatch) {
     EXPECT_FALSE(m.ended());
     EXPECT_FALSE(m.clock->counting());
     EXPECT_EQ(m.clock->_myTime, 0);
+}
+
+// The shipped arena pairs every opponent leader's name with its team's tag, as the houses expect,
+// and gives it the colour the level file holds.
+TEST(Arena, OpponentLeadersCarryTheirTeamsTagAndColour) {
+    auto ctx = Context::inMemory();
+    Scene scene(*ctx);
+    const LevelData level = loadLevelFile(defaultLevelFile());
+    scene.setLevel(0, [&](Scene& s) { buildLevel(s, level); });
+    scene.loadNow(0);
+    struct Case {
+        const char* leader;
+        const char* tag;
+        Color32 color;
+    };
+    const Case cases[] = {
+        {kAiRed, kRedTeam, {255, 0, 0, 255}},     {kAiYellow, kYellowTeam, {255, 235, 4, 255}},
+        {kAiGreen, kGreenTeam, {0, 255, 0, 255}}, {kAiBlack, kBlackTeam, {0, 0, 0, 255}},
+        {kAiPink, kPinkTeam, {255, 0, 178, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leader);
+        GameObject* leader = scene.find(c.leader);
+        ASSERT_NE(leader, nullptr);
+        const Ai* ai = leader->getComponent<Ai>();
+        ASSERT_NE(ai, nullptr);
+        EXPECT_EQ(ai->teamTag, c.tag);
+        EXPECT_EQ(leader->tag(), c.tag);
+        EXPECT_TRUE(colorsEqual(ai->myColor, c.color.toColor()));
+        const TeamInfo* team = teamByTag(ai->teamTag);
+        ASSERT_NE(team, nullptr);
+        EXPECT_EQ(team->leaderName, leader->name());
+    }
 }
 
 } // namespace
