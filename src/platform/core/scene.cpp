@@ -287,7 +287,7 @@ void Scene::runStarts() {
 void Scene::tick(float frameDt) {
     birth();
     time_.frameCount++;
-    // A frame time that is no time at all (negative, not a number) counts as none.
+    // A frame time that is no time at all (negative, not finite) counts as none.
     const float dt = std::isfinite(frameDt) && frameDt > 0.0f ? frameDt : 0.0f;
     time_.unscaledDeltaTime = dt;
     time_.deltaTime = std::min(dt * time_.timeScale, time_.maximumDeltaTime);

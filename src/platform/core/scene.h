@@ -51,7 +51,8 @@ public:
     void setMaximumDeltaTime(float dt) { time_.maximumDeltaTime = dt; }
 
     // Objects made here run their creation steps at the next birth point: the end of a level
-    // build, the end of instantiate, or the start of the next frame.
+    // build or the start of the next frame; those made by a copy's own creation steps are born
+    // with the copy.
     GameObject& createObject(std::string name, Transform* parent = nullptr);
     // Builds a copy of the template at a world position, a root unless parent is given,
     // and runs the creation steps of the copy (and of whatever those steps make) at once;
