@@ -1,5 +1,7 @@
 #include "level/level_data.h"
 
+#include "level/levels_folder.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -186,7 +188,7 @@ LevelData loadLevelFile(const std::filesystem::path& file) {
 }
 
 std::filesystem::path defaultLevelFile() {
-    return std::filesystem::path(THRONG_LEVELS_DIR) / "arena.json";
+    return levelsFolder() / "arena.json";
 }
 
 } // namespace throng
