@@ -14,6 +14,7 @@
 #include "platform/core/scene.h"
 #include "platform/core/state_hash.h"
 #include "platform/input/joystick.h"
+#include "platform/render_model/renderers.h"
 #include "platform/services/file_services.h"
 
 namespace throng {
@@ -33,6 +34,15 @@ bool matchOver(const Counter& clock) {
     return clock.pointsTable && clock.pointsTable->activeInHierarchy();
 }
 
+// Checkpoint houses in the player's blue.
+int playerHouses(const Scene& scene) {
+    int n = 0;
+    for (const GameObject* house : scene.findWithTag(kCheckPoints))
+        if (const auto* body = house->getComponent<MeshRenderer>())
+            n += colorsEqual(body->material().color, kPlayerColor);
+    return n;
+}
+
 } // namespace
 
 HeadlessRun playHeadless(const Options& options, std::ostream& out, std::ostream& err) {
@@ -46,6 +56,7 @@ HeadlessRun playHeadless(const Options& options, std::ostream& out, std::ostream
         run.exitCode = 1;
         return run;
     }
+    for (const std::string& warning : level.houses.warnings) err << "throng: warning: " << warning << "\n";
 
     Context ctx;
     ctx.random.reseed(options.seed);
@@ -93,7 +104,8 @@ HeadlessRun playHeadless(const Options& options, std::ostream& out, std::ostream
         if (second > lastSecond) {
             lastSecond = second;
             out << std::setw(4) << second << " s  clock " << std::setw(3) << clock._myTime
-                << "  player crowd " << std::setw(3) << scene.countWithTag(kPlayerTeam);
+                << "  player crowd " << std::setw(3) << scene.countWithTag(kPlayerTeam) << "  blue houses "
+                << std::setw(2) << playerHouses(scene);
             if (const GameObject* leader = scene.find(kOurPlayer)) {
                 const Vec3 p = leader->transform().position();
                 out << std::fixed << std::setprecision(1) << "  leader (" << p.x << ", " << p.z << ")"
