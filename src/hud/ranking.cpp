@@ -11,7 +11,9 @@ void rankByScore(std::vector<HighScoreEntry>& entries) {
 }
 
 std::string twoDigitCount(int value) {
-    return value > 9 ? std::to_string(value) : "0" + std::to_string(value);
+    std::string digits = std::to_string(value);
+    if (value <= 9) digits.insert(digits.begin(), '0');
+    return digits;
 }
 
 } // namespace throng
