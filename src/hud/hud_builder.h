@@ -41,6 +41,8 @@ struct BuiltHud {
 // manager with its pools and camera, the results panel with "Container" and "Template", the
 // coin display and the restart and collect buttons. Crowns are the leaderboard's: the UI
 // manager built here shows the coins only and switches no crown.
+// Call it once the opponents' own fields are set: each pointer marker takes its leader's
+// `myColor` as it stands then.
 BuiltHud buildHud(Scene& scene, const HudSite& site);
 
 } // namespace throng
