@@ -6,6 +6,8 @@
 #include <ostream>
 
 #include "app/bot_pilot.h"
+#include "hud/high_score_table.h"
+#include "hud/results_text.h"
 #include "level/level_builder.h"
 #include "match/counter.h"
 #include "match/game_manager.h"
@@ -114,6 +116,11 @@ HeadlessRun playHeadless(const Options& options, std::ostream& out, std::ostream
             out << "\n";
         }
     }
+
+    // The results table, as it reads on screen once the clock has shown it.
+    if (matchOver(clock))
+        if (const auto* table = clock.pointsTable->getComponent<HighScoreTable>())
+            out << resultsTableText(*table);
 
     run.seconds = scene.time().time;
     run.stateHash = stateHash(scene);

@@ -1,6 +1,7 @@
 #include "level/level_builder.h"
 
 #include "houses/house_builder.h"
+#include "hud/hud_builder.h"
 #include "level/member_template.h"
 #include "platform/anim/animator.h"
 #include "platform/input/joystick.h"
@@ -160,6 +161,10 @@ BuiltLevel buildLevel(Scene& scene, const LevelData& level) {
         leader.transform().setPosition(o.position);
         manager.enemyControls.push_back(&leader.addComponent<Ai>());
     }
+
+    HudSite hud{&canvas.transform(), &leaderboard, &pointsTable, &player, {}};
+    for (const Ref<Ai>& enemy : manager.enemyControls) hud.opponents.push_back(enemy.get());
+    buildHud(scene, hud);
     return {&player, &stick};
 }
 
