@@ -179,7 +179,7 @@ TEST(Arena, OpponentLeadersCarryTheirTeamsTagAndColour) {
         const Ai* ai = leader->getComponent<Ai>();
         ASSERT_NE(ai, nullptr);
         EXPECT_EQ(ai->teamTag, c.tag);
-        EXPECT_EQ(leader->tag(), c.tag);
+        EXPECT_NE(leader->tag(), c.tag); // not counted in its own crowd
         EXPECT_TRUE(colorsEqual(ai->myColor, c.color.toColor()));
         const TeamInfo* team = teamByTag(ai->teamTag);
         ASSERT_NE(team, nullptr);

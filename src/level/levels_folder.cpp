@@ -1,0 +1,26 @@
+#include "level/levels_folder.h"
+
+#include <system_error>
+
+namespace throng {
+
+namespace {
+
+std::filesystem::path executableFolder() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : exe.parent_path();
+}
+
+} // namespace
+
+std::filesystem::path levelsFolder() {
+    std::error_code ec;
+    if (const auto bin = executableFolder(); !bin.empty()) {
+        for (const auto& candidate : {bin / "levels", bin.parent_path() / "share" / "throng" / "levels"})
+            if (std::filesystem::is_directory(candidate, ec)) return candidate;
+    }
+    return THRONG_LEVELS_DIR;
+}
+
+} // namespace throng
