@@ -15,6 +15,7 @@
 #include "match/game_manager.h"
 #include "match/teams.h"
 #include "opponents/ai.h"
+#include "opponents/opponent_builder.h"
 #include "platform/core/scene.h"
 #include "platform/ui/ui.h"
 #include "player/joystick_player_example.h"
@@ -141,11 +142,17 @@ BuiltLevel buildLevel(Scene& scene, const LevelData& level) {
         spot.transform().setPosition(level.startSpots[i]);
         manager.randomPos.push_back(&spot);
     }
-    for (const OpponentData& o : level.opponents) {
-        GameObject& leader = scene.createObject(o.name);
-        leader.transform().setPosition(o.position);
-        manager.enemyControls.push_back(&leader.addComponent<Ai>());
+    std::vector<Ai*> rivals;
+    for (std::size_t i = 0; i < level.opponents.size(); ++i) {
+        const OpponentData& o = level.opponents[i];
+        OpponentSetup setup{o.name, o.tag, o.color, o.position};
+        setup.layer = level.playerLayer + 1 + static_cast<int>(i);
+        setup.slotSpacing = level.slotSpacing;
+        setup.hud = &canvas.transform();
+        rivals.push_back(&buildOpponent(scene, setup));
+        manager.enemyControls.push_back(rivals.back());
     }
+    linkOpponents(rivals, &player);
     return {&player, &stick};
 }
 
