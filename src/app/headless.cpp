@@ -46,6 +46,7 @@ HeadlessRun playHeadless(const Options& options, std::ostream& out, std::ostream
         run.exitCode = 1;
         return run;
     }
+    for (const std::string& warning : level.houses.warnings) err << "throng: warning: " << warning << "\n";
 
     Context ctx;
     ctx.random.reseed(options.seed);

@@ -1,4 +1,5 @@
 #pragma once
+#include <limits>
 #include <vector>
 
 #include "houses/capture_component.h"
@@ -27,7 +28,8 @@ private:
 
 public:
     int houseSelection = 0; // 0 one storey, 1 two, 2 three
-    float distanceToPlayer = 0.0f;
+    // Far away until a member has been measured, so no capture starts before the crowd comes.
+    float distanceToPlayer = std::numeric_limits<float>::infinity();
     float indistance = 5.0f; // the capture radius
     Ref<Transform> player;   // "OurPlayer", found at creation
     Ref<RadialBar> bar;      // current: capture progress, hcurrent: production progress

@@ -74,13 +74,15 @@ public:
     // For scene bindings: starts the production for the team `tagof`.
     void EnemySpawning();
 
+    // The model for a draw r from 0 to 99, with its radii and tick lengths (the first frame draws r).
+    void chooseModel(int r);
     int limitValue() const { return limit; }
 
 private:
     Sequence captureSequence();
     Sequence playerProduction();
     Sequence enemyProduction();
-    void chooseModel(int r);
+    void setShownModel(const Ref<GameObject>& model);
     bool isNormal() const;
     bool isBox() const;
     bool ownedByPlayer() const; // the house's own material colour is the player's blue
