@@ -26,6 +26,9 @@ namespace throng {
 
 namespace {
 
+// The rivals' members get layers of their own, clear of the player's and the houses'.
+constexpr int kFirstRivalLayer = 20;
+
 GameObject& makeUi(Scene& scene, const char* name, bool active, Transform* parent = nullptr) {
     GameObject& go = scene.createObject(name, parent);
     go.setActive(active);
@@ -160,7 +163,7 @@ BuiltLevel buildLevel(Scene& scene, const LevelData& level) {
     for (std::size_t i = 0; i < level.opponents.size(); ++i) {
         const OpponentData& o = level.opponents[i];
         OpponentSetup setup{o.name, o.tag, o.color, o.position};
-        setup.layer = level.playerLayer + 1 + static_cast<int>(i);
+        setup.layer = kFirstRivalLayer + static_cast<int>(i);
         setup.slotSpacing = level.slotSpacing;
         setup.hud = &canvas.transform();
         rivals.push_back(&buildOpponent(scene, setup));

@@ -4,6 +4,7 @@
 #include "level/level_builder.h"
 #include "match/game_manager.h"
 #include "match/teams.h"
+#include "opponents/ai.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
 #include "platform/input/joystick.h"
@@ -28,6 +29,9 @@ TEST(Arena, StartingCrowdFollowsTheLeaderToItsSlots) {
     scene.tick(1.0f / 60.0f);
     ASSERT_TRUE(GameManager::instance);
     GameManager::instance->GameStart();
+    // The rivals stay in Idle: this test is about the player's crowd, which a larger rival
+    // would convert within seconds.
+    for (const auto& rival : GameManager::instance->enemyControls) rival->startGame = false;
 
     built.stick->setAxes(1.0f, 0.0f);
     for (int i = 0; i < 60 * 4; ++i) scene.tick(1.0f / 60.0f);
