@@ -78,7 +78,8 @@ struct OpponentFixture : PlayerFixture {
     void playerCrowdOf(int crowd) {
         const std::vector<GameObject*> tagged = scene.findWithTag(kPlayerTeam);
         for (GameObject* go : tagged) go->setActive(false);
-        for (int i = 0; i < crowd; ++i) spawner->SpawnAi(slots[static_cast<std::size_t>(i)], blue, kPlayerTeam);
+        for (int i = 0; i < crowd; ++i)
+            spawner->SpawnAi(slots[static_cast<std::size_t>(i)], blue, kPlayerTeam);
     }
 
     // A checkpoint house as the level builds it, with the given storey count once its first

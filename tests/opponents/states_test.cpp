@@ -167,7 +167,8 @@ TEST_F(StatesFixture, IdleFleesFromATargetAtLeastAsLargeAndPatrolsOtherwise) {
     const struct {
         int ours, theirs;
         States::STATE next;
-    } cases[] = {{6, 6, States::STATE::RUNAWAY}, {6, 9, States::STATE::RUNAWAY}, {7, 6, States::STATE::PATROL}};
+    } cases[] = {
+        {6, 6, States::STATE::RUNAWAY}, {6, 9, States::STATE::RUNAWAY}, {7, 6, States::STATE::PATROL}};
     for (const auto& c : cases) {
         crowdOf(*red, c.ours);
         crowdOf(*yellow, c.theirs);
