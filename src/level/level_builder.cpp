@@ -1,5 +1,7 @@
 #include "level/level_builder.h"
 
+#include <algorithm>
+
 #include "houses/house_builder.h"
 #include "level/member_template.h"
 #include "platform/anim/animator.h"
@@ -40,6 +42,9 @@ GameObject& makeUi(Scene& scene, const char* name, bool active, Transform* paren
 void buildGround(Scene& scene, const LevelData& level) {
     PhysicsWorld& physics = PhysicsWorld::of(scene);
     physics.setMapBounds(level.mapMin, level.mapMax);
+    // Grid cells as wide as a member's contact sphere: members are then the grid's small
+    // colliders, not the slow path kept for houses.
+    physics.setGridCellSize(2.0f * level.member.triggerRadius);
     for (const LayerRule& rule : level.layerRules) physics.setLayerCollision(rule.a, rule.b, rule.collide);
 
     NavBuildInput nav;
@@ -165,6 +170,7 @@ BuiltLevel buildLevel(Scene& scene, const LevelData& level) {
         OpponentSetup setup{o.name, o.tag, o.color, o.position};
         setup.layer = kFirstRivalLayer + static_cast<int>(i);
         setup.slotSpacing = level.slotSpacing;
+        setup.slots = std::max(setup.slots, level.playerSlots); // never fewer than the player's
         setup.hud = &canvas.transform();
         rivals.push_back(&buildOpponent(scene, setup));
         manager.enemyControls.push_back(rivals.back());

@@ -120,10 +120,11 @@ TEST_F(AiFixture, MembersBeyondTheLastSlotAreCountedAndKeepTheirWay) {
     for (std::size_t i = 1; i < few.totalCrowd.size(); ++i) {
         const Follower& f = *few.totalCrowd[i]->getComponent<Follower>();
         EXPECT_EQ(f.myCrowd, 10);
-        if (i < 3)
+        if (i < 3) {
             EXPECT_EQ(f.target.get(), &few.followerTarget[i]->transform()) << i;
-        else if (i > 3) // the one at 3 was made at the last slot
+        } else if (i > 3) { // the one at 3 was made at the last slot
             EXPECT_EQ(f.target->gameObject().name(), "SpawnPoint") << i;
+        }
     }
 }
 
@@ -160,7 +161,9 @@ TEST(AiStartingCrowd, AroundTheStoredPlayerCrowd) {
             EXPECT_LE(spawned, c.highest) << c.stored;
             seen.insert(spawned);
         }
-        if (c.stored == 7) EXPECT_EQ(seen, (std::set<int>{5, 6, 7, 8}));
+        if (c.stored == 7) {
+            EXPECT_EQ(seen, (std::set<int>{5, 6, 7, 8}));
+        }
     }
 }
 

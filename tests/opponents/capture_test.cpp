@@ -103,9 +103,11 @@ TEST_F(CaptureFixture, EachHouseTypeTakesItsTexturesRateAndMembers) {
         ASSERT_NE(step(*capture), nullptr);
         EXPECT_EQ(theirs->timer, c.timer) << c.storeys;
         EXPECT_EQ(reds(), before + c.members) << c.storeys;
-        if (c.storeys == 1) EXPECT_EQ(players->house1->material().mainTexture, red->houseTexture);
-        if (c.storeys == 2) EXPECT_EQ(players->house2->material().mainTexture, red->houseTexture);
-        if (c.storeys == 3) {
+        if (c.storeys == 1) {
+            EXPECT_EQ(players->house1->material().mainTexture, red->houseTexture);
+        } else if (c.storeys == 2) {
+            EXPECT_EQ(players->house2->material().mainTexture, red->houseTexture);
+        } else {
             EXPECT_EQ(players->mrS1->material().mainTexture, red->multiS1);
             EXPECT_EQ(players->mrS2->material().mainTexture, red->multiS2);
             EXPECT_EQ(players->mrS2b->material().mainTexture, red->multiS2);
