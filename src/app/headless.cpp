@@ -14,6 +14,7 @@
 #include "platform/core/scene.h"
 #include "platform/core/state_hash.h"
 #include "platform/input/joystick.h"
+#include "platform/render_model/renderers.h"
 #include "platform/services/file_services.h"
 
 namespace throng {
@@ -31,6 +32,15 @@ std::string hex(std::uint64_t v) {
 // The match is over once the clock has shown the results table.
 bool matchOver(const Counter& clock) {
     return clock.pointsTable && clock.pointsTable->activeInHierarchy();
+}
+
+// Checkpoint houses in the player's blue.
+int playerHouses(const Scene& scene) {
+    int n = 0;
+    for (const GameObject* house : scene.findWithTag(kCheckPoints))
+        if (const auto* body = house->getComponent<MeshRenderer>())
+            n += colorsEqual(body->material().color, kPlayerColor);
+    return n;
 }
 
 } // namespace
@@ -94,7 +104,8 @@ HeadlessRun playHeadless(const Options& options, std::ostream& out, std::ostream
         if (second > lastSecond) {
             lastSecond = second;
             out << std::setw(4) << second << " s  clock " << std::setw(3) << clock._myTime
-                << "  player crowd " << std::setw(3) << scene.countWithTag(kPlayerTeam);
+                << "  player crowd " << std::setw(3) << scene.countWithTag(kPlayerTeam) << "  blue houses "
+                << std::setw(2) << playerHouses(scene);
             if (const GameObject* leader = scene.find(kOurPlayer)) {
                 const Vec3 p = leader->transform().position();
                 out << std::fixed << std::setprecision(1) << "  leader (" << p.x << ", " << p.z << ")"

@@ -1,6 +1,7 @@
 #include "level/level_data.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -102,11 +103,15 @@ void readHouses(const Reader& r, LevelData& level) {
     if (out.leaderLayer < 0 || out.leaderLayer > 31) h.fail("leaderLayer", "a layer number from 0 to 31");
 
     auto inside = [&](const Reader& house, const Vec3& p) {
+        auto num = [](float v) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%g", v);
+            return std::string(buf);
+        };
         if (p.x < level.mapMin.x || p.x > level.mapMax.x || p.z < level.mapMin.z || p.z > level.mapMax.z)
-            house.fail("position", "a spot inside the map (x from " + std::to_string(level.mapMin.x) +
-                                       " to " + std::to_string(level.mapMax.x) + ", z from " +
-                                       std::to_string(level.mapMin.z) + " to " +
-                                       std::to_string(level.mapMax.z) + ")");
+            house.fail("position", "a spot inside the map (x from " + num(level.mapMin.x) + " to " +
+                                       num(level.mapMax.x) + ", z from " + num(level.mapMin.z) + " to " +
+                                       num(level.mapMax.z) + ")");
     };
     auto footprint = [](const Reader& house, Vec3 fallback) {
         if (!house.has("footprint")) return fallback;
