@@ -1,9 +1,12 @@
 #include "opponents/run_away.h"
 
+#include <algorithm>
+
 #include "opponents/ai.h"
 #include "opponents/idle.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
+#include "platform/nav/nav_mesh.h"
 #include "world/game_environment.h"
 
 namespace throng {
@@ -12,6 +15,24 @@ namespace {
 constexpr float kFleeSpeed = 28.0f;
 constexpr float kFlightReach = 10.0f; // the flight point lies this many separations beyond us
 constexpr float kSafeNear = 50.0f;    // this near the flight house the flight is over
+constexpr float kGroundMargin = 1.0f; // how far inside the ground's edge a cut-short flight ends
+
+// The agent ignores a destination far off its mesh and keeps walking where it was going, so a
+// flight point beyond the ground is cut short where the ground ends, in the same direction.
+Vec3 withinGround(Scene& scene, const Vec3& from, const Vec3& to) {
+    const NavMeshWorld& nav = NavMeshWorld::of(scene);
+    if (!nav.built()) return to;
+    const Vec3 lo = nav.input().groundMin + Vec3(kGroundMargin),
+               hi = nav.input().groundMax - Vec3(kGroundMargin);
+    if (from.x < lo.x || from.x > hi.x || from.z < lo.z || from.z > hi.z) return to;
+    const Vec3 d = to - from;
+    float t = 1.0f;
+    if (d.x > 0.0f) t = std::min(t, (hi.x - from.x) / d.x);
+    if (d.x < 0.0f) t = std::min(t, (lo.x - from.x) / d.x);
+    if (d.z > 0.0f) t = std::min(t, (hi.z - from.z) / d.z);
+    if (d.z < 0.0f) t = std::min(t, (lo.z - from.z) / d.z);
+    return t < 1.0f ? from + d * t : to;
+}
 } // namespace
 
 void RunAway::begin() {
@@ -37,7 +58,8 @@ void RunAway::Update() {
         const Vec3 danger = target()->position();
         if (throng::distance(self, danger) < dangerDistane) {
             log().write("via");
-            if (NavMeshAgent* a = agent.get()) a->setDestination(self + kFlightReach * (self - danger));
+            if (NavMeshAgent* a = agent.get())
+                a->setDestination(withinGround(npc->scene(), self, self + kFlightReach * (self - danger)));
         }
         return;
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "opponents/opponent_fixture.h"
 #include "opponents/run_away.h"
 
@@ -43,9 +45,12 @@ TEST_F(RunAwayFixture, InSightItRunsTenSeparationsBeyondItself) {
         Vec3 danger;
         Vec3 flight;
     } cases[] = {
-        {{130, 0, 0}, {-200, 0, 0}}, // 30 away: 300 beyond the leader
-        {{100, 0, 20}, {100, 0, -200}},
+        {{110, 0, 0}, {0, 0, 0}}, // 10 away: 100 beyond the leader
+        {{100, 0, 5}, {100, 0, -50}},
         {{100, 0, 0}, {100, 0, 0}}, // on the same spot: nowhere to run
+        // 30 away the point lies 300 beyond, past the ground's edge at -200: cut short there.
+        {{130, 0, 0}, {-199, 0, 0}},
+        {{130, 0, 30}, {-99, 0, -199}}, // the nearer edge decides
     };
     auto flight = red->newState<RunAway>();
     for (const auto& c : cases) {
@@ -58,7 +63,7 @@ TEST_F(RunAwayFixture, InSightItRunsTenSeparationsBeyondItself) {
     }
     EXPECT_EQ(red->myDesination.get(), &red->gameObject());
     EXPECT_EQ(red->myState, Ai::CurrentState::RunAway);
-    EXPECT_EQ(ctx->log.count("via"), 3u);
+    EXPECT_EQ(ctx->log.count("via"), 5u);
 }
 
 TEST_F(RunAwayFixture, AFlightHouseNearerThan50EndsTheFlightWhenDrawn) {
@@ -106,6 +111,23 @@ TEST_F(RunAwayFixture, ALevelWithoutHousesEndsTheFlightOutOfSight) {
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->names, States::STATE::IDLE);
     EXPECT_EQ(flight->limit, 0.0f); // reset on exit
+}
+
+TEST_F(RunAwayFixture, AFlightPastTheGroundsEdgeReallyFlees) {
+    begin();
+    agentOf(*red).setDestination({100, 0, 100}); // where it was heading before
+    run(10);
+    yellow->transform().setPosition({140, 0, 0});
+    auto flight = red->newState<RunAway>();
+    for (int i = 0; i < 60; ++i) {
+        step(*flight);
+        yellow->transform().setPosition(red->transform().position() + Vec3(40, 0, 0)); // it follows
+        run();
+    }
+    // Away from the target, not on to its old goal.
+    const Vec3 at = red->transform().position();
+    EXPECT_LT(at.x, 80.0f);
+    EXPECT_LT(std::abs(at.z), 15.0f); // a little drift from where it was heading
 }
 
 } // namespace
