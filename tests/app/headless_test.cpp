@@ -36,7 +36,18 @@ TEST(HeadlessMatch, PlaysToTheEndOfTheClockWithOneLinePerSecond) {
     const HeadlessRun run = play(profile.path(), 7, output);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(output.find("match over at"), std::string::npos) << output;
-    EXPECT_NE(output.find("  49 s  clock   2"), std::string::npos) << output;
+    // One progress line for every second of game time until the end, however early the
+    // rivals end the match by eliminating the idle player's crowd.
+    std::istringstream lines(output);
+    std::string line;
+    int next = 1;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        int second = 0;
+        std::string unit;
+        if (words >> second >> unit && unit == "s") EXPECT_EQ(second, next++) << output;
+    }
+    EXPECT_GT(next, 3) << output;
     EXPECT_NE(output.find("levels played 1"), std::string::npos);
     // The level start reached both services in the profile's event log.
     const std::string events = slurp(profile / "events.jsonl");
