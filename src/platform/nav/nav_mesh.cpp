@@ -25,6 +25,9 @@ NavMeshWorld& NavMeshWorld::of(Scene& scene) {
 bool NavMeshWorld::built() const {
     return impl_->built();
 }
+const std::string& NavMeshWorld::buildError() const {
+    return impl_->buildError;
+}
 const NavBuildInput& NavMeshWorld::input() const {
     return impl_->input;
 }

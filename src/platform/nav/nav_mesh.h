@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -50,6 +51,8 @@ public:
     // Builds the mesh with Recast; false (and a Log line) on failure. Registered agents are
     // put back onto the new mesh.
     bool build(const NavBuildInput& input);
+    // Why the last build failed, in words for the level's author; empty after a success.
+    const std::string& buildError() const;
     bool built() const;
     // Nearest mesh point within maxDistance (real distance, not just the search box).
     bool samplePosition(const Vec3& p, float maxDistance, Vec3& out) const;
