@@ -18,7 +18,7 @@ std::string range(long long min, long long max) {
     return std::to_string(min) + " to " + std::to_string(max);
 }
 
-// Shortest text that reads back as the same number: "0.05", "10000".
+// A bound as a level author would write it: "0.05", "10000".
 std::string shortNumber(double v) {
     char out[32];
     std::snprintf(out, sizeof out, "%g", v);

@@ -81,7 +81,7 @@ TEST(HeadlessMatch, LevelWhoseNavigationCannotBeBuiltIsABadLevel) {
     };
     const Case cases[] = {
         {"a map three units wide", 3.0f, 40.0f, "the navigation needs at least 4.2 units in x and in z"},
-        {"a map wider than one tile", 1300.0f, 40.0f, "one navigation tile covers at most 1228 units"},
+        {"a map wider than one tile", 1300.0f, 40.0f, "one navigation tile covers at most 614 units"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -388,9 +388,9 @@ TEST_F(NavFixture, UnbuildableInputFailsWithAReason) {
         {"a few units wide", [](auto& in) { in.groundMin = Vec3(0), in.groundMax = Vec3(3, 0, 50); },
          "the ground is 3 by 50 units; the navigation needs at least 4.2 units"},
         {"wider than a tile",
-         [](auto& in) { in.groundMin = Vec3(-700, 0, 0), in.groundMax = Vec3(700, 0, 10); },
-         "the ground is 1400 by 10 units; one navigation tile covers at most 1228 units in x and in z "
-         "(4096 cells of 0.3)"},
+         [](auto& in) { in.groundMin = Vec3(-350, 0, 0), in.groundMax = Vec3(350, 0, 10); },
+         "the ground is 700 by 10 units; one navigation tile covers at most 614 units in x and in z "
+         "(2048 cells of 0.3)"},
         {"corner at 1e20", [](auto& in) { in.groundMax = Vec3(50, 0, 1e20f); }, "one navigation tile"},
         {"infinite corner", [inf](auto& in) { in.groundMin.x = -inf; },
          "the ground's corners are not finite"},
@@ -430,7 +430,7 @@ TEST_F(NavFixture, BuildsUpToTheLimitsItStates) {
     };
     const Case cases[] = {
         {"narrowest", [](auto& in) { in.groundMin = Vec3(0), in.groundMax = Vec3(4.2f, 0, 4.2f); }},
-        {"a long strip", [](auto& in) { in.groundMin = Vec3(0), in.groundMax = Vec3(1228, 0, 4.2f); }},
+        {"a long strip", [](auto& in) { in.groundMin = Vec3(0), in.groundMax = Vec3(614, 0, 4.2f); }},
         // Boxes beyond the ground are clipped away instead of widening the grid.
         {"obstacle far off the ground",
          [](auto& in) {

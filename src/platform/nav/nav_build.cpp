@@ -67,8 +67,10 @@ void appendGeometry(const NavBuildInput& in, std::vector<float>& verts, std::vec
     }
 }
 
-// The mesh is one tile; its heightfield at this size already takes a few hundred MB.
-constexpr int kMaxTileCells = 4096;
+// The mesh is one tile, built while the level loads. Recast's region pass grows faster than
+// the area: 2048 cells a side (614 units, six times the arena) build in about 3 s, 4096 took
+// over 20 s and a gigabyte.
+constexpr int kMaxTileCells = 2048;
 // Far above any level; keeps the height arithmetic inside int.
 constexpr double kMaxHeightCells = 1 << 20;
 
