@@ -32,11 +32,13 @@ for ((i = 1; i <= kills; i++)); do
     cat "$work/err" >&2
     exit 1
   fi
+  # Saves done: the last one the saver reported, or where the last check found the file.
   last=$(tail -n 1 "$work/acks" 2>/dev/null || true)
-  [[ "$last" =~ ^[0-9]+$ ]] && done_saves=$last
-  if ! "$saver" check "$profile" "$done_saves"; then
+  [[ "$last" =~ ^[0-9]+$ ]] && ((last > done_saves)) && done_saves=$last
+  if ! found=$("$saver" check "$profile" "$done_saves"); then
     echo "kill $i: the settings file is not what $done_saves or $((done_saves + 1)) saves leave" >&2
     exit 1
   fi
+  done_saves=$found
 done
 echo "kill test: $kills kills, $done_saves saves, the file always whole and every key at its old or new value"

@@ -2,7 +2,8 @@
 // killed at random moments, the other checks what the kill left behind.
 //
 //   store_saver save DIR        sets K0..K7 in turn, printing the number of saves done
-//   store_saver check DIR DONE  exits 0 when DIR holds the state after DONE or DONE+1 saves
+//   store_saver check DIR DONE  exits 0 when DIR holds the state after DONE or DONE+1 saves,
+//                               and prints how many saves it holds
 //
 // Save t (counting from 0) sets K<t % 8> to t / 8 + 1, so after n saves K<i> holds
 // ceil((n - i) / 8) and the values add up to n: every state a whole file can show is known.
@@ -69,7 +70,11 @@ int check(const std::filesystem::path& dir, long acknowledged) {
         return 1;
     }
     // The save being written when the kill came may or may not have reached the disk.
-    if (store.values() == afterSaves(acknowledged) || store.values() == afterSaves(acknowledged + 1)) return 0;
+    for (long n : {acknowledged, acknowledged + 1})
+        if (store.values() == afterSaves(n)) {
+            std::printf("%ld\n", n);
+            return 0;
+        }
     std::fprintf(stderr, "check: after %ld acknowledged saves the file holds %s\n", acknowledged,
                  show(store.values()).c_str());
     return 1;
