@@ -60,7 +60,10 @@ void buildGround(Scene& scene, const LevelData& level) {
         nav.obstacles.push_back({o.center, o.size * 0.5f});
     }
     addHouseFootprints(level.houses, nav);
-    NavMeshWorld::of(scene).build(nav);
+    // Crowds on a level without a mesh never move: that level cannot be played.
+    NavMeshWorld& world = NavMeshWorld::of(scene);
+    if (!world.build(nav))
+        throw LevelError(level.source + ": the navigation mesh cannot be built: " + world.buildError());
 }
 
 void buildUpgradePanel(Scene& scene, PlayerBehaviour& crowd, Transform& canvas) {
