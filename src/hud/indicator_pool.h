@@ -29,13 +29,13 @@ private:
 
 class ArrowObjectPool : public IndicatorPool {
 public:
-    static inline Ref<ArrowObjectPool> current;
+    static inline thread_local Ref<ArrowObjectPool> current;
     void awake() override { current = this; }
 };
 
 class BoxObjectPool : public IndicatorPool {
 public:
-    static inline Ref<BoxObjectPool> current;
+    static inline thread_local Ref<BoxObjectPool> current;
     void awake() override { current = this; }
 };
 

@@ -55,7 +55,7 @@ public:
 class OffScreenIndicator : public Component {
 public:
     // The running level's manager, set at its creation.
-    static inline Ref<OffScreenIndicator> instance;
+    static inline thread_local Ref<OffScreenIndicator> instance;
 
     float screenBoundOffset = 0.9f; // arrows sit at this fraction of the half-screen from the centre
     Ref<Camera> mainCamera;

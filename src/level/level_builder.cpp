@@ -80,6 +80,17 @@ void buildUpgradePanel(Scene& scene, PlayerBehaviour& crowd, Transform& canvas) 
     crowd.upgrade2CoinUi = &scene.createObject("Upgrade2CoinUi", &panel.transform());
     crowd.noCoin = &makeUi(scene, "NoCoin", false, &panel.transform());
     crowd.noCoin2 = &makeUi(scene, "NoCoin2", false, &panel.transform());
+    Ref<PlayerBehaviour> buyer(&crowd);
+    scene.createObject(level_objects::kUpgradeCrowdButton, &panel.transform())
+        .addComponent<Button>()
+        .onClick.push_back([buyer] {
+            if (buyer) buyer->UpGrade();
+        });
+    scene.createObject(level_objects::kUpgradeHouseButton, &panel.transform())
+        .addComponent<Button>()
+        .onClick.push_back([buyer] {
+            if (buyer) buyer->UpGrade2();
+        });
 }
 
 BuiltLevel buildLevel(Scene& scene, const LevelData& level) {
@@ -103,7 +114,6 @@ BuiltLevel buildLevel(Scene& scene, const LevelData& level) {
     GameObject& clockObject = makeUi(scene, kMatchClock, false, &canvas.transform());
     Text& clockText = scene.createObject("CountTime", &clockObject.transform()).addComponent<Text>();
     clockText.text = std::to_string(level.matchSeconds);
-    (void)startingUi;
 
     // The player's leader; its movement stays off until the match is released.
     GameObject& player = scene.createObject(kOurPlayer);
@@ -141,7 +151,8 @@ BuiltLevel buildLevel(Scene& scene, const LevelData& level) {
     crowd.pAnim = &player.addComponent<Animator>();
     crowd.leadSpeed = &movement;
     crowd.PlayerTeamLayer = level.playerLayer;
-    buildUpgradePanel(scene, crowd, canvas.transform());
+    // The upgrades are bought on the starting screen and leave with it.
+    buildUpgradePanel(scene, crowd, startingUi.transform());
     buildHouses(scene, level, houseKit(level, crowd, spawnerObject.getComponent<SpawnManger>()->enemyPrefab));
 
     Counter& clock = clockObject.addComponent<Counter>();
@@ -154,6 +165,10 @@ BuiltLevel buildLevel(Scene& scene, const LevelData& level) {
 
     GameObject& managerObject = scene.createObject(kGameManager);
     GameManager& manager = managerObject.addComponent<GameManager>();
+    Ref<GameManager> starter(&manager);
+    scene.createObject(kStartButton, &startingUi.transform()).addComponent<Button>().onClick.push_back([starter] {
+        if (starter) starter->GameStart();
+    });
     manager.playerControl = &movement;
     manager.playerAiControl = &crowd;
     manager.inGameUi = &inGameUi;
@@ -184,7 +199,7 @@ BuiltLevel buildLevel(Scene& scene, const LevelData& level) {
 
     HudSite hud{&canvas.transform(), &leaderboard, &pointsTable, &player, rivals};
     buildHud(scene, hud);
-    return {&player, &stick};
+    return {&player, &stick, &pointsTable};
 }
 
 } // namespace throng

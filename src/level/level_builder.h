@@ -12,6 +12,7 @@ class VirtualJoystick;
 struct BuiltLevel {
     GameObject* player = nullptr;
     VirtualJoystick* stick = nullptr;
+    GameObject* pointsTable = nullptr; // the results panel, hidden until the match ends
 };
 
 // Object names the runner and tests look up in a built level.
@@ -23,6 +24,12 @@ inline constexpr const char* kLeaderboard = "Leaderboard";
 inline constexpr const char* kStartingUi = "StartingUi";
 inline constexpr const char* kInGameUi = "InGameUi";
 inline constexpr const char* kJoystick = "Joystick"; // carries the player's VirtualJoystick
+// Buttons, each carrying a Button; a hidden one can't be pressed.
+inline constexpr const char* kStartButton = "StartButton"; // on the starting screen: releases the match
+inline constexpr const char* kUpgradeCrowdButton = "UpgradeCrowdButton";
+inline constexpr const char* kUpgradeHouseButton = "UpgradeHouseButton";
+inline constexpr const char* kCollectButton = "GetButton";       // on the results table
+inline constexpr const char* kRestartButton = "RestartButton";   // on the leaderboard and the results table
 } // namespace level_objects
 
 // Builds the level's scene objects and their components, as the level file describes them.

@@ -25,7 +25,7 @@ public:
 private:
     void initOrActivate();
 
-    static inline Ref<FB_Intergration> Instance;
+    static inline thread_local Ref<FB_Intergration> Instance;
     // Made on the first initialisation request and handed to every later one.
     std::function<void()> onInitComplete_;
 };

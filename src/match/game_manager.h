@@ -19,7 +19,7 @@ class PlayerBehaviour;
 class GameManager : public Component {
 public:
     // The running level's match manager, set on its first frame; empty once it is destroyed.
-    static inline Ref<GameManager> instance;
+    static inline thread_local Ref<GameManager> instance;
 
     Ref<JoystickPlayerExample> playerControl; // enabled at game start
     Ref<PlayerBehaviour> playerAiControl;     // its crowd steering turned on at game start
@@ -38,8 +38,10 @@ public:
     int rPos = 0; // placement pattern, 0 to 4
 
     // The player's coins and starting crowd size in memory; loaded and stored by their users.
-    static inline int score = 0;
-    static inline int cAmount = 0;
+    // Class-wide values are per thread: each thread plays a game of its own (the balance report
+    // plays several at once).
+    static inline thread_local int score = 0;
+    static inline thread_local int cAmount = 0;
 
     void awake() override;
     void start() override;

@@ -17,7 +17,7 @@ public:
     std::vector<Ref<Text>> playerScoreTexts; // score per rank
     std::vector<Ref<GameObject>> playerObj;  // kept for the scene; nothing reads it
 
-    static inline Ref<GameManagerScript> instance;
+    static inline thread_local Ref<GameManagerScript> instance;
 
     void start() override;
     void update() override;

@@ -12,7 +12,7 @@
 
 namespace throng {
 
-std::unique_ptr<GameEnvironment> GameEnvironment::_instance;
+thread_local std::unique_ptr<GameEnvironment> GameEnvironment::_instance;
 
 namespace {
 

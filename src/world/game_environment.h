@@ -44,7 +44,7 @@ private:
     GameEnvironment() = default;
     void collect();
 
-    static std::unique_ptr<GameEnvironment> _instance;
+    static thread_local std::unique_ptr<GameEnvironment> _instance;
     Scene* scene_ = nullptr;
     std::vector<GameObject*> checkPoints;
 };
