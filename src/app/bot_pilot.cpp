@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/pilot.h"
 #include "platform/core/game_object.h"
 #include "platform/core/random.h"
 #include "platform/input/joystick.h"
@@ -10,7 +11,15 @@
 namespace throng {
 
 void BotPilot::start() {
+    if (pilot) pilot->request("start");
     startSequence(drive());
+}
+
+void BotPilot::update() {
+    if (pilot && !collected_ && pilot->resultsShown()) {
+        collected_ = true;
+        pilot->request("collect");
+    }
 }
 
 Sequence BotPilot::drive() {
@@ -23,10 +32,10 @@ Sequence BotPilot::drive() {
                 const Vec3 home = (mapMin + mapMax) * 0.5f - p;
                 const float len = std::hypot(home.x, home.z);
                 stick->setAxes(home.x / len, home.z / len);
-            } else if (random().range(0, 5) == 0) {
+            } else if (choices.range(0, 5) == 0) {
                 stick->release(); // a rest now and then, as a thumb would
             } else {
-                const float a = random().range(0.0f, 2.0f * std::numbers::pi_v<float>);
+                const float a = choices.range(0.0f, 2.0f * std::numbers::pi_v<float>);
                 stick->setAxes(std::cos(a), std::sin(a));
             }
         }

@@ -1,10 +1,12 @@
 #pragma once
 #include "platform/core/component.h"
 #include "platform/core/math.h"
+#include "platform/core/random.h"
 #include "platform/core/ref.h"
 
 namespace throng {
 
+class Pilot;
 class VirtualJoystick;
 
 // Plays the stick in headless runs: every few seconds it picks a new heading (or rests) from
@@ -12,6 +14,10 @@ class VirtualJoystick;
 // from the seeded source only, so a seed replays the same walk.
 class BotPilot : public Component {
 public:
+    Ref<Pilot> pilot; // presses go through it: start at once, collect at the results
+    // The bot's own draws, seeded from the run's seed. They stay apart from the game's random
+    // source, so a recording of the bot's input replays the same match without the bot.
+    Random choices;
     Ref<VirtualJoystick> stick;
     Ref<Transform> leader;
     Vec3 mapMin{-50, 0, -50}, mapMax{50, 0, 50};
@@ -19,9 +25,11 @@ public:
     float edgeMargin = 8.0f;  // how near the edge it turns home
 
     void start() override;
+    void update() override;
 
 private:
     Sequence drive();
+    bool collected_ = false;
 };
 
 } // namespace throng

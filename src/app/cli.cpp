@@ -5,23 +5,35 @@
 namespace throng {
 
 std::string usageLine() {
-    return "usage: throng [--headless] [--bot] [--seed S] [--level FILE] [--profile DIR] [--log] [--help] "
-           "[--version]";
+    return "usage: throng [--headless] [--bot] [--seed S] [--level FILE] [--profile DIR] [--matches N] "
+           "[--input FILE] [--record FILE] [--summary FILE] [--timeline FILE] [--report N [--jobs J] "
+           "[--report-json FILE]] [--timing] [--log] [--help] [--version]";
 }
 
 std::string helpText() {
-    return usageLine() + "\n"
-                         "\n"
-                         "  --headless      play without a window\n"
-                         "  --bot           a bot plays the stick (headless runs)\n"
-                         "  --seed S        seed of the random source (a whole number; the same seed replays "
-                         "the same match)\n"
-                         "  --level FILE    level file to play (default: the bundled arena)\n"
-                         "  --profile DIR   folder of the stored settings and event log\n"
-                         "                  (default: $XDG_DATA_HOME/throng or ~/.local/share/throng)\n"
-                         "  --log           mirror the debug log to stderr\n"
-                         "  --help          show this help\n"
-                         "  --version       show the version\n";
+    return usageLine() +
+           "\n"
+           "\n"
+           "  --headless      play without a window\n"
+           "  --bot           a bot plays the stick (headless runs)\n"
+           "  --seed S        seed of the random source (a whole number; the same seed replays "
+           "the same match)\n"
+           "  --level FILE    level file to play (default: the bundled arena)\n"
+           "  --profile DIR   folder of the stored settings and event log\n"
+           "                  (default: $XDG_DATA_HOME/throng or ~/.local/share/throng)\n"
+           "  --matches N     play N matches in a row, each loaded by the previous one's collect\n"
+           "  --input FILE    play the input script FILE instead of the bot (see the README)\n"
+           "  --record FILE   write the run's input to FILE, to replay it with --input\n"
+           "  --summary FILE  write each match's crowds, results, houses and settings as JSON\n"
+           "  --timeline FILE write a chart of every team's crowd over the match (SVG);\n"
+           "                  with --matches, each match's file gets its number\n"
+           "  --report N      play N bot matches on seeds S, S+1, ... and print a balance table\n"
+           "  --jobs J        worker threads of a report (default: one per core)\n"
+           "  --report-json FILE  write the report as JSON too\n"
+           "  --timing        print wall-clock figures at the end\n"
+           "  --log           mirror the debug log to stderr\n"
+           "  --help          show this help\n"
+           "  --version       show the version\n";
 }
 
 ParseResult parseCommandLine(const std::vector<std::string>& args) {
@@ -63,10 +75,40 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             const std::string* v = value("FILE");
             if (!v || v->empty()) return fail("--level needs a file");
             r.options.level = *v;
+        } else if (a == "--matches" || a == "--report" || a == "--jobs") {
+            const std::string* v = value("N");
+            const int most = a == "--jobs" ? 1024 : 1000000;
+            int n = 0;
+            const auto [end, ec] = v ? std::from_chars(v->data(), v->data() + v->size(), n)
+                                     : std::from_chars_result{nullptr, std::errc::invalid_argument};
+            if (!v || ec != std::errc() || end != v->data() + v->size() || n < 1 || n > most)
+                return fail(a + " expects a whole number from 1 to " + std::to_string(most) +
+                            (v ? ", got '" + *v + "'" : ""));
+            (a == "--matches" ? r.options.matches : a == "--report" ? r.options.report : r.options.jobs) = n;
+        } else if (a == "--input" || a == "--record" || a == "--summary" || a == "--timeline" ||
+                   a == "--report-json") {
+            const std::string* v = value("FILE");
+            if (!v || v->empty()) return fail(a + " needs a file");
+            auto& slot = a == "--input"      ? r.options.input
+                         : a == "--record"   ? r.options.record
+                         : a == "--summary"  ? r.options.summary
+                         : a == "--timeline" ? r.options.timeline
+                                             : r.options.reportJson;
+            slot = *v;
+        } else if (a == "--timing") {
+            r.options.timing = true;
         } else {
             return fail("unknown option '" + a + "'");
         }
     }
+    if (r.options.input && r.options.bot) return fail("--input plays instead of the bot: use one of them");
+    if (r.options.report &&
+        (r.options.input || r.options.record || r.options.matches > 1 || r.options.profile))
+        return fail(
+            "--report plays its own bot matches on fresh profiles: it takes --seed, --jobs, --level and "
+            "--report-json only");
+    if (!r.options.report && (r.options.jobs || r.options.reportJson))
+        return fail("--jobs and --report-json go with --report");
     return r;
 }
 

@@ -15,8 +15,17 @@ struct Options {
     bool log = false; // mirror the debug log to stderr
     bool bot = false; // a bot plays the stick
     std::uint64_t seed = 20261222;
-    std::optional<std::filesystem::path> profile; // default: the XDG data folder
-    std::filesystem::path level;                  // default: the bundled arena
+    std::optional<std::filesystem::path> profile;  // default: the XDG data folder
+    std::filesystem::path level;                   // default: the bundled arena
+    int matches = 1;                               // played in a row through the scene reload
+    std::optional<std::filesystem::path> input;    // an input script played instead of the bot
+    std::optional<std::filesystem::path> record;   // where the run's input is written
+    std::optional<std::filesystem::path> summary;  // per-match summaries as JSON
+    std::optional<std::filesystem::path> timeline; // a crowd chart (SVG) per match
+    int report = 0;                                // a balance report over this many matches
+    std::optional<std::filesystem::path> reportJson;
+    int jobs = 0;        // worker threads of a report; 0: one per core
+    bool timing = false; // wall-clock figures at the end (the only output that varies)
 };
 
 struct ParseResult {

@@ -1,11 +1,20 @@
 #include "app/headless.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <iomanip>
+#include <memory>
 #include <ostream>
+#include <thread>
 
 #include "app/bot_pilot.h"
+#include "app/input_script.h"
+#include "app/match_observer.h"
+#include "app/match_report.h"
+#include "app/pilot.h"
+#include "app/timeline_chart.h"
 #include "hud/high_score_table.h"
 #include "hud/results_text.h"
 #include "level/level_builder.h"
@@ -18,12 +27,15 @@
 #include "platform/input/joystick.h"
 #include "platform/render_model/renderers.h"
 #include "platform/services/file_services.h"
+#include "platform/services/recorders.h"
 
 namespace throng {
 
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
+// How long after the results appear a run waits for the collect to load the next match.
+constexpr double kCollectWait = 30.0;
 
 std::string hex(std::uint64_t v) {
     char buf[17];
@@ -31,18 +43,228 @@ std::string hex(std::uint64_t v) {
     return buf;
 }
 
-// The match is over once the clock has shown the results table.
-bool matchOver(const Counter& clock) {
-    return clock.pointsTable && clock.pointsTable->activeInHierarchy();
+// "timeline.svg" for a one-match run; "timeline-2.svg" for the second match of several.
+std::filesystem::path numbered(const std::filesystem::path& file, int match, int matches) {
+    if (matches <= 1) return file;
+    std::filesystem::path out = file;
+    out.replace_filename(file.stem().string() + "-" + std::to_string(match) + file.extension().string());
+    return out;
 }
 
-// Checkpoint houses in the player's blue.
-int playerHouses(const Scene& scene) {
-    int n = 0;
-    for (const GameObject* house : scene.findWithTag(kCheckPoints))
-        if (const auto* body = house->getComponent<MeshRenderer>())
-            n += colorsEqual(body->material().color, kPlayerColor);
-    return n;
+bool writeFile(const std::filesystem::path& file, const std::string& text, std::ostream& err) {
+    const std::filesystem::path temp = file.string() + ".tmp";
+    {
+        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+        f << text;
+        if (!f.flush()) {
+            err << "throng: cannot write " << file.string() << "\n";
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, file, ec);
+    if (ec) {
+        err << "throng: cannot write " << file.string() << ": " << ec.message() << "\n";
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+// One run: one or more matches through the real scene reload, on a context whose store and
+// services the caller has set up. `out` may be null for a quiet run (the report).
+struct Session {
+    const LevelData& level;
+    const Options& options;
+    const InputScript* script = nullptr;
+    std::ostream* out = nullptr;
+    std::ostream& err;
+
+    InputScript recorded;
+    std::vector<MatchSummary> summaries;
+    std::vector<Timeline> timelines;
+    const Scene* current = nullptr; // while run() plays
+
+    double gameTime() const { return current ? current->time().time : 0.0; }
+
+    HeadlessRun run(Context& ctx) {
+        HeadlessRun result;
+        Scene scene(ctx);
+        current = &scene;
+        struct Done {
+            const Scene*& s;
+            ~Done() { s = nullptr; }
+        } done{current};
+        int match = 0; // each level load starts the next match
+        scene.setLevel(0, [&](Scene& s) {
+            ++match;
+            const BuiltLevel built = buildLevel(s, level);
+            auto& pilot = s.createObject("Pilot").addComponent<Pilot>();
+            pilot.stick = built.stick;
+            pilot.results = built.pointsTable;
+            pilot.match = match;
+            pilot.script = script;
+            pilot.recording = options.record ? &recorded : nullptr;
+            pilot.autoPlay = !options.bot && !script;
+            if (!options.bot) return;
+            auto& bot = s.createObject("BotPilot").addComponent<BotPilot>();
+            bot.pilot = &pilot;
+            bot.choices.reseed(options.seed ^ 0x9e3779b97f4a7c15ull ^ static_cast<std::uint64_t>(match));
+            bot.stick = built.stick;
+            bot.leader = &built.player->transform();
+            bot.mapMin = level.mapMin;
+            bot.mapMax = level.mapMax;
+        });
+        try {
+            scene.loadNow(0);
+        } catch (const LevelError& e) {
+            // A level whose navigation cannot be built is a bad level: nothing was played.
+            err << "throng: " << e.what() << "\n";
+            result.exitCode = 1;
+            return result;
+        }
+
+        while (static_cast<int>(summaries.size()) < options.matches) {
+            const int number = match;
+            const double loadedAt = scene.time().time;
+            const std::uint64_t loads = scene.loadCount();
+            MatchObserver watch(level, number, options.seed);
+            const double deadline = std::max(level.matchSeconds, 0) + 30.0;
+            double endedAt = -1.0;
+            int lastSecond = 0;
+            while (scene.loadCount() == loads) {
+                scene.tick(kFrame);
+                if (scene.loadCount() != loads) break; // the collect or a restart loaded the next match
+                watch.frame(scene);
+                const double t = scene.time().time - loadedAt;
+                if (!watch.ended()) {
+                    const int second = static_cast<int>(std::floor(t + 1e-9));
+                    if (out && second > lastSecond) {
+                        lastSecond = second;
+                        progressLine(scene, second);
+                    }
+                    if (t >= deadline) return stopped(scene, result, t, number);
+                    continue;
+                }
+                if (endedAt < 0.0) {
+                    endedAt = t;
+                    matchEnded(scene, result, t, number, ctx);
+                }
+                if (t - endedAt >= kCollectWait) {
+                    if (number >= options.matches) break; // the last match may stay on its results
+                    err << "throng: match " << number
+                        << " ended but its results were never collected, so match " << number + 1
+                        << " never started\n";
+                    result.exitCode = kExitMatchDidNotEnd;
+                    return result;
+                }
+            }
+            summaries.push_back(watch.summary(ctx.store));
+            timelines.push_back(watch.timeline());
+        }
+        result.debugLog = ctx.log.lines();
+        return result;
+    }
+
+    void progressLine(Scene& scene, int second) {
+        const Counter* clock = GameManager::instance ? GameManager::instance->gameClock.get() : nullptr;
+        std::ostream& o = *out;
+        o << std::setw(4) << second << " s  clock " << std::setw(3) << (clock ? clock->_myTime : 0)
+          << "  player crowd " << std::setw(3) << scene.countWithTag(kPlayerTeam) << "  blue houses "
+          << std::setw(2) << playerHouses(scene);
+        if (const GameObject* leader = scene.find(kOurPlayer)) {
+            const Vec3 p = leader->transform().position();
+            o << std::fixed << std::setprecision(1) << "  leader (" << p.x << ", " << p.z << ")"
+              << std::defaultfloat;
+        }
+        o << "\n";
+    }
+
+    static int playerHouses(const Scene& scene) {
+        int n = 0;
+        for (const GameObject* house : scene.findWithTag(kCheckPoints))
+            if (const auto* body = house->getComponent<MeshRenderer>())
+                n += colorsEqual(body->material().color, kPlayerColor);
+        return n;
+    }
+
+    void matchEnded(Scene& scene, HeadlessRun& result, double t, int number, Context& ctx) {
+        const Counter* clock = GameManager::instance ? GameManager::instance->gameClock.get() : nullptr;
+        result.seconds = t;
+        result.stateHash = stateHash(scene);
+        if (!out) return;
+        if (clock && clock->pointsTable)
+            if (const auto* table = clock->pointsTable->getComponent<HighScoreTable>())
+                *out << resultsTableText(*table);
+        *out << std::fixed << std::setprecision(2)
+             << (options.matches > 1 ? "match " + std::to_string(number) + " " : "match ") << "over at " << t
+             << " s: clock " << (clock ? clock->_myTime : 0) << ", levels played "
+             << ctx.store.getInt(kLevels.key, kLevels.whenAbsent) << ", state " << hex(result.stateHash)
+             << "\n"
+             << std::defaultfloat;
+    }
+
+    HeadlessRun& stopped(Scene& scene, HeadlessRun& result, double t, int number) {
+        const Counter* clock = GameManager::instance ? GameManager::instance->gameClock.get() : nullptr;
+        const int left = clock ? clock->_myTime : 0;
+        result.seconds = t;
+        result.stateHash = stateHash(scene);
+        result.debugLog = scene.context().log.lines();
+        if (out)
+            *out << std::fixed << std::setprecision(2) << "match stopped at " << t
+                 << " s without an end (clock " << left << "), state " << hex(result.stateHash) << "\n"
+                 << std::defaultfloat;
+        // Not a result: the clock never ran its end actions, so nothing was decided.
+        err << std::fixed << std::setprecision(2) << "throng: the match did not end: stopped at " << t
+            << " s of game time" << (options.matches > 1 ? " in match " + std::to_string(number) : "")
+            << " with the clock at " << left
+            << (clock && clock->counting() ? " and still counting" : " and not counting") << "\n"
+            << std::defaultfloat;
+        result.exitCode = kExitMatchDidNotEnd;
+        return result;
+    }
+};
+
+// One report match: a fresh in-memory profile, nothing written anywhere.
+MatchSummary reportMatch(const LevelData& level, const Options& base, std::uint64_t seed) {
+    Options options = base;
+    options.seed = seed;
+    options.bot = true;
+    options.matches = 1;
+    Context ctx;
+    ctx.random.reseed(seed);
+    ctx.analytics = std::make_unique<RecordingAnalytics>();
+    ctx.social = std::make_unique<RecordingSocial>();
+    std::ostringstream quiet;
+    Session session{level, options, nullptr, nullptr, quiet};
+    const HeadlessRun run = session.run(ctx);
+    if (run.exitCode != 0 || session.summaries.empty())
+        throw std::runtime_error("the match on seed " + std::to_string(seed) + " failed: " + quiet.str());
+    return session.summaries.front();
+}
+
+int playReport(const LevelData& level, const Options& options, std::ostream& out, std::ostream& err) {
+    const int jobs =
+        options.jobs > 0 ? options.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const auto began = std::chrono::steady_clock::now();
+    std::vector<MatchSummary> summaries;
+    try {
+        summaries = playMatches(
+            options.report, options.seed, jobs,
+            [&](std::uint64_t seed) { return reportMatch(level, options, seed); }, &err);
+    } catch (const std::exception& e) {
+        err << "throng: report stopped: " << e.what() << "\n";
+        return kExitMatchDidNotEnd;
+    }
+    const BalanceReport report = buildReport(summaries, options.seed, level.name);
+    out << reportTable(report);
+    if (options.reportJson && !writeFile(*options.reportJson, toJson(report).dump(2) + "\n", err)) return 1;
+    if (options.timing) {
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        out << std::fixed << std::setprecision(2) << "timing: " << options.report << " matches in " << wall
+            << " s on " << jobs << " jobs\n";
+    }
+    return 0;
 }
 
 } // namespace
@@ -59,94 +281,70 @@ HeadlessRun playHeadless(const Options& options, std::ostream& out, std::ostream
         return run;
     }
     for (const std::string& warning : level.houses.warnings) err << "throng: warning: " << warning << "\n";
+    if (options.report) {
+        HeadlessRun run;
+        run.exitCode = playReport(level, options, out, err);
+        return run;
+    }
     return playLevel(level, options, out, err);
 }
 
 HeadlessRun playLevel(const LevelData& level, const Options& options, std::ostream& out, std::ostream& err) {
-    HeadlessRun run;
+    std::optional<InputScript> script;
+    if (options.input) {
+        try {
+            script = loadInputScript(*options.input);
+        } catch (const InputScriptError& e) {
+            err << "throng: " << e.what() << "\n";
+            HeadlessRun run;
+            run.exitCode = 1;
+            return run;
+        }
+    }
+
     Context ctx;
     ctx.random.reseed(options.seed);
     if (options.log) ctx.log.mirrorTo(stderr);
     const std::filesystem::path profile = options.profile ? *options.profile : Store::defaultFolder();
     ctx.store.open(profile, &ctx.log);
-
-    Scene scene(ctx);
     auto events = std::make_shared<EventLog>(EventLog::inProfile(profile), &ctx.log);
-    events->setClock([&scene] { return scene.time().time; });
     ctx.analytics = std::make_unique<FileAnalytics>(events);
     ctx.social = std::make_unique<FileSocial>(events);
-
-    scene.setLevel(0, [&level, &options](Scene& s) {
-        const BuiltLevel built = buildLevel(s, level);
-        if (!options.bot) return;
-        auto& bot = s.createObject("BotPilot").addComponent<BotPilot>();
-        bot.stick = built.stick;
-        bot.leader = &built.player->transform();
-        bot.mapMin = level.mapMin;
-        bot.mapMax = level.mapMax;
-    });
-    try {
-        scene.loadNow(0);
-    } catch (const LevelError& e) { // the file reads well but its level cannot be built
-        err << "throng: " << e.what() << "\n";
-        run.exitCode = 1;
-        return run;
-    }
 
     out << "throng " << THRONG_VERSION << ": " << level.name << ", seed " << options.seed << ", profile "
         << profile.string() << "\n";
 
-    // The first frame starts the level; then the start control releases the match.
-    scene.tick(kFrame);
-    GameManager* manager = GameManager::instance.get();
-    if (!manager || !manager->gameClock) {
-        err << "throng: the level has no match manager with a clock\n";
-        run.exitCode = 1;
-        return run;
-    }
-    manager->GameStart();
-    const Counter& clock = *manager->gameClock;
+    const auto began = std::chrono::steady_clock::now();
+    Session session{level, options, script ? &*script : nullptr, &out, err};
+    events->setClock([&session] { return session.gameTime(); });
+    HeadlessRun run = session.run(ctx);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 
-    // A clock that never runs out would hold the run for ever; stop well past its time.
-    const double limit = std::max(level.matchSeconds, 0) + 30.0;
-    int lastSecond = 0;
-    while (!matchOver(clock) && scene.time().time < limit) {
-        scene.tick(kFrame);
-        const int second = static_cast<int>(std::floor(scene.time().time + 1e-9));
-        if (second > lastSecond) {
-            lastSecond = second;
-            out << std::setw(4) << second << " s  clock " << std::setw(3) << clock._myTime
-                << "  player crowd " << std::setw(3) << scene.countWithTag(kPlayerTeam) << "  blue houses "
-                << std::setw(2) << playerHouses(scene);
-            if (const GameObject* leader = scene.find(kOurPlayer)) {
-                const Vec3 p = leader->transform().position();
-                out << std::fixed << std::setprecision(1) << "  leader (" << p.x << ", " << p.z << ")"
-                    << std::defaultfloat;
-            }
-            out << "\n";
-        }
-    }
-
-    // The results table, as it reads on screen once the clock has shown it.
-    if (matchOver(clock))
-        if (const auto* table = clock.pointsTable->getComponent<HighScoreTable>())
-            out << resultsTableText(*table);
-
-    run.seconds = scene.time().time;
-    run.stateHash = stateHash(scene);
-    run.debugLog = ctx.log.lines();
-    out << std::fixed << std::setprecision(2);
-    if (matchOver(clock))
-        out << "match over at " << run.seconds << " s: clock " << clock._myTime << ", levels played "
-            << ctx.store.getInt(kLevels.key, kLevels.whenAbsent) << ", state " << hex(run.stateHash) << "\n";
-    else {
-        out << "match stopped at " << run.seconds << " s without an end (clock " << clock._myTime
-            << "), state " << hex(run.stateHash) << "\n";
-        // Not a result: the clock never ran its end actions, so nothing was decided.
-        err << std::fixed << std::setprecision(2) << "throng: the match did not end: stopped at "
-            << run.seconds << " s of game time with the clock at " << clock._myTime
-            << (clock.counting() ? " and still counting" : " and not counting") << "\n";
-        run.exitCode = kExitMatchDidNotEnd;
+    // What the run leaves behind is written even when it failed part way: it shows how far it got.
+    bool written = true;
+    if (options.record) written &= writeFile(*options.record, formatInputScript(session.recorded), err);
+    if (options.summary)
+        written &= writeFile(*options.summary,
+                             summaryFile(options.seed,
+                                         level.source.empty()
+                                             ? level.name
+                                             : std::filesystem::path(level.source).filename().string(),
+                                         session.summaries)
+                                     .dump(2) +
+                                 "\n",
+                             err);
+    if (options.timeline)
+        for (std::size_t i = 0; i < session.timelines.size(); ++i)
+            written &= writeFile(numbered(*options.timeline, static_cast<int>(i) + 1, options.matches),
+                                 timelineSvg(session.timelines[i]), err);
+    if (!written && run.exitCode == 0) run.exitCode = 1;
+    if (options.timing) {
+        double played = 0.0;
+        for (const auto& m : session.summaries) played += m.length;
+        out << std::fixed << std::setprecision(2) << "timing: " << session.summaries.size() << " matches, "
+            << wall << " s of wall time, " << (wall > 0 ? played / wall : 0.0)
+            << " game seconds of play per second\n"
+            << std::defaultfloat;
     }
     return run;
 }

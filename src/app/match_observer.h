@@ -1,0 +1,74 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/match_summary.h"
+#include "app/timeline_chart.h"
+#include "platform/core/math.h"
+#include "platform/core/ref.h"
+
+namespace throng {
+
+class GameObject;
+class HighScoreTable;
+class Scene;
+class Store;
+struct LevelData;
+
+// Watches one match from outside the game, frame by frame: who owns which house, who was
+// eliminated and near whom, every team's crowd over time, and how the match ended. It only
+// reads the scene, so watching changes nothing about the match.
+class MatchObserver {
+public:
+    MatchObserver(const LevelData& level, int match, std::uint64_t seed);
+
+    // Call once the match's level has had its first frame, then after every frame.
+    void frame(Scene& scene);
+    bool released() const { return releasedAt_ >= 0.0; }
+    bool ended() const { return ended_; }
+    int playerHouses() const;
+
+    // What the match left behind, once it has ended; settings as the store holds them now.
+    MatchSummary summary(const Store& store) const;
+    Timeline timeline() const;
+
+private:
+    struct Team {
+        std::string tag;
+        std::string letter;
+        Color color;
+        Ref<GameObject> leader;
+        bool out = false;
+        int crowd = 0; // at the last frame before the results table removed the crowds
+    };
+    struct House {
+        std::string name;
+        Ref<GameObject> object;
+        int owner = -1; // index into teams_, -1 while grey
+    };
+
+    void findPieces(Scene& scene);
+    int ownerOf(const GameObject& house) const;
+    void sample(double t);
+    void readResults(const HighScoreTable& table);
+
+    std::string levelName_;
+    int match_;
+    std::uint64_t seed_;
+    std::vector<Team> teams_; // the player first, then the rivals in level order
+    std::vector<House> houses_;
+    Ref<GameObject> clock_, results_;
+    double startedAt_ = -1.0, releasedAt_ = -1.0, endedAt_ = 0.0, lastSample_ = -1.0;
+    bool found_ = false, ended_ = false;
+    MatchEnd end_ = MatchEnd::None;
+    std::vector<std::pair<std::string, int>> captures_, dealt_;
+    std::vector<std::string> eliminated_;
+    std::vector<ResultsLine> results_rows_;
+    int award_ = 0;
+    bool passed_ = false;
+    std::vector<TimelineSeries> series_;
+    std::vector<TimelineMark> marks_;
+};
+
+} // namespace throng

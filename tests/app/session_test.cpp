@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/headless.h"
+#include "support/temp_dir.h"
+
+using namespace throng;
+using throng::test_support::TempDir;
+
+namespace {
+
+std::string slurp(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Played {
+    HeadlessRun run;
+    std::string out, err;
+};
+
+Played play(Options options) {
+    options.headless = true;
+    std::ostringstream out, err;
+    Played p;
+    p.run = playHeadless(options, out, err);
+    p.out = out.str();
+    p.err = err.str();
+    return p;
+}
+
+// The "service event" pairs of a profile's event log, app activations left out.
+std::vector<std::string> levelEvents(const std::filesystem::path& profile) {
+    std::vector<std::string> out;
+    std::ifstream in(profile / "events.jsonl");
+    for (std::string line; std::getline(in, line);) {
+        const auto record = nlohmann::json::parse(line);
+        const std::string event = record["event"];
+        if (event.rfind("Level_", 0) == 0 || event.rfind("fb_mobile_level_achieved", 0) == 0)
+            out.push_back(std::string(record["service"]) + " " + event);
+    }
+    return out;
+}
+
+TEST(Session, ARecordedBotRunReplaysExactlyWithoutTheBot) {
+    TempDir dir;
+    Options bot;
+    bot.bot = true;
+    bot.seed = 12;
+    bot.matches = 2;
+    bot.profile = dir / "a";
+    bot.record = dir / "input.txt";
+    bot.summary = dir / "a.json";
+    const Played first = play(bot);
+    ASSERT_EQ(first.run.exitCode, 0) << first.err;
+
+    Options replay;
+    replay.seed = 12;
+    replay.matches = 2;
+    replay.profile = dir / "b";
+    replay.input = dir / "input.txt";
+    replay.summary = dir / "b.json";
+    const Played second = play(replay);
+    ASSERT_EQ(second.run.exitCode, 0) << second.err;
+
+    EXPECT_EQ(slurp(dir / "a.json"), slurp(dir / "b.json"));
+    EXPECT_EQ(slurp(dir / "a" / "events.jsonl"), slurp(dir / "b" / "events.jsonl"));
+    EXPECT_EQ(slurp(dir / "a" / "settings.txt"), slurp(dir / "b" / "settings.txt"));
+    const auto summary = nlohmann::json::parse(slurp(dir / "a.json"));
+    EXPECT_EQ(summary["seed"], 12);
+    EXPECT_EQ(summary["level"], "arena.json");
+    ASSERT_EQ(summary["matches"].size(), 2u);
+    for (const auto& m : summary["matches"]) {
+        for (const char* key : {"crowds", "results", "award", "passed", "houses", "eliminated", "settings"})
+            EXPECT_TRUE(m.contains(key)) << key;
+        EXPECT_EQ(m["results"].size(), 8u);
+    }
+}
+
+TEST(Session, ThreeMatchesInARowReportEveryStartAndEnd) {
+    TempDir profile;
+    Options options;
+    options.bot = true;
+    options.seed = 4;
+    options.matches = 3;
+    options.profile = profile.path();
+    const Played p = play(options);
+    ASSERT_EQ(p.run.exitCode, 0) << p.err;
+    EXPECT_NE(p.out.find("match 3 over at"), std::string::npos) << p.out;
+    const std::vector<std::string> expected{
+        "analytics Level_Start0", "social fb_mobile_level_achieved0",
+        "analytics Level_End1",   "social fb_mobile_level_achieved1",
+        "analytics Level_Start1", "social fb_mobile_level_achieved1",
+        "analytics Level_End2",   "social fb_mobile_level_achieved2",
+        "analytics Level_Start2", "social fb_mobile_level_achieved2",
+        "analytics Level_End3",   "social fb_mobile_level_achieved3",
+    };
+    EXPECT_EQ(levelEvents(profile.path()), expected);
+    EXPECT_NE(slurp(profile / "settings.txt").find("Levels 3\n"), std::string::npos)
+        << slurp(profile / "settings.txt");
+}
+
+TEST(Session, AScriptBuysUpgradesPlaysAndCollects) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "p");
+    // 25 coins: the first crowd upgrade (10) is bought, the second (20) is refused with 15 left,
+    // and the hidden collect button can't be pressed before the results.
+    std::ofstream(dir / "p" / "settings.txt") << "PlayerScore 25\n";
+    std::ofstream(dir / "script.txt")
+        << "at 0.1 press collect\n"
+           "at 0.2 press upgrade_crowd\n"
+           "at 0.3 press upgrade_crowd\n"
+           "at 0.5 press start\n"
+           "at 0.6 press upgrade_crowd   # the panel left with the starting screen\n"
+           "at 1 stick 1 0\n"
+           "on results press collect\n";
+    Options options;
+    options.seed = 2;
+    options.profile = dir / "p";
+    options.input = dir / "script.txt";
+    options.summary = dir / "s.json";
+    const Played p = play(options);
+    ASSERT_EQ(p.run.exitCode, 0) << p.err;
+    const auto match = nlohmann::json::parse(slurp(dir / "s.json"))["matches"][0];
+    const auto& settings = match["settings"];
+    EXPECT_EQ(settings["Upgrade1"], 20);
+    EXPECT_EQ(settings["PlayerAmount"], 8);
+    const int award = match["award"];
+    EXPECT_EQ(settings["PlayerScore"], 15 + award); // one purchase, then the collect's credit once
+    // The early collect press credited nothing and reported no level end: one end, after the results.
+    int ends = 0;
+    for (const std::string& e : levelEvents(dir / "p")) ends += e.rfind("analytics Level_End", 0) == 0;
+    EXPECT_EQ(ends, 1);
+}
+
+TEST(Session, BadInputFilesAndMissingEndsAreFailures) {
+    TempDir dir;
+    std::ofstream(dir / "bad.txt") << "at 1 press start\nat 0.5 stick 2 0\n";
+    Options options;
+    options.profile = dir / "p";
+    options.input = dir / "bad.txt";
+    Played p = play(options);
+    EXPECT_EQ(p.run.exitCode, 1);
+    EXPECT_NE(p.err.find("bad.txt:2: times go backwards"), std::string::npos) << p.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "p" / "settings.txt"));
+
+    // A script that never presses start: the match is never released and never ends.
+    std::ofstream(dir / "idle.txt") << "at 1 stick 0 1\n";
+    options.input = dir / "idle.txt";
+    options.level = std::filesystem::path(THRONG_LEVELS_DIR) / "arena.json";
+    p = play(options);
+    EXPECT_EQ(p.run.exitCode, kExitMatchDidNotEnd);
+    EXPECT_NE(p.err.find("the match did not end"), std::string::npos) << p.err;
+}
+
+TEST(Session, TimelineOfAShortMatchHasEveryTeamUpToTheEnd) {
+    TempDir dir;
+    Options options;
+    options.bot = true;
+    options.seed = 8;
+    options.profile = dir / "p";
+    options.timeline = dir / "t.svg";
+    const Played p = play(options);
+    ASSERT_EQ(p.run.exitCode, 0) << p.err;
+    const std::string svg = slurp(dir / "t.svg");
+    for (const char* tag : {"PlayerTeam", "RedTeam", "YellowTeam", "GreenTeam", "BlackTeam", "PinkTeam"})
+        EXPECT_NE(svg.find(std::string("data-team=\"") + tag + "\""), std::string::npos) << tag;
+    EXPECT_NE(svg.find("class=\"end\""), std::string::npos);
+    EXPECT_EQ(svg.rfind("</svg>\n"), svg.size() - 7);
+}
+
+TEST(Session, AReportIsTheSameWhateverTheNumberOfJobs) {
+    Options options;
+    options.report = 4;
+    options.seed = 30;
+    options.jobs = 1;
+    const Played one = play(options);
+    options.jobs = 4;
+    const Played four = play(options);
+    ASSERT_EQ(one.run.exitCode, 0) << one.err;
+    ASSERT_EQ(four.run.exitCode, 0) << four.err;
+    EXPECT_EQ(one.out, four.out);
+    EXPECT_NE(one.out.find("report: 4 matches of Arena, seeds 30 to 33"), std::string::npos) << one.out;
+}
+
+} // namespace
