@@ -74,6 +74,9 @@ bool writeFile(const std::filesystem::path& file, const std::string& text, std::
 // One run: one or more matches through the real scene reload, on a context whose store and
 // services the caller has set up. `out` may be null for a quiet run (the report).
 struct Session {
+    Session(const LevelData& l, const Options& o, const InputScript* s, std::ostream* output, std::ostream& errors)
+        : level(l), options(o), script(s), out(output), err(errors) {}
+
     const LevelData& level;
     const Options& options;
     const InputScript* script = nullptr;
