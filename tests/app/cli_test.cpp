@@ -23,6 +23,22 @@ TEST(CommandLine, UnderstandsEveryFlag) {
     EXPECT_EQ(r.options.level.string(), "x.json");
 }
 
+TEST(CommandLine, UnderstandsTheRunFlags) {
+    const ParseResult r = parseCommandLine({"--matches", "3", "--input", "in.txt", "--record", "out.txt", "--summary",
+                                            "s.json", "--timeline", "t.svg", "--timing"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.options.matches, 3);
+    EXPECT_EQ(r.options.input->string(), "in.txt");
+    EXPECT_EQ(r.options.record->string(), "out.txt");
+    EXPECT_EQ(r.options.summary->string(), "s.json");
+    EXPECT_EQ(r.options.timeline->string(), "t.svg");
+    EXPECT_TRUE(r.options.timing);
+    const ParseResult report = parseCommandLine({"--report", "200", "--jobs", "4", "--report-json", "r.json"});
+    ASSERT_EQ(report.error, "");
+    EXPECT_EQ(report.options.report, 200);
+    EXPECT_EQ(report.options.jobs, 4);
+}
+
 TEST(CommandLine, RejectsWhatItDoesNotUnderstand) {
     struct Case {
         std::vector<std::string> args;
@@ -37,6 +53,15 @@ TEST(CommandLine, RejectsWhatItDoesNotUnderstand) {
         {{"--profile"}, "--profile needs a folder"},
         {{"--profile", "--log"}, "--profile needs a folder"},
         {{"--level"}, "--level needs a file"},
+        {{"--matches", "0"}, "--matches expects a whole number from 1 to 1000000, got '0'"},
+        {{"--matches", "2x"}, "--matches expects a whole number"},
+        {{"--report"}, "--report expects a whole number"},
+        {{"--jobs", "5000", "--report", "3"}, "--jobs expects a whole number from 1 to 1024"},
+        {{"--input"}, "--input needs a file"},
+        {{"--bot", "--input", "x.txt"}, "--input plays instead of the bot"},
+        {{"--report", "3", "--matches", "2"}, "--report plays its own bot matches"},
+        {{"--report", "3", "--profile", "/tmp/p"}, "--report plays its own bot matches"},
+        {{"--jobs", "2"}, "--jobs and --report-json go with --report"},
     };
     for (const Case& c : cases) {
         const ParseResult r = parseCommandLine(c.args);
