@@ -81,6 +81,7 @@ Clock clockAbove(Scene& scene, GameObject& root, float height) {
 HouseKit houseKit(const LevelData& level, const PlayerBehaviour& player, const Template& member) {
     HouseKit kit;
     kit.layer = level.houses.layer;
+    kit.startingRates = level.houses.startingRates;
     kit.member = member;
     kit.blueHouse = player.blueHouse;
     kit.blueSelection = player.blueSelection;
@@ -143,9 +144,9 @@ GameObject& buildCheckpointHouse(Scene& scene, const CheckpointHouseData& data, 
     player.hulaColor = clock.second;
     player.houseAnim = root.getComponent<Animator>();
     player.enemyStats = &enemy;
-    player.oneStoryHouse = kOneStoreyRates.neutral.timer;
-    player.twoStoryHouse = kTwoStoreyRates.neutral.timer;
-    player.threeStoryHouse = kThreeStoreyRates.neutral.timer;
+    player.oneStoryHouse = kit.startingRates.oneStorey;
+    player.twoStoryHouse = kit.startingRates.twoStorey;
+    player.threeStoryHouse = kit.startingRates.threeStorey;
 
     enemy.captureClock = clock.object;
     enemy.spawnPoint = &spawnPoint;

@@ -16,6 +16,7 @@ struct NavBuildInput;
 // What every house of a level is made with besides its own place and sizes.
 struct HouseKit {
     int layer = 12;
+    StartingRates startingRates; // every checkpoint's first capture rate, by storey count
     Template member; // the crowd member, for the houses that copy it themselves
     // The player's textures, as the player's crowd component holds them.
     TextureRef blueHouse, blueSelection, blueChar, multiS1, multiS2, multiS3;

@@ -29,9 +29,6 @@ namespace throng {
 
 namespace {
 
-// The rivals' members get layers of their own, clear of the player's and the houses'.
-constexpr int kFirstRivalLayer = 20;
-
 GameObject& makeUi(Scene& scene, const char* name, bool active, Transform* parent = nullptr) {
     GameObject& go = scene.createObject(name, parent);
     go.setActive(active);
@@ -189,9 +186,9 @@ BuiltLevel buildLevel(Scene& scene, const LevelData& level) {
     for (std::size_t i = 0; i < level.opponents.size(); ++i) {
         const OpponentData& o = level.opponents[i];
         OpponentSetup setup{o.name, o.tag, o.color, o.position};
-        setup.layer = kFirstRivalLayer + static_cast<int>(i);
+        setup.layer = o.layer;
         setup.slotSpacing = level.slotSpacing;
-        setup.slots = std::max(setup.slots, level.playerSlots); // never fewer than the player's
+        setup.slots = o.slots;
         rivals.push_back(&buildOpponent(scene, setup));
         manager.enemyControls.push_back(rivals.back());
     }

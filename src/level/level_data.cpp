@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "level/levels_folder.h"
+#include "match/teams.h"
 
 namespace throng {
 
@@ -292,12 +294,20 @@ void readHouses(const LevelField& h, LevelData& level) {
     HouseListData& out = level.houses;
     out.layer = h["layer"].integer(0, 31, out.layer);
     out.leaderLayer = h["leaderLayer"].integer(0, 31, out.leaderLayer);
+    // Every checkpoint's capture radius, unless the house gives its own.
+    const float captureRadius = h["captureRadius"].number(0.0, 1000.0, CheckpointHouseData{}.captureRadius);
+    if (const LevelField rates = h["startingRates"]; rates.present()) {
+        StartingRates& r = out.startingRates;
+        r.oneStorey = rates["oneStorey"].number(0.0, 1000.0, r.oneStorey);
+        r.twoStorey = rates["twoStorey"].number(0.0, 1000.0, r.twoStorey);
+        r.threeStorey = rates["threeStorey"].number(0.0, 1000.0, r.threeStorey);
+    }
     if (const LevelField list = h["checkpoints"]; list.present()) {
         for (const LevelField& o : list.list(0, limits::kHouses, "houses")) {
             CheckpointHouseData d;
             d.position = mapPoint(o["position"], level);
             d.radius = o["radius"].number(0.05, 50.0, d.radius);
-            d.captureRadius = o["captureRadius"].number(0.0, 1000.0, d.captureRadius);
+            d.captureRadius = o["captureRadius"].number(0.0, 1000.0, captureRadius);
             d.footprint = footprint(o["footprint"], d.footprint);
             out.checkpoints.push_back(d);
         }
@@ -321,7 +331,55 @@ void readHouses(const LevelField& h, LevelData& level) {
     }
 }
 
+// The five rivals. The houses and the HUD know each rival team by its tag and its leader's
+// name as the teams table pairs them, and tell owners apart by colour: a level that mixes
+// them up would load and then play wrong, so it does not load.
+void readOpponents(const LevelField& list, LevelData& level) {
+    const std::vector<LevelField> entries = list.list(5, 5, "opponents");
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const LevelField& o = entries[i];
+        OpponentData d;
+        d.name = o["name"].text();
+        for (const auto& other : level.opponents)
+            if (other.name == d.name)
+                o["name"].fail("a leader name not used by another leader ('" + excerpt(d.name) + "' is)");
+        if (d.name == kOurPlayer)
+            o["name"].fail("a rival leader's name ('" + std::string(kOurPlayer) + "' is the player's leader)");
+        d.tag = o["tag"].text();
+        const TeamInfo* team = teamByTag(d.tag);
+        if (!team || team->tag == kPlayerTeam || team->leaderName.empty())
+            o["tag"].fail("a rival team's tag: RedTeam, YellowTeam, GreenTeam, BlackTeam or PinkTeam");
+        for (const auto& other : level.opponents)
+            if (other.tag == d.tag) o["tag"].fail("a team tag not used by another rival ('" + d.tag + "' is)");
+        if (d.name != team->leaderName)
+            o["name"].fail("'" + std::string(team->leaderName) + "', the name of the " + d.tag + "'s leader");
+        d.color = o["color"].color();
+        if (colorsEqual(d.color.toColor(), kPlayerColor))
+            o["color"].fail("a colour other than the player's blue [0, 0, 255, 255]");
+        for (const auto& other : level.opponents)
+            if (colorsEqual(other.color.toColor(), d.color.toColor()))
+                o["color"].fail("a colour not used by another rival (" + other.name + " has it)");
+        d.position = mapPoint(o["position"], level);
+        d.layer = o["layer"].integer(0, 31, 20 + static_cast<int>(i));
+        d.slots = o["slots"].integer(0, limits::kSlots, std::min(largestCrowd(level), limits::kSlots));
+        level.opponents.push_back(d);
+    }
+}
+
 } // namespace
+
+int largestCrowd(const LevelData& level) {
+    // Six starting crowds of the usual 7 (rivals draw up to one more) with room for bought
+    // members; a checkpoint spawns up to 2 at a capture and 2 every 10 s; a spawn-point house
+    // up to 3 at a capture and 2 about every 3 s.
+    constexpr long long kStartingCrowds = 6 * 10;
+    const long long seconds = level.matchSeconds;
+    const long long perCheckpoint = 2 + 2 * ((seconds + 9) / 10);
+    const long long perSpawnHouse = 3 + 2 * ((seconds + 2) / 3);
+    const long long total = kStartingCrowds + static_cast<long long>(level.houses.checkpoints.size()) * perCheckpoint +
+                            static_cast<long long>(level.houses.spawnPoints.size()) * perSpawnHouse;
+    return static_cast<int>(std::min<long long>(total, std::numeric_limits<int>::max()));
+}
 
 LevelData parseLevel(const std::string& text, const std::string& sourceName) {
     const json root = parseJson(text, sourceName);
@@ -348,7 +406,6 @@ LevelData parseLevel(const std::string& text, const std::string& sourceName) {
 
     const LevelField player = r["player"];
     level.playerPosition = mapPoint(player["position"], level);
-    level.playerSlots = player["slots"].integer(0, limits::kSlots, level.playerSlots);
     level.slotSpacing = player["slotSpacing"].number(0.1, 10.0, level.slotSpacing);
     level.playerLayer = player["layer"].integer(0, 31, level.playerLayer);
     level.playerSpeed = player["speed"].number(0.0, 100.0, level.playerSpeed);
@@ -366,6 +423,8 @@ LevelData parseLevel(const std::string& text, const std::string& sourceName) {
         }
     }
     readHouses(r["houses"], level);
+    // Sized once the houses and the clock are known.
+    level.playerSlots = player["slots"].integer(0, limits::kSlots, std::min(largestCrowd(level), limits::kSlots));
     if (const LevelField list = r["layerCollisions"]; list.present()) {
         for (const LevelField& o : list.list(0, limits::kLayerRules, "rules"))
             level.layerRules.push_back(
@@ -381,17 +440,7 @@ LevelData parseLevel(const std::string& text, const std::string& sourceName) {
         d.distance = m["distance"].number(0.0, 1e6, d.distance);
     }
 
-    for (const LevelField& o : r["opponents"].list(5, 5, "opponents")) {
-        OpponentData d;
-        d.name = o["name"].text();
-        d.tag = o["tag"].text();
-        d.color = o["color"].color();
-        d.position = mapPoint(o["position"], level);
-        for (const auto& other : level.opponents)
-            if (other.name == d.name)
-                o["name"].fail("a leader name not used by another opponent ('" + excerpt(d.name) + "' is)");
-        level.opponents.push_back(d);
-    }
+    readOpponents(r["opponents"], level);
     return level;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstddef>
 #include <filesystem>
 #include <stdexcept>
@@ -23,6 +24,8 @@ struct OpponentData {
     std::string tag;  // team tag, e.g. "RedTeam"
     Color32 color;
     Vec3 position{0.0f};
+    int layer = 20; // physics layer of the team's members
+    int slots = 0;  // formation slots around the leader
 };
 
 // How every crowd member is made (the member template's values).
@@ -58,11 +61,18 @@ struct SpawnPointHouseData {
     Vec3 footprint{2.0f, 3.0f, 2.0f};
 };
 
+// The progress rate a checkpoint's capture clock starts with, by storey count (the capture
+// steps set their own rates; only the first step of an opponent's first capture uses these).
+struct StartingRates {
+    float oneStorey = 100.0f, twoStorey = 50.0f, threeStorey = 35.0f;
+};
+
 struct HouseListData {
     std::vector<CheckpointHouseData> checkpoints;
     std::vector<SpawnPointHouseData> spawnPoints;
     int layer = 12;                    // house volumes; the player's leader meets them on its own layer
     int leaderLayer = 9;               // the player's leader
+    StartingRates startingRates;
     std::vector<std::string> warnings; // legal but doubtful values, each naming its field
 };
 
@@ -80,7 +90,7 @@ struct LevelData {
     std::vector<Vec3> startSpots; // at least four
     Vec3 playerPosition{0.0f};
     int playerSlots = 240;    // formation slots around the player's leader
-    float slotSpacing = 1.2f; // distance between neighbouring slots
+    float slotSpacing = 1.2f; // distance between neighbouring slots, for every leader
     int playerLayer = 8;      // physics layer of the player's members
     float playerSpeed = 6.0f;
     std::vector<OpponentData> opponents; // exactly five
@@ -147,6 +157,11 @@ private:
 // Quoted file content as it may appear in a one-line message: at most `maxBytes` of it,
 // control and non-ASCII bytes escaped as \xNN, and a note of the length when cut.
 std::string excerpt(std::string_view text, std::size_t maxBytes = 40);
+
+// The most members one team can hold in a match of this level: every starting crowd with room
+// for a few bought members, every house's capture batches and its production over the whole
+// clock. A leader's slots default to this, so that no crowd outgrows its formation.
+int largestCrowd(const LevelData& level);
 
 LevelData loadLevelFile(const std::filesystem::path& file);
 LevelData parseLevel(const std::string& text, const std::string& sourceName);

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "app/headless.h"
+#include "support/level_json.h"
 #include "support/temp_dir.h"
 
 using namespace throng;
@@ -123,14 +124,11 @@ TEST(HeadlessMatch, LevelWhoseNavigationCannotBeBuiltIsABadLevel) {
         test_support::TempDir dir;
         const std::string at =
             "[" + std::to_string(c.width / 2) + ", 0, " + std::to_string(c.depth / 2) + "]";
-        std::string opponents;
-        for (const char* name : {"Ai_RED", "Ai_YELLOW", "Ai_GREEN", "Ai_BLACK", "Ai_Pink"})
-            opponents += std::string(opponents.empty() ? "" : ", ") + "{\"name\": \"" + name +
-                         "\", \"tag\": \"RedTeam\", \"color\": [255, 0, 0, 255], \"position\": " + at + "}";
+        const std::string opponents = fiveRivals(nlohmann::json::parse(at)).dump();
         std::ofstream(dir / "narrow.json")
             << "{\"name\": \"Narrow\", \"map\": {\"min\": [0, 0, 0], \"max\": [" << c.width << ", 0, "
             << c.depth << "]}, \"startSpots\": [" << at << ", " << at << ", " << at << ", " << at
-            << "], \"player\": {\"position\": " << at << "}, \"opponents\": [" << opponents << "]}";
+            << "], \"player\": {\"position\": " << at << "}, \"opponents\": " << opponents << "}";
         Options options;
         options.profile = dir / "profile";
         options.level = dir / "narrow.json";

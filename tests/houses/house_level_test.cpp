@@ -4,16 +4,13 @@
 #include <nlohmann/json.hpp>
 
 #include "level/level_data.h"
+#include "support/level_json.h"
 
 using namespace throng;
 
 namespace {
 
 nlohmann::json levelWithHouses() {
-    nlohmann::json opponents = nlohmann::json::array();
-    for (const char* n : {"Ai_RED", "Ai_YELLOW", "Ai_GREEN", "Ai_BLACK", "Ai_Pink"})
-        opponents.push_back(
-            {{"name", n}, {"tag", "RedTeam"}, {"color", {255, 0, 0, 255}}, {"position", {1, 0, 2}}});
     return {{"name", "Test"},
             {"startSpots", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}},
             {"player", {{"position", {5, 0, 5}}}},
@@ -21,7 +18,7 @@ nlohmann::json levelWithHouses() {
             {"houses",
              {{"checkpoints", {{{"position", {4, 0, 4}}}, {{"position", {-4, 0, 4}}, {"captureRadius", 7}}}},
               {"spawnPoints", {{{"position", {10, 0, 0}}, {"tagof", "GreenTeam"}}}}}},
-            {"opponents", opponents}};
+            {"opponents", fiveRivals()}};
 }
 
 std::string errorOf(const nlohmann::json& level) {

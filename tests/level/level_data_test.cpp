@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "level/level_data.h"
+#include "support/level_json.h"
 #include "support/temp_dir.h"
 
 using namespace throng;
@@ -14,17 +15,12 @@ using namespace throng;
 namespace {
 
 nlohmann::json validLevel() {
-    nlohmann::json opponents = nlohmann::json::array();
-    const char* names[] = {"Ai_RED", "Ai_YELLOW", "Ai_GREEN", "Ai_BLACK", "Ai_Pink"};
-    for (const char* n : names)
-        opponents.push_back(
-            {{"name", n}, {"tag", "RedTeam"}, {"color", {255, 0, 0, 255}}, {"position", {1, 0, 2}}});
     return {{"name", "Test"},
             {"matchSeconds", 30},
             {"placementPattern", 1},
             {"startSpots", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}},
             {"player", {{"position", {5, 0, 5}}}},
-            {"opponents", opponents}};
+            {"opponents", fiveRivals()}};
 }
 
 std::string errorOf(const nlohmann::json& level) {
