@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 #include "platform/core/component.h"
 #include "platform/core/math.h"
 #include "platform/core/random.h"
@@ -6,12 +8,15 @@
 
 namespace throng {
 
+class Ai;
+class GameObject;
 class Pilot;
 class VirtualJoystick;
 
-// Plays the stick in headless runs: every few seconds it picks a new heading (or rests) from
-// the game's random source, and turns back towards the centre near the map's edge. Drawn
-// from the seeded source only, so a seed replays the same walk.
+// Plays the stick in headless runs as a cautious player would: it walks to the nearest house
+// the player does not own, waits beside it while the crowd takes it, and runs from any rival
+// in sight whose crowd is at least its own. It presses start at once and collect at the
+// results, both through the Pilot.
 class BotPilot : public Component {
 public:
     Ref<Pilot> pilot; // presses go through it: start at once, collect at the results
@@ -21,14 +26,36 @@ public:
     Ref<VirtualJoystick> stick;
     Ref<Transform> leader;
     Vec3 mapMin{-50, 0, -50}, mapMax{50, 0, 50};
-    float decideEvery = 2.0f; // seconds between decisions
-    float edgeMargin = 8.0f;  // how near the edge it turns home
+    float decideEvery = 0.1f; // seconds between looks at the map
+    float edgeMargin = 8.0f;  // how near the edge it stops walking outwards
+    float sight = 45.0f;      // a rival this near sees the player's leader
+    float arrive = 2.2f;      // how near a house the leader stops for its crowd to take it
+    float patience = 6.0f;    // seconds it waits at a house that does not turn blue
+    float forgetAfter = 10.0f; // seconds before a house it gave up on is tried again
 
     void start() override;
     void update() override;
 
 private:
+    struct GivenUp {
+        Ref<GameObject> house;
+        double until = 0.0;
+    };
+
     Sequence drive();
+    void decide();
+    // Steers away from the rivals that could take the crowd; false when none is in sight.
+    bool flee(const Vec3& at, int ownCrowd);
+    GameObject* nextHouse(const Vec3& at) const;
+    void steer(Vec3 direction, const Vec3& at);
+    void wander(const Vec3& at);
+    bool givenUp(const GameObject* house) const;
+
+    std::vector<Ref<Ai>> rivals_;
+    std::vector<GivenUp> givenUp_;
+    Ref<GameObject> house_; // the house it is walking to or waiting at
+    double waitingSince_ = -1.0;
+    double nextWander_ = 0.0;
     bool collected_ = false;
 };
 
