@@ -55,6 +55,10 @@ struct ArenaMatches : ::testing::Test {
         ctx->analytics = std::make_unique<FileAnalytics>(events);
         ctx->social = std::make_unique<FileSocial>(events);
         level.matchSeconds = 4;
+        // No houses: the arena's nearest ones stand within the starting crowd's reach, and the
+        // player's crowd must stay the 7 it starts with.
+        level.houses.checkpoints.clear();
+        level.houses.spawnPoints.clear();
         scene.setLevel(0, [this](Scene& s) {
             buildLevel(s, level);
             for (std::size_t i = 0; i < kRivalTags.size(); ++i) {

@@ -25,7 +25,11 @@ TEST(Arena, StartingCrowdFollowsTheLeaderToItsSlots) {
     GameManager::cAmount = 0;
     auto ctx = Context::inMemory();
     Scene scene(*ctx);
-    const LevelData level = loadLevelFile(defaultLevelFile());
+    LevelData level = loadLevelFile(defaultLevelFile());
+    // Without houses: the arena's nearest ones stand within the starting crowd's reach, and a
+    // crowd that grows from them stops at other distances.
+    level.houses.checkpoints.clear();
+    level.houses.spawnPoints.clear();
     BuiltLevel built;
     scene.setLevel(0, [&](Scene& s) { built = buildLevel(s, level); });
     scene.loadNow(0);
