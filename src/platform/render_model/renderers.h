@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "platform/core/component.h"
 #include "platform/render_model/material.h"
 
@@ -8,6 +10,10 @@ namespace throng {
 // member's texture never touches another's. Switching a renderer off = setEnabled(false).
 class Renderer : public Component {
 public:
+    // The model this renderer shows, by name (see render_model/mesh_names.h). Empty: the window
+    // picks a shape from the object itself (its collider, obstacle radius or name).
+    std::string mesh;
+
     Material& material() { return material_; }
     const Material& material() const { return material_; }
 

@@ -1,0 +1,195 @@
+#include "app/window.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <iomanip>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "app/bot_pilot.h"
+#include "app/window_look.h"
+#include "level/level_builder.h"
+#include "platform/core/context.h"
+#include "platform/core/scene.h"
+#include "platform/input/joystick.h"
+#include "platform/input/sdl_input.h"
+#include "platform/render/camera.h"
+#include "platform/render/gl_hud.h"
+#include "platform/render/gl_scene.h"
+#include "platform/render/gl_window.h"
+#include "platform/render/scene_view.h"
+#include "platform/services/file_services.h"
+#include "platform/ui/button.h"
+
+namespace throng {
+
+namespace {
+
+constexpr float kFixedFrame = 1.0f / 60.0f;
+// After a stall (a dragged window, a slow disk) the game catches up by at most this much, so
+// that a long frame never moves crowds so far in one go that they scatter.
+constexpr float kLongestFrame = 1.0f / 20.0f;
+
+bool envSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * double(v.size() - 1) + 0.5))];
+}
+
+} // namespace
+
+bool displayAvailable() {
+    return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("SDL_VIDEODRIVER");
+}
+
+int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
+    LevelData level;
+    const std::filesystem::path levelFile = options.level.empty() ? defaultLevelFile() : options.level;
+    try {
+        level = loadLevelFile(levelFile);
+    } catch (const LevelError& e) {
+        err << "throng: " << e.what() << "\n";
+        return 1;
+    }
+
+    const bool screenshot = options.screenshot.has_value();
+    std::unique_ptr<render::GlWindow> window;
+    try {
+        render::WindowSettings settings;
+        settings.fullscreen = options.fullscreen;
+        settings.vsync = !screenshot; // a screenshot run renders as fast as it can
+        window = std::make_unique<render::GlWindow>(settings);
+    } catch (const render::WindowError& e) {
+        err << "throng: the window could not be opened (" << e.what() << ").\n"
+            << "To play without a window, run: throng --headless   (add --bot to let the bot steer)\n";
+        return 1;
+    }
+
+    Context ctx;
+    ctx.random.reseed(options.seed);
+    if (options.log) ctx.log.mirrorTo(stderr);
+    const std::filesystem::path profile = options.profile ? *options.profile : Store::defaultFolder();
+    ctx.store.open(profile, &ctx.log);
+    Scene scene(ctx);
+    auto events = std::make_shared<EventLog>(EventLog::inProfile(profile), &ctx.log);
+    events->setClock([&scene] { return scene.time().time; });
+    ctx.analytics = std::make_unique<FileAnalytics>(events);
+    ctx.social = std::make_unique<FileSocial>(events);
+
+    Ref<VirtualJoystick> stick;
+    scene.setLevel(0, [&](Scene& s) {
+        const BuiltLevel built = buildLevel(s, level);
+        stick = built.stick;
+        addMissingButtons(s);
+        if (!options.bot) return;
+        auto& bot = s.createObject("BotPilot").addComponent<BotPilot>();
+        bot.stick = built.stick;
+        bot.leader = &built.player->transform();
+        bot.mapMin = level.mapMin;
+        bot.mapMax = level.mapMax;
+    });
+    scene.loadNow(0);
+
+    out << "throng " << THRONG_VERSION << ": " << level.name << ", seed " << options.seed << ", "
+        << window->rendererName() << "\n";
+
+    render::GlScene glScene;
+    render::SceneView view;
+    render::Hud hud;
+    hud.fonts = window->fonts();
+    render::FollowCamera camera;
+    const render::Look look = gameLook();
+    SdlInput input;
+
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> frameMs, stepMs; // whole frames, and the game's own step within them
+    std::size_t peakFigures = 0;
+    bool paused = false, quit = false;
+    std::uint64_t lastLoad = 0;
+    bool botReleased = false;
+    auto last = Clock::now();
+    for (int frame = 0; !quit; ++frame) {
+        const auto begin = Clock::now();
+        InputRequests requests;
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            window->uiTakes(event);
+            input.handle(event, window->size(), window->uiWantsPointer(), requests);
+        }
+        input.poll();
+        if (requests.quit) break;
+        if (requests.fullscreen) window->toggleFullscreen();
+        if (requests.pause) paused = !paused;
+        if (requests.focusLost && !screenshot) paused = true;
+        if (requests.confirm && !paused)
+            if (Button* button = render::defaultButton(scene)) button->press();
+        if (!options.bot && stick) input.sources.feed(*stick);
+
+        const float realDt = std::chrono::duration<float>(begin - last).count();
+        last = begin;
+        const float dt = screenshot ? kFixedFrame : std::clamp(realDt, 0.0f, kLongestFrame);
+        const auto stepBegin = Clock::now();
+        if (!paused) scene.tick(dt);
+        stepMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - stepBegin).count());
+        // The bot presses start as a player would, once per loaded match.
+        if (scene.loadCount() != lastLoad) {
+            lastLoad = scene.loadCount();
+            botReleased = false;
+        }
+        if (options.bot && !botReleased && scene.time().frameCount >= 1)
+            if (Button* button = render::defaultButton(scene)) botReleased = button->press();
+
+        int width = 0, height = 0;
+        window->pixelSize(width, height);
+        const Vec2 screen = window->size();
+        const render::FrameView& shown = view.gather(scene, look);
+        peakFigures = std::max(peakFigures, shown.figureCount());
+        camera.follow(shown.focus, paused ? 0.0f : dt);
+        const glm::mat4 vp = camera.viewProjection(float(width) / float(std::max(height, 1)));
+        glScene.draw(shown, vp, width, height);
+        window->beginUi();
+        hud.drawOverlays(shown, vp, screen, look);
+        hud.drawCanvases(scene, look, screen);
+        hud.drawStick(input.sources.screen);
+        if (paused && hud.drawPause(screen)) paused = false;
+        if (screenshot && frame + 1 >= options.frames) {
+            window->endUi();
+            int w = 0, h = 0;
+            const auto pixels = window->readPixels(w, h);
+            if (!render::writePng(options.screenshot->string(), pixels, w, h)) {
+                err << "throng: could not write the screenshot to " << options.screenshot->string() << "\n";
+                return 1;
+            }
+            out << "screenshot " << options.screenshot->string() << " (" << w << "x" << h << ") after "
+                << options.frames << " frames\n";
+            quit = true;
+        } else {
+            window->endUiAndSwap();
+        }
+        frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+    }
+
+    // The first frames build caches and compile shaders; leave them out of the figures.
+    if (frameMs.size() > 20) {
+        frameMs.erase(frameMs.begin(), frameMs.begin() + 10);
+        stepMs.erase(stepMs.begin(), stepMs.begin() + 10);
+    }
+    int width = 0, height = 0;
+    window->pixelSize(width, height);
+    out << std::fixed << std::setprecision(2) << "frame time at " << width << "x" << height << " over "
+        << frameMs.size() << " frames: median " << percentile(frameMs, 0.5) << " ms, 95th percentile "
+        << percentile(frameMs, 0.95) << " ms (the game's step: median " << percentile(stepMs, 0.5)
+        << " ms, 95th percentile " << percentile(stepMs, 0.95) << " ms); up to " << peakFigures
+        << " figures\n";
+    return 0;
+}
+
+} // namespace throng

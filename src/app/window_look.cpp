@@ -1,0 +1,90 @@
+#include "app/window_look.h"
+
+#include <string_view>
+
+#include "level/level_builder.h"
+#include "match/game_manager.h"
+#include "match/teams.h"
+#include "platform/core/scene.h"
+#include "platform/ui/button.h"
+#include "platform/ui/ui.h"
+#include "player/player_behaviour.h"
+
+namespace throng {
+
+render::Look gameLook() {
+    using namespace level_objects;
+    render::Look look;
+    look.cameraTarget = kOurPlayer;
+    for (const TeamInfo& team : kTeams) {
+        if (team.leaderName.empty()) continue;
+        const bool player = team.tag == kPlayerTeam;
+        render::LeaderLook l;
+        l.name = team.leaderName;
+        l.tag = team.tag;
+        // The first letter of the name the leaderboard shows, so plate and row match.
+        l.letter = player ? "You" : std::string(team.displayName.substr(0, 1));
+        l.color = player ? kPlayerColor : nameLabelColor(team.displayName).value_or(kGrey);
+        look.leaders.push_back(l);
+    }
+    look.burstNames = {"ConvertEffect"};
+    look.cloudNames = {"CloudEffect", "CaptureCloud", "Cloud"};
+    look.panelPlace = [](const GameObject& go) -> std::optional<render::PanelPlace> {
+        const std::string_view name = go.name();
+        if (name == kMatchClock) return render::PanelPlace{{0.5f, 0.02f}, 2.0f, true};
+        if (name == kInGameUi) return render::PanelPlace{{0.01f, 0.02f}, 1.0f, true};
+        if (name == kStartingUi) return render::PanelPlace{{0.5f, 0.2f}, 1.0f, true};
+        if (name == "UpgradePanel") return render::PanelPlace{{0.5f, 0.97f}, 1.0f, true};
+        if (name == kPointsTable) return render::PanelPlace{{0.5f, 0.5f}, 1.0f, true};
+        return std::nullopt;
+    };
+    look.caption = [](const GameObject& go) -> std::string {
+        static const std::pair<std::string_view, const char*> kCaptions[] = {
+            {"CoinText", "Coins"},
+            {"UpgradePrice", "Follower price"},
+            {"HouseUpgradePrice", "House price"},
+            {"CrowdText", "Starting crowd"},
+            {"HouseLevelText", "House level"},
+        };
+        for (const auto& [name, caption] : kCaptions)
+            if (go.name() == name) return caption;
+        return {};
+    };
+    return look;
+}
+
+namespace {
+
+GameObject* objectNamed(Scene& scene, std::string_view name) {
+    for (const auto& go : scene.objects())
+        if (go->name() == name && !go->destroyed()) return go.get();
+    return nullptr;
+}
+
+void addButton(Scene& scene, GameObject& parent, const char* name, const char* label,
+               std::function<void()> action) {
+    GameObject& go = scene.createObject(name, &parent.transform());
+    go.addComponent<Text>().text = label;
+    go.addComponent<Button>().onClick.push_back(std::move(action));
+}
+
+} // namespace
+
+void addMissingButtons(Scene& scene) {
+    GameObject* starting = objectNamed(scene, level_objects::kStartingUi);
+    if (!starting || starting->getComponentInChildren<Button>(true)) return;
+    addButton(scene, *starting, "StartButton", "Start  (Enter)", [] {
+        if (GameManager* manager = GameManager::instance.get()) manager->GameStart();
+    });
+    GameObject* player = objectNamed(scene, kOurPlayer);
+    Ref<PlayerBehaviour> crowd = player ? player->getComponent<PlayerBehaviour>() : nullptr;
+    if (!crowd) return;
+    addButton(scene, *starting, "UpgradeCrowdButton", "One more follower", [crowd] {
+        if (crowd) crowd->UpGrade();
+    });
+    addButton(scene, *starting, "UpgradeHouseButton", "House level up", [crowd] {
+        if (crowd) crowd->UpGrade2();
+    });
+}
+
+} // namespace throng

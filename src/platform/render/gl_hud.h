@@ -1,0 +1,57 @@
+#pragma once
+// The HUD and everything drawn flat over the 3D view, with Dear ImGui: the scene's canvases
+// (texts, images, buttons) grouped into panels, world-space rings and labels, leader plates
+// with edge markers for leaders out of view, effects, the on-screen stick and the pause screen.
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/render/look.h"
+#include "platform/render/scene_view.h"
+
+struct ImFont;
+
+namespace throng {
+class Scene;
+class Button;
+class FloatingStick;
+class GameObject;
+class Text;
+} // namespace throng
+
+namespace throng::render {
+
+struct HudFonts {
+    ImFont* body = nullptr;
+    ImFont* large = nullptr;
+};
+
+class Hud {
+public:
+    HudFonts fonts;
+
+    // Between ImGui::NewFrame and ImGui::Render. Clicked buttons are pressed at once.
+    void drawCanvases(const Scene& scene, const Look& look, Vec2 screen);
+    void drawOverlays(const FrameView& frame, const glm::mat4& viewProjection, Vec2 screen, const Look& look);
+    void drawStick(const FloatingStick& stick);
+    // Returns true when its resume button was clicked.
+    bool drawPause(Vec2 screen);
+
+private:
+    struct Panel {
+        PanelPlace place;
+        std::uint64_t id = 0;
+        std::vector<const GameObject*> items; // in drawing order
+    };
+    void collect(const GameObject& go, const Look& look, std::vector<Panel>& panels, std::size_t current);
+    void drawItems(const GameObject& go, const Look& look);
+
+    std::unordered_set<const Text*> labels_; // texts already drawn as a button's label
+};
+
+// The button Enter and a gamepad's A press: the first shown button named like a start,
+// collect or next control, else the only shown button, else none.
+Button* defaultButton(const Scene& scene);
+
+} // namespace throng::render

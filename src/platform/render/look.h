@@ -1,0 +1,45 @@
+#pragma once
+// What the window needs to know about a game that the scene itself doesn't say: which object
+// the camera follows, which objects are leaders (drawn larger, with a plate carrying their
+// team's letter), and where HUD panels sit on screen. The game fills one of these; the
+// renderers never steer the scene.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/math.h"
+
+namespace throng {
+class GameObject;
+}
+
+namespace throng::render {
+
+struct LeaderLook {
+    std::string name;   // the leader object's name
+    std::string tag;    // its crowd's tag: the plate shows how many active objects carry it
+    std::string letter; // on its plate and edge marker, so teams never rely on colour alone
+    Color color;        // for the plate, and for the body when the leader has no renderer
+};
+
+// Where a HUD panel sits: pivot as a share of the screen (0,0 top left, 1,1 bottom right).
+struct PanelPlace {
+    Vec2 pivot{0.5f, 0.5f};
+    float textScale = 1.0f;
+    bool framed = true; // drawn on a dark backing
+};
+
+struct Look {
+    std::string cameraTarget;
+    std::vector<LeaderLook> leaders;
+    float leaderScale = 1.4f;
+    // Names of effect objects by kind: a short burst when shown, or a cloud while shown.
+    std::vector<std::string> burstNames, cloudNames;
+    // The place of a HUD object that starts a panel; none: it joins its parent's panel.
+    std::function<std::optional<PanelPlace>(const GameObject&)> panelPlace;
+    // A caption shown before a HUD text (what a number counts); empty for none.
+    std::function<std::string(const GameObject&)> caption;
+};
+
+} // namespace throng::render
