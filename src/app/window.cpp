@@ -154,10 +154,10 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
         peakFigures = std::max(peakFigures, shown.figureCount());
         camera.follow(shown.focus, paused ? 0.0f : dt);
         const glm::mat4 vp = camera.viewProjection(float(width) / float(std::max(height, 1)));
-        glScene.draw(shown, vp, width, height);
+        glScene.draw(shown, vp, camera.eye(), width, height);
         window->beginUi();
         hud.drawOverlays(shown, vp, screen, look);
-        hud.drawCanvases(scene, look, screen);
+        hud.drawCanvases(scene, look, screen, !paused);
         hud.drawStick(input.sources.screen);
         if (paused && hud.drawPause(screen)) paused = false;
         if (screenshot && frame + 1 >= options.frames) {

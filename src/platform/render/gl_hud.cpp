@@ -62,16 +62,17 @@ std::string twoDigits(std::size_t n) {
 
 } // namespace
 
-void Hud::drawCanvases(const Scene& scene, const Look& look, Vec2 screen) {
+void Hud::drawCanvases(const Scene& scene, const Look& look, Vec2 screen, bool enabled) {
     labels_.clear();
+    ImGui::BeginDisabled(!enabled);
     std::vector<std::pair<int, const GameObject*>> roots;
     for (const auto& owned : scene.objects()) {
         const GameObject& go = *owned;
         if (!go.activeInHierarchy() || go.destroyed()) continue;
         const Canvas* canvas = go.getComponent<Canvas>();
         if (!canvas || !canvas->enabled()) continue;
-        const Transform* parent = go.transform().parent();
-        if (parent && parent->gameObject().getComponentInParent<Canvas>()) continue; // drawn with its root
+        if (go.transform().parent())
+            continue; // nested canvases draw with their root; others stand in the world
         roots.emplace_back(canvas->sortingOrder, &go);
     }
     std::stable_sort(roots.begin(), roots.end(),
@@ -105,6 +106,7 @@ void Hud::drawCanvases(const Scene& scene, const Look& look, Vec2 screen) {
         ImGui::PopFont();
         ImGui::End();
     }
+    ImGui::EndDisabled();
 }
 
 void Hud::collect(const GameObject& go, const Look& look, std::vector<Panel>& panels, std::size_t current) {

@@ -31,8 +31,9 @@ class Hud {
 public:
     HudFonts fonts;
 
-    // Between ImGui::NewFrame and ImGui::Render. Clicked buttons are pressed at once.
-    void drawCanvases(const Scene& scene, const Look& look, Vec2 screen);
+    // Between ImGui::NewFrame and ImGui::Render. Clicked buttons are pressed at once, unless
+    // `enabled` is off (under the pause screen).
+    void drawCanvases(const Scene& scene, const Look& look, Vec2 screen, bool enabled);
     void drawOverlays(const FrameView& frame, const glm::mat4& viewProjection, Vec2 screen, const Look& look);
     void drawStick(const FloatingStick& stick);
     // Returns true when its resume button was clicked.

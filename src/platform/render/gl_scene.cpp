@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -133,7 +134,8 @@ void GlScene::drawModel(MeshKind kind, const std::vector<Instance>& list) {
     triangles_ += list.size() * static_cast<std::size_t>(m.vertexCount / 3);
 }
 
-void GlScene::draw(const FrameView& frame, const glm::mat4& viewProjection, int width, int height) {
+void GlScene::draw(const FrameView& frame, const glm::mat4& viewProjection, const Vec3& eye, int width,
+                   int height) {
     triangles_ = 0;
     glViewport(0, 0, width, height);
     glClearColor(0.16f, 0.19f, 0.24f, 1.0f);
@@ -145,7 +147,30 @@ void GlScene::draw(const FrameView& frame, const glm::mat4& viewProjection, int 
     glUniformMatrix4fv(viewProjLoc_, 1, GL_FALSE, &viewProjection[0][0]);
     const Vec3 light = glm::normalize(Vec3(0.4f, 1.0f, -0.3f));
     glUniform3f(lightLoc_, light.x, light.y, light.z);
+    glUniform1i(groundLoc_, 0);
 
+    // Figures: nearest first, so that what stands behind fails the depth test early; far
+    // ones with the simpler model.
+    near_.clear();
+    far_.clear();
+    const float farSquared = farFigures * farFigures;
+    auto away = [&](const Instance& i) {
+        const Vec3 d = Vec3(i.placeYaw) - eye;
+        return glm::dot(d, d);
+    };
+    for (const Instance& figure : frame.instances[std::size_t(MeshKind::Figure)])
+        (away(figure) > farSquared ? far_ : near_).push_back(figure);
+    std::sort(near_.begin(), near_.end(),
+              [&](const Instance& a, const Instance& b) { return away(a) < away(b); });
+    drawModel(MeshKind::Figure, near_);
+    drawModel(MeshKind::FigureFar, far_);
+    for (std::size_t k = 0; k < kMeshCount; ++k) {
+        const auto kind = static_cast<MeshKind>(k);
+        if (kind != MeshKind::Ground && kind != MeshKind::Figure && kind != MeshKind::FigureFar)
+            drawModel(kind, frame.instances[k]);
+    }
+
+    // The ground last: the parts of it under models are never shaded.
     if (frame.ground) {
         const auto& [lo, hi] = *frame.ground;
         const Vec3 centre = (lo + hi) * 0.5f;
@@ -153,11 +178,8 @@ void GlScene::draw(const FrameView& frame, const glm::mat4& viewProjection, int 
         drawModel(MeshKind::Ground,
                   {{glm::vec4(centre.x, lo.y, centre.z, 0.0f),
                     glm::vec4(hi.x - lo.x, 1.0f, hi.z - lo.z, 0.0f), glm::vec4(0.46f, 0.60f, 0.36f, 1.0f)}});
+        glUniform1i(groundLoc_, 0);
     }
-    glUniform1i(groundLoc_, 0);
-    for (std::size_t k = 0; k < kMeshCount; ++k)
-        if (static_cast<MeshKind>(k) != MeshKind::Ground)
-            drawModel(static_cast<MeshKind>(k), frame.instances[k]);
     glBindVertexArray(0);
     glUseProgram(0);
 }

@@ -2,6 +2,7 @@
 // Draws a FrameView with OpenGL 3.3 core: one instanced draw call per model.
 #include <array>
 #include <cstddef>
+#include <vector>
 
 #include "platform/render/meshes.h"
 #include "platform/render/scene_view.h"
@@ -15,7 +16,11 @@ public:
     GlScene(const GlScene&) = delete;
     GlScene& operator=(const GlScene&) = delete;
 
-    void draw(const FrameView& frame, const glm::mat4& viewProjection, int width, int height);
+    // Figures further than `farFigures` from the eye are drawn with the simpler model.
+    float farFigures = 40.0f;
+
+    void draw(const FrameView& frame, const glm::mat4& viewProjection, const Vec3& eye, int width,
+              int height);
     std::size_t trianglesDrawn() const { return triangles_; }
 
 private:
@@ -30,6 +35,7 @@ private:
     int viewProjLoc_ = -1, groundLoc_ = -1, lightLoc_ = -1;
     std::array<Model, kMeshCount> models_{};
     std::size_t triangles_ = 0;
+    std::vector<Instance> near_, far_;
 };
 
 } // namespace throng::render

@@ -164,6 +164,9 @@ Mesh buildMesh(MeshKind kind) {
     switch (kind) {
     case MeshKind::Figure:
         return figure();
+    case MeshKind::FigureFar: // one tapered block, for figures far from the camera
+        b.box(Vec3(-0.28f, 0.0f, -0.17f), Vec3(0.28f, 1.8f, 0.17f), 0.45f);
+        return b.mesh;
     case MeshKind::Block:
         b.box(Vec3(-0.5f), Vec3(0.5f));
         return b.mesh;

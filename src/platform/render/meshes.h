@@ -11,6 +11,7 @@ namespace throng::render {
 
 enum class MeshKind : std::size_t {
     Figure,    // crowd member / leader: 36 triangles, 1.8 units tall
+    FigureFar, // the same figure far from the camera: 12 triangles
     Block,     // unit cube centred on its origin
     Ground,    // unit square in the xz plane
     Disc,      // flat unit-radius disc a hair above the ground

@@ -56,6 +56,13 @@ GameObject& rootOf(const GameObject& go) {
 
 } // namespace
 
+bool onScreenCanvas(const GameObject& go) {
+    const GameObject* top = nullptr;
+    for (const Transform* t = &go.transform(); t; t = t->parent())
+        if (t->gameObject().getComponent<Canvas>()) top = &t->gameObject();
+    return top && !top->transform().parent();
+}
+
 MeshKind meshFor(const Renderer& renderer, const GameObject& object) {
     using namespace mesh_names;
     static const std::pair<const char*, MeshKind> kNamed[] = {
@@ -202,7 +209,7 @@ void SceneView::addCollider(const GameObject& go) {
 }
 
 void SceneView::addUi(const GameObject& go) {
-    if (go.getComponentInParent<Canvas>()) return; // drawn by the HUD
+    if (onScreenCanvas(go)) return; // drawn by the HUD
     const Vec3 p = go.transform().position();
     if (const auto* image = go.getComponent<Image>(); image && image->enabled()) {
         const Transform* parent = go.transform().parent();

@@ -64,6 +64,10 @@ struct FrameView {
 // renderer and the object's name.
 MeshKind meshFor(const Renderer& renderer, const GameObject& object);
 
+// A canvas that is a root object is the screen's; one on an object in the world (a house's
+// capture clock) stands in the world, its images drawn as rings and its texts as labels.
+bool onScreenCanvas(const GameObject& object);
+
 class SceneView {
 public:
     // Reads every active object of the scene; `now` is game time, for effect ages.

@@ -68,6 +68,7 @@ struct ViewScene : ::testing::Test {
             houseModel->mesh = mesh_names::kTwoStorey;
             houseModel->material().color = kRed;
             GameObject& clock = s.createObject("Clock", &house.transform());
+            clock.addComponent<Canvas>(); // a canvas on a house stands in the world
             for (int i = 0; i < 2; ++i) {
                 rings[i] = &s.createObject("Ring", &clock.transform()).addComponent<Image>();
                 rings[i]->setFillAmount(0.25f * float(i + 1));
@@ -105,7 +106,7 @@ TEST_F(ViewScene, DrawsWhatIsShownAndNothingElse) {
     EXPECT_EQ(of(f, MeshKind::TwoStorey)[0].color, glm::vec4(1, 0, 0, 1));
     ASSERT_EQ(of(f, MeshKind::Block).size(), 1u);
     EXPECT_EQ(glm::vec3(of(f, MeshKind::Block)[0].placeYaw), glm::vec3(-5, 1, -5));
-    // The house's rings stand in the world, nested; the canvas image belongs to the HUD.
+    // The house's rings stand in the world, nested; the screen canvas's image belongs to the HUD.
     ASSERT_EQ(f.rings.size(), 2u);
     EXPECT_FLOAT_EQ(f.rings[1].fill, 0.5f);
     EXPECT_EQ(f.rings[1].nesting, 1);
@@ -174,6 +175,7 @@ TEST(MeshFor, NamedMeshesFirstThenTheKindOfRendererThenTheObjectsName) {
 
 TEST(Meshes, FiguresStayCheapAndEveryModelIsWellFormed) {
     EXPECT_LE(triangleCount(buildMesh(MeshKind::Figure)), 36u); // what llvmpipe can draw by thousands
+    EXPECT_LE(triangleCount(buildMesh(MeshKind::FigureFar)), 12u);
     for (std::size_t k = 0; k < kMeshCount; ++k) {
         const Mesh m = buildMesh(static_cast<MeshKind>(k));
         ASSERT_FALSE(m.empty()) << k;
