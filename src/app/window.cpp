@@ -7,6 +7,7 @@
 #include <iomanip>
 #include <memory>
 #include <ostream>
+#include <thread>
 #include <vector>
 
 #include "app/bot_pilot.h"
@@ -17,6 +18,7 @@
 #include "platform/input/joystick.h"
 #include "platform/input/sdl_input.h"
 #include "platform/render/camera.h"
+#include "platform/render/default_button.h"
 #include "platform/render/gl_hud.h"
 #include "platform/render/gl_scene.h"
 #include "platform/render/gl_window.h"
@@ -32,6 +34,7 @@ constexpr float kFixedFrame = 1.0f / 60.0f;
 // After a stall (a dragged window, a slow disk) the game catches up by at most this much, so
 // that a long frame never moves crowds so far in one go that they scatter.
 constexpr float kLongestFrame = 1.0f / 20.0f;
+constexpr auto kShortestFrame = std::chrono::microseconds(1'000'000 / 240);
 
 bool envSet(const char* name) {
     const char* v = std::getenv(name);
@@ -175,6 +178,9 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
             window->endUiAndSwap();
         }
         frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+        // Where the swap doesn't wait for the display (no vsync: some drivers, Xvfb), don't
+        // spin faster than any screen shows.
+        if (!screenshot) std::this_thread::sleep_until(begin + kShortestFrame);
     }
 
     // The first frames build caches and compile shaders; leave them out of the figures.

@@ -28,7 +28,7 @@ render::Look gameLook() {
         look.leaders.push_back(l);
     }
     look.burstNames = {"ConvertEffect"};
-    look.cloudNames = {"CloudEffect", "CaptureCloud", "Cloud"};
+    look.cloudNames = {"cloud"};
     look.panelPlace = [](const GameObject& go) -> std::optional<render::PanelPlace> {
         const std::string_view name = go.name();
         if (name == kMatchClock) return render::PanelPlace{{0.5f, 0.02f}, 2.0f, true};

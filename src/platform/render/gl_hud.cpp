@@ -29,15 +29,6 @@ bool brightColor(const Color& c) {
     return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b > 0.55f;
 }
 
-bool nameLike(const std::string& name, std::initializer_list<const char*> parts) {
-    std::string lower(name);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char ch) { return std::tolower(ch); });
-    for (const char* p : parts)
-        if (lower.find(p) != std::string::npos) return true;
-    return false;
-}
-
 const Text* buttonLabel(const GameObject& go) {
     if (const Text* own = go.getComponent<Text>()) return own;
     for (const Transform* child : go.transform().children())
@@ -289,20 +280,6 @@ bool Hud::drawPause(Vec2 screen) {
     const bool resume = ImGui::Button("Play on");
     ImGui::End();
     return resume;
-}
-
-Button* defaultButton(const Scene& scene) {
-    Button* only = nullptr;
-    int shown = 0;
-    for (const auto& owned : scene.objects()) {
-        if (!owned->activeInHierarchy()) continue;
-        Button* b = owned->getComponent<Button>();
-        if (!b || !b->shown()) continue;
-        if (nameLike(owned->name(), {"start", "collect", "next", "continue"})) return b;
-        only = b;
-        ++shown;
-    }
-    return shown == 1 ? only : nullptr;
 }
 
 } // namespace throng::render

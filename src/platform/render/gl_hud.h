@@ -51,8 +51,4 @@ private:
     std::unordered_set<const Text*> labels_; // texts already drawn as a button's label
 };
 
-// The button Enter and a gamepad's A press: the first shown button named like a start,
-// collect or next control, else the only shown button, else none.
-Button* defaultButton(const Scene& scene);
-
 } // namespace throng::render

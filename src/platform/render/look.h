@@ -34,7 +34,8 @@ struct Look {
     std::string cameraTarget;
     std::vector<LeaderLook> leaders;
     float leaderScale = 1.4f;
-    // Names of effect objects by kind: a short burst when shown, or a cloud while shown.
+    // Effect objects: named exactly as a burst name, a short burst each time they are shown;
+    // with a cloud name anywhere in their name (any case), a cloud while shown.
     std::vector<std::string> burstNames, cloudNames;
     // The place of a HUD object that starts a panel; none: it joins its parent's panel.
     std::function<std::optional<PanelPlace>(const GameObject&)> panelPlace;

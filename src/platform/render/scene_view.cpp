@@ -144,7 +144,7 @@ const FrameView& SceneView::gather(const Scene& scene, const Look& look) {
         for (const auto& n : look.burstNames)
             if (name == n) addEffect(go, false, now);
         for (const auto& n : look.cloudNames)
-            if (name == n) addEffect(go, true, now);
+            if (contains(name, n)) addEffect(go, true, now);
     }
     std::swap(shownSince_, seen_);
 
