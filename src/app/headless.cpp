@@ -6,6 +6,8 @@
 #include <ostream>
 
 #include "app/bot_pilot.h"
+#include "hud/high_score_table.h"
+#include "hud/results_text.h"
 #include "level/level_builder.h"
 #include "match/counter.h"
 #include "match/game_manager.h"
@@ -14,6 +16,7 @@
 #include "platform/core/scene.h"
 #include "platform/core/state_hash.h"
 #include "platform/input/joystick.h"
+#include "platform/render_model/renderers.h"
 #include "platform/services/file_services.h"
 
 namespace throng {
@@ -33,20 +36,34 @@ bool matchOver(const Counter& clock) {
     return clock.pointsTable && clock.pointsTable->activeInHierarchy();
 }
 
+// Checkpoint houses in the player's blue.
+int playerHouses(const Scene& scene) {
+    int n = 0;
+    for (const GameObject* house : scene.findWithTag(kCheckPoints))
+        if (const auto* body = house->getComponent<MeshRenderer>())
+            n += colorsEqual(body->material().color, kPlayerColor);
+    return n;
+}
+
 } // namespace
 
 HeadlessRun playHeadless(const Options& options, std::ostream& out, std::ostream& err) {
-    HeadlessRun run;
     LevelData level;
     const std::filesystem::path levelFile = options.level.empty() ? defaultLevelFile() : options.level;
     try {
         level = loadLevelFile(levelFile);
     } catch (const LevelError& e) {
         err << "throng: " << e.what() << "\n";
+        HeadlessRun run;
         run.exitCode = 1;
         return run;
     }
+    for (const std::string& warning : level.houses.warnings) err << "throng: warning: " << warning << "\n";
+    return playLevel(level, options, out, err);
+}
 
+HeadlessRun playLevel(const LevelData& level, const Options& options, std::ostream& out, std::ostream& err) {
+    HeadlessRun run;
     Context ctx;
     ctx.random.reseed(options.seed);
     if (options.log) ctx.log.mirrorTo(stderr);
@@ -93,7 +110,8 @@ HeadlessRun playHeadless(const Options& options, std::ostream& out, std::ostream
         if (second > lastSecond) {
             lastSecond = second;
             out << std::setw(4) << second << " s  clock " << std::setw(3) << clock._myTime
-                << "  player crowd " << std::setw(3) << scene.countWithTag(kPlayerTeam);
+                << "  player crowd " << std::setw(3) << scene.countWithTag(kPlayerTeam) << "  blue houses "
+                << std::setw(2) << playerHouses(scene);
             if (const GameObject* leader = scene.find(kOurPlayer)) {
                 const Vec3 p = leader->transform().position();
                 out << std::fixed << std::setprecision(1) << "  leader (" << p.x << ", " << p.z << ")"
@@ -103,6 +121,11 @@ HeadlessRun playHeadless(const Options& options, std::ostream& out, std::ostream
         }
     }
 
+    // The results table, as it reads on screen once the clock has shown it.
+    if (matchOver(clock))
+        if (const auto* table = clock.pointsTable->getComponent<HighScoreTable>())
+            out << resultsTableText(*table);
+
     run.seconds = scene.time().time;
     run.stateHash = stateHash(scene);
     run.debugLog = ctx.log.lines();
@@ -110,9 +133,15 @@ HeadlessRun playHeadless(const Options& options, std::ostream& out, std::ostream
     if (matchOver(clock))
         out << "match over at " << run.seconds << " s: clock " << clock._myTime << ", levels played "
             << ctx.store.getInt(kLevels.key, kLevels.whenAbsent) << ", state " << hex(run.stateHash) << "\n";
-    else
+    else {
         out << "match stopped at " << run.seconds << " s without an end (clock " << clock._myTime
             << "), state " << hex(run.stateHash) << "\n";
+        // Not a result: the clock never ran its end actions, so nothing was decided.
+        err << std::fixed << std::setprecision(2) << "throng: the match did not end: stopped at "
+            << run.seconds << " s of game time with the clock at " << clock._myTime
+            << (clock.counting() ? " and still counting" : " and not counting") << "\n";
+        run.exitCode = kExitMatchDidNotEnd;
+    }
     return run;
 }
 

@@ -5,8 +5,12 @@
 #include <vector>
 
 #include "app/cli.h"
+#include "level/level_data.h"
 
 namespace throng {
+
+// Exit code of a run whose match stopped at the frame limit without the clock's end.
+inline constexpr int kExitMatchDidNotEnd = 3;
 
 struct HeadlessRun {
     int exitCode = 0;
@@ -17,7 +21,11 @@ struct HeadlessRun {
 
 // Plays one match without a window: builds the level, releases it as the start control
 // would, runs fixed 1/60 s frames until the match clock has ended the match, printing one
-// progress line per second of game time and a closing line. Returns the exit code.
+// progress line per second of game time and a closing line. A match that has not ended 30 s
+// after its clock should have is stopped: a failure, said on `err`, exit code
+// kExitMatchDidNotEnd.
 HeadlessRun playHeadless(const Options& options, std::ostream& out, std::ostream& err);
+// The same with a level already read (options.level is not looked at).
+HeadlessRun playLevel(const LevelData& level, const Options& options, std::ostream& out, std::ostream& err);
 
 } // namespace throng

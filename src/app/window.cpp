@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iomanip>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <thread>
 #include <vector>
@@ -24,7 +25,8 @@
 #include "platform/render/gl_window.h"
 #include "platform/render/scene_view.h"
 #include "platform/services/file_services.h"
-#include "platform/ui/button.h"
+#include "platform/ui/camera.h"
+#include "platform/ui/ui.h"
 
 namespace throng {
 
@@ -46,6 +48,20 @@ double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, static_cast<std::size_t>(p * double(v.size() - 1) + 0.5))];
 }
+
+// The scene's cameras project onto the window: their screen is its size in points, the
+// units the HUD is drawn in.
+void fitCameras(Scene& scene, Vec2 size) {
+    for (const auto& go : scene.objects())
+        if (go->activeInHierarchy())
+            if (Camera* c = go->getComponent<Camera>()) {
+                c->pixelWidth = static_cast<int>(size.x);
+                c->pixelHeight = static_cast<int>(size.y);
+            }
+}
+
+// Enter and the gamepad's A press the start and collect buttons.
+const std::vector<std::string_view> kConfirmButtons{"Start", "GetButton", "Collect"};
 
 } // namespace
 
@@ -91,6 +107,7 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
     scene.setLevel(0, [&](Scene& s) {
         const BuiltLevel built = buildLevel(s, level);
         stick = built.stick;
+        fitCameras(s, window->size()); // before the creation steps, which may read the size
         addMissingButtons(s);
         if (!options.bot) return;
         auto& bot = s.createObject("BotPilot").addComponent<BotPilot>();
@@ -118,6 +135,7 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
     bool paused = false, quit = false;
     std::uint64_t lastLoad = 0;
     bool botReleased = false;
+    std::optional<glm::mat4> lastView;
     auto last = Clock::now();
     for (int frame = 0; !quit; ++frame) {
         const auto begin = Clock::now();
@@ -133,13 +151,14 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
         if (requests.pause) paused = !paused;
         if (requests.focusLost && !screenshot) paused = true;
         if (requests.confirm && !paused)
-            if (Button* button = render::defaultButton(scene)) button->press();
+            if (Button* button = render::defaultButton(scene, kConfirmButtons)) button->click();
         if (!options.bot && stick) input.sources.feed(*stick);
 
         const float realDt = std::chrono::duration<float>(begin - last).count();
         last = begin;
         const float dt = screenshot ? kFixedFrame : std::clamp(realDt, 0.0f, kLongestFrame);
         const auto stepBegin = Clock::now();
+        fitCameras(scene, window->size());
         if (!paused) scene.tick(dt);
         stepMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - stepBegin).count());
         // The bot presses start as a player would, once per loaded match.
@@ -148,18 +167,26 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
             botReleased = false;
         }
         if (options.bot && !botReleased && scene.time().frameCount >= 1)
-            if (Button* button = render::defaultButton(scene)) botReleased = button->press();
+            if (Button* button = render::defaultButton(scene, kConfirmButtons)) botReleased = button->click();
 
         int width = 0, height = 0;
         window->pixelSize(width, height);
         const Vec2 screen = window->size();
         const render::FrameView& shown = view.gather(scene, look);
         peakFigures = std::max(peakFigures, shown.figureCount());
+        // Through the scene's own camera, so that its pointers sit where the picture shows;
+        // else following the leader. When both leave play (the match's end), the view stays.
+        const float aspect = float(width) / float(std::max(height, 1));
         camera.follow(shown.focus, paused ? 0.0f : dt);
-        const glm::mat4 vp = camera.viewProjection(float(width) / float(std::max(height, 1)));
+        if (shown.camera)
+            lastView = render::viewProjection(shown.camera->eye, shown.camera->rotation,
+                                              shown.camera->fieldOfView, aspect);
+        else if (shown.focus || !lastView)
+            lastView = camera.viewProjection(aspect);
+        const glm::mat4 vp = *lastView;
         glScene.draw(shown, vp, camera.eye(), width, height);
         window->beginUi();
-        hud.drawOverlays(shown, vp, screen, look);
+        hud.drawOverlays(shown, vp, screen);
         hud.drawCanvases(scene, look, screen, !paused);
         hud.drawStick(input.sources.screen);
         if (paused && hud.drawPause(screen)) paused = false;

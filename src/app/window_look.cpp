@@ -1,12 +1,12 @@
 #include "app/window_look.h"
 
+#include <cmath>
 #include <string_view>
 
 #include "level/level_builder.h"
 #include "match/game_manager.h"
 #include "match/teams.h"
 #include "platform/core/scene.h"
-#include "platform/ui/button.h"
 #include "platform/ui/ui.h"
 #include "player/player_behaviour.h"
 
@@ -21,7 +21,6 @@ render::Look gameLook() {
         const bool player = team.tag == kPlayerTeam;
         render::LeaderLook l;
         l.name = team.leaderName;
-        l.tag = team.tag;
         // The first letter of the name the leaderboard shows, so plate and row match.
         l.letter = player ? "You" : std::string(team.displayName.substr(0, 1));
         l.color = player ? kPlayerColor : nameLabelColor(team.displayName).value_or(kGrey);
@@ -36,7 +35,15 @@ render::Look gameLook() {
         if (name == kStartingUi) return render::PanelPlace{{0.5f, 0.2f}, 1.0f, true};
         if (name == "UpgradePanel") return render::PanelPlace{{0.5f, 0.97f}, 1.0f, true};
         if (name == kPointsTable) return render::PanelPlace{{0.5f, 0.5f}, 1.0f, true};
+        if (name == "CoinDisplay") return render::PanelPlace{{0.99f, 0.02f}, 1.0f, true};
+        if (name.starts_with("KillMessage")) return render::PanelPlace{{0.5f, 0.16f}, 1.0f, true};
         return std::nullopt;
+    };
+    look.letterFor = [leaders = look.leaders](const Color& c) -> std::string {
+        for (const render::LeaderLook& l : leaders)
+            if (std::abs(l.color.r - c.r) + std::abs(l.color.g - c.g) + std::abs(l.color.b - c.b) < 0.01f)
+                return l.letter;
+        return {};
     };
     look.caption = [](const GameObject& go) -> std::string {
         static const std::pair<std::string_view, const char*> kCaptions[] = {
@@ -45,6 +52,9 @@ render::Look gameLook() {
             {"HouseUpgradePrice", "House price"},
             {"CrowdText", "Starting crowd"},
             {"HouseLevelText", "House level"},
+            {"Coins", "Coins"},
+            {"GetButton", "Collect  (Enter)"},
+            {"RestartButton", "Restart"},
         };
         for (const auto& [name, caption] : kCaptions)
             if (go.name() == name) return caption;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "match/saturating.h"
+
 namespace throng {
 
 namespace {
@@ -32,19 +34,19 @@ void RadialBar::GetHCurrentFill() {
 }
 
 void RadialBar::StartLoading() {
-    loading_ = startSequence(MyCounter());
+    startSequence(MyCounter());
 }
 
 void RadialBar::StopLoading() {
-    if (!loading_) return;
-    stopSequence(loading_);
-    loading_ = {};
+    // Started twice, the bar runs two fills; stopping ends both. The fill is the only
+    // sequence a bar ever runs.
+    stopAllSequences();
 }
 
 Sequence RadialBar::MyCounter() {
     for (int step = 0; step < kMaxSteps; ++step) {
         co_await wait(loadTime);
-        current += 1;
+        current = saturatingAdd(current, 1); // the houses may have left any value here
         if (current == kFull) co_return;
     }
 }

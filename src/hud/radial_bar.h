@@ -21,12 +21,12 @@ public:
     void GetHCurrentFill();
 
     // The built-in fill, for scene bindings: one more point every loadTime, up to 100.
+    // Each start runs one more fill; a stop ends every fill running.
     void StartLoading();
     void StopLoading();
 
 private:
     Sequence MyCounter();
-    SequenceHandle loading_;
 };
 
 } // namespace throng

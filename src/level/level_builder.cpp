@@ -1,5 +1,7 @@
 #include "level/level_builder.h"
 
+#include "houses/house_builder.h"
+#include "hud/hud_builder.h"
 #include "level/member_template.h"
 #include "platform/anim/animator.h"
 #include "platform/input/joystick.h"
@@ -48,6 +50,7 @@ void buildGround(Scene& scene, const LevelData& level) {
         box.addComponent<BoxCollider>().size = o.size;
         nav.obstacles.push_back({o.center, o.size * 0.5f});
     }
+    addHouseFootprints(level.houses, nav);
     NavMeshWorld::of(scene).build(nav);
 }
 
@@ -94,7 +97,13 @@ BuiltLevel buildLevel(Scene& scene, const LevelData& level) {
     GameObject& player = scene.createObject(kOurPlayer);
     player.setTag(kPTeamMaster);
     player.transform().setPosition(level.playerPosition);
+    // The leader's own body: spawn-point houses see it walk in and out of their volumes.
+    player.setLayer(level.houses.leaderLayer);
     auto& controller = player.addComponent<CharacterController>();
+    auto& body = player.addComponent<CapsuleCollider>();
+    body.radius = controller.radius;
+    body.height = controller.height;
+    body.center = Vec3(0.0f, controller.height * 0.5f, 0.0f);
     auto& movement = player.addComponent<JoystickPlayerExample>();
     movement.setEnabled(false);
     auto& crowd = player.addComponent<PlayerBehaviour>();
@@ -110,12 +119,18 @@ BuiltLevel buildLevel(Scene& scene, const LevelData& level) {
     for (GameObject* slot : makeFormationSlots(scene, player, level.playerSlots, level.slotSpacing))
         crowd.followerTarget.push_back(slot);
     crowd.myTexture = makeTexture("PlayerBody", kPlayerColor);
+    crowd.blueHouse = makeTexture("BlueHouse", kPlayerColor);
+    crowd.blueSelection = makeTexture("BlueSelection", kPlayerColor);
+    crowd.multiS1 = makeTexture("BlueMultiStorey1", kPlayerColor);
+    crowd.multiS2 = makeTexture("BlueMultiStorey2", kPlayerColor);
+    crowd.multiS3 = makeTexture("BlueMultiStorey3", kPlayerColor);
     crowd.crown = &crown;
     crowd.dummy = &dummy;
     crowd.pAnim = &player.addComponent<Animator>();
     crowd.leadSpeed = &movement;
     crowd.PlayerTeamLayer = level.playerLayer;
     buildUpgradePanel(scene, crowd, canvas.transform());
+    buildHouses(scene, level, houseKit(level, crowd, spawnerObject.getComponent<SpawnManger>()->enemyPrefab));
 
     Counter& clock = clockObject.addComponent<Counter>();
     clock.countTime = &clockText;
@@ -141,11 +156,21 @@ BuiltLevel buildLevel(Scene& scene, const LevelData& level) {
         spot.transform().setPosition(level.startSpots[i]);
         manager.randomPos.push_back(&spot);
     }
+    // Each leader's controller holds its team's tag and colour, so the houses can pair a tag
+    // with the leader's name. The leader object itself keeps no team tag: crowds are counted
+    // by tag, and a leader is not one of its members.
     for (const OpponentData& o : level.opponents) {
         GameObject& leader = scene.createObject(o.name);
         leader.transform().setPosition(o.position);
-        manager.enemyControls.push_back(&leader.addComponent<Ai>());
+        Ai& ai = leader.addComponent<Ai>();
+        ai.teamTag = o.tag;
+        ai.myColor = o.color.toColor();
+        manager.enemyControls.push_back(&ai);
     }
+
+    HudSite hud{&canvas.transform(), &leaderboard, &pointsTable, &player, {}};
+    for (const Ref<Ai>& enemy : manager.enemyControls) hud.opponents.push_back(enemy.get());
+    buildHud(scene, hud);
     return {&player, &stick};
 }
 

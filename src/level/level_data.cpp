@@ -1,11 +1,13 @@
 #include "level/level_data.h"
 
-#include "level/levels_folder.h"
-
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "level/levels_folder.h"
 
 namespace throng {
 
@@ -19,6 +21,9 @@ public:
     Reader(const json& j, std::string source, std::string path)
         : j_(j), source_(std::move(source)), path_(std::move(path)) {}
 
+    std::string warning(const std::string& field, const std::string& what) const {
+        return source_ + ": field '" + where(field) + "': " + what;
+    }
     [[noreturn]] void fail(const std::string& field, const std::string& expected) const {
         throw LevelError(source_ + ": field '" + where(field) + "': expected " + expected);
     }
@@ -89,6 +94,71 @@ private:
     std::string path_;
 };
 
+// The houses: checkpoints and spawn-point houses, each standing inside the map.
+void readHouses(const Reader& r, LevelData& level) {
+    if (!r.has("houses")) return;
+    Reader h = r.child(r.require("houses"), "houses");
+    HouseListData& out = level.houses;
+    out.layer = h.integer("layer", out.layer);
+    if (out.layer < 0 || out.layer > 31) h.fail("layer", "a layer number from 0 to 31");
+    out.leaderLayer = h.integer("leaderLayer", out.leaderLayer);
+    if (out.leaderLayer < 0 || out.leaderLayer > 31) h.fail("leaderLayer", "a layer number from 0 to 31");
+
+    auto inside = [&](const Reader& house, const Vec3& p) {
+        auto num = [](float v) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%g", v);
+            return std::string(buf);
+        };
+        if (p.x < level.mapMin.x || p.x > level.mapMax.x || p.z < level.mapMin.z || p.z > level.mapMax.z)
+            house.fail("position", "a spot inside the map (x from " + num(level.mapMin.x) + " to " +
+                                       num(level.mapMax.x) + ", z from " + num(level.mapMin.z) + " to " +
+                                       num(level.mapMax.z) + ")");
+    };
+    auto footprint = [](const Reader& house, Vec3 fallback) {
+        if (!house.has("footprint")) return fallback;
+        const Vec3 size = house.vec3("footprint");
+        if (!(size.x > 0 && size.y > 0 && size.z > 0 && size.x <= 100 && size.y <= 100 && size.z <= 100))
+            house.fail("footprint", "three sizes above 0 and at most 100");
+        return size;
+    };
+    if (h.has("checkpoints")) {
+        const json& list = h.array("checkpoints");
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            Reader o = h.child(list[i], "checkpoints[" + std::to_string(i) + "]");
+            CheckpointHouseData d;
+            d.position = o.vec3("position");
+            inside(o, d.position);
+            d.radius = o.number("radius", d.radius, 0.05f, 50.0f);
+            d.captureRadius = o.number("captureRadius", d.captureRadius, 0.0f, 1000.0f);
+            d.footprint = footprint(o, d.footprint);
+            out.checkpoints.push_back(d);
+        }
+    }
+    if (h.has("spawnPoints")) {
+        const json& list = h.array("spawnPoints");
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            Reader o = h.child(list[i], "spawnPoints[" + std::to_string(i) + "]");
+            SpawnPointHouseData d;
+            d.position = o.vec3("position");
+            inside(o, d.position);
+            const json& tag = o.require("tagof");
+            if (!tag.is_string()) o.fail("tagof", "a team tag as text");
+            d.tagof = tag.get<std::string>();
+            // Legal: such a house simply never produces for an opponent.
+            static constexpr const char* kOpponents[] = {"RedTeam", "YellowTeam", "GreenTeam", "BlackTeam",
+                                                         "PinkTeam"};
+            if (std::find(std::begin(kOpponents), std::end(kOpponents), d.tagof) == std::end(kOpponents))
+                out.warnings.push_back(o.warning("tagof", "'" + d.tagof +
+                                                              "' names no opponent team; this house will "
+                                                              "never produce for an opponent"));
+            d.triggerRadius = o.number("triggerRadius", d.triggerRadius, 0.05f, 50.0f);
+            d.footprint = footprint(o, d.footprint);
+            out.spawnPoints.push_back(d);
+        }
+    }
+}
+
 } // namespace
 
 LevelData parseLevel(const std::string& text, const std::string& sourceName) {
@@ -137,6 +207,7 @@ LevelData parseLevel(const std::string& text, const std::string& sourceName) {
             level.obstacles.push_back(d);
         }
     }
+    readHouses(r, level);
     if (r.has("layerCollisions")) {
         const json& list = r.array("layerCollisions");
         for (std::size_t i = 0; i < list.size(); ++i) {

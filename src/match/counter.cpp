@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "match/saturating.h"
 #include "platform/core/log.h"
 
 namespace throng {
@@ -14,9 +15,15 @@ Sequence Counter::countdown() {
     // The loop counter only ends the countdown early if `_myTime` was raised from outside.
     int left = _myTime;
     if (left <= 0) co_return;
+    // Cleared however the countdown ends: at its end, or when its sequence is stopped.
+    struct Counting {
+        bool& flag;
+        explicit Counting(bool& f) : flag(f) { flag = true; }
+        ~Counting() { flag = false; }
+    } counting(counting_);
     for (;;) {
         co_await wait(1.0f);
-        --_myTime;
+        _myTime = saturatingSub(_myTime, 1);
         if (countTime) countTime->text = std::to_string(_myTime);
         if (_myTime <= 0) {
             endMatch();

@@ -7,7 +7,8 @@
 namespace throng {
 
 // The match clock: counts the match down in whole seconds and ends it at zero. Writing 0 to
-// `_myTime` from outside ends the match at the next one-second tick.
+// `_myTime` from outside ends the match at the next one-second tick, once the countdown runs:
+// a countdown that starts on 0 or less ends at once without the end actions.
 class Counter : public Component {
 public:
     Ref<Text> countTime;         // shows the seconds left
@@ -18,9 +19,17 @@ public:
 
     void start() override;
 
+    // True while the countdown runs: from the clock's first frame, when there was time left,
+    // until it ends (or dies with the clock's object). Whoever ends a match early writes 0 only
+    // while this holds; a 0 written before would make the countdown start on 0 and end without
+    // its end actions.
+    bool counting() const { return counting_; }
+
 private:
     Sequence countdown();
     void endMatch();
+
+    bool counting_ = false;
 };
 
 } // namespace throng

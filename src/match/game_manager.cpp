@@ -6,6 +6,7 @@
 #include <string>
 
 #include "match/fb_intergration.h"
+#include "match/saturating.h"
 #include "match/teams.h"
 #include "opponents/ai.h"
 #include "platform/core/context.h"
@@ -51,7 +52,7 @@ void GameManager::start() {
     instance = Ref<GameManager>(this);
     const int n = readStored(store(), kLevels);
     reportLevel("Level_Start", n);
-    writeStored(store(), kLevels, n + 1);
+    writeStored(store(), kLevels, saturatingAdd(n, 1));
 }
 
 void GameManager::GameStart() {
@@ -74,8 +75,12 @@ void GameManager::update() {
         const Ai* enemy = enemyControls[i].get();
         if (enemy && enemy->gameObject().activeInHierarchy()) return;
     }
+    // As for the player's collapse: an end written before the clock counts would be lost, so
+    // the watch goes on until it does.
+    Counter* clock = gameClock.get();
+    if (clock && !clock->counting()) return;
     stop = 1;
-    if (gameClock) gameClock->_myTime = 0;
+    if (clock) clock->_myTime = 0;
     log().write("done");
 }
 

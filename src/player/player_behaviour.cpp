@@ -1,9 +1,11 @@
 #include "player/player_behaviour.h"
 
+#include <algorithm>
 #include <string>
 
 #include "crowd/follower.h"
 #include "match/game_manager.h"
+#include "match/saturating.h"
 #include "match/teams.h"
 #include "platform/anim/locomotion.h"
 #include "platform/core/log.h"
@@ -51,7 +53,10 @@ void PlayerBehaviour::start() {
     GameManager::cAmount = readStored(s, kPlayerAmount);
     show(CrowdText, GameManager::cAmount);
 
-    for (int i = 0; i < GameManager::cAmount; ++i) spawnAtSlot(static_cast<std::size_t>(i));
+    // Only the slots that exist can be spawned: a stored size past them stops at the last one.
+    const std::size_t starting =
+        std::min(static_cast<std::size_t>(std::max(GameManager::cAmount, 0)), followerTarget.size());
+    for (std::size_t i = 0; i < starting; ++i) spawnAtSlot(i);
 
     houseLevel = readStored(s, kHouseLev);
     if (houseLevel == 0) {
@@ -80,8 +85,10 @@ void PlayerBehaviour::update() {
 
     if (!followerAI) return;
     steer();
+    // The match ends at the clock's next tick. Before the clock counts (the start control
+    // shows it) the end is held back, or the countdown would start on 0 and never end the match.
     if (crowd <= 5)
-        if (Counter* clock = finsher.get()) clock->_myTime = 0;
+        if (Counter* clock = finsher.get(); clock && clock->counting()) clock->_myTime = 0;
 }
 
 void PlayerBehaviour::steer() {
@@ -135,11 +142,11 @@ void PlayerBehaviour::UpGrade() {
     log().write(std::to_string(GameManager::score));
     if (upgradeCharValue < GameManager::score) {
         Store& s = store();
-        GameManager::score -= upgradeCharValue;
-        upgradeCharValue *= 2;
+        GameManager::score = saturatingSub(GameManager::score, upgradeCharValue);
+        upgradeCharValue = saturatingMul(upgradeCharValue, 2);
         writeStored(s, kUpgrade1, upgradeCharValue);
         writeStored(s, kPlayerScore, GameManager::score);
-        GameManager::cAmount += 1;
+        GameManager::cAmount = saturatingAdd(GameManager::cAmount, 1);
         writeStored(s, kPlayerAmount, GameManager::cAmount);
         // The new member goes to the slot numbered like the new crowd size.
         spawnAtSlot(static_cast<std::size_t>(GameManager::cAmount));
@@ -155,10 +162,10 @@ void PlayerBehaviour::UpGrade() {
 void PlayerBehaviour::UpGrade2() {
     if (upgradehouseValue < GameManager::score) {
         Store& s = store();
-        GameManager::score -= upgradehouseValue;
-        upgradehouseValue *= 2;
+        GameManager::score = saturatingSub(GameManager::score, upgradehouseValue);
+        upgradehouseValue = saturatingMul(upgradehouseValue, 2);
         writeStored(s, kUpgrade2, upgradehouseValue);
-        houseLevel += 1;
+        houseLevel = saturatingAdd(houseLevel, 1);
         writeStored(s, kHouseLev, houseLevel);
         writeStored(s, kPlayerScore, GameManager::score);
         show(cointext, readStored(s, kPlayerScore));

@@ -60,6 +60,30 @@ TEST(HeadlessMatch, SameSeedSameMatch) {
     EXPECT_NE(play(c.path(), 100, outC, true).stateHash, runA.stateHash);
 }
 
+TEST(HeadlessMatch, SmallStartingCrowdEndsAtTheFirstTick) {
+    test_support::TempDir profile;
+    std::ofstream(profile / "settings.txt") << "PlayerAmount 3\n";
+    std::string output;
+    const HeadlessRun run = play(profile.path(), 7, output);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(output.find("match over at 1.03 s: clock -1"), std::string::npos) << output;
+}
+
+TEST(HeadlessMatch, MatchThatStopsWithoutAnEndIsAFailure) {
+    test_support::TempDir profile;
+    LevelData level = loadLevelFile(defaultLevelFile());
+    level.matchSeconds = 0; // a clock that never counts
+    Options options;
+    options.headless = true;
+    options.profile = profile.path();
+    std::ostringstream out, err;
+    const HeadlessRun run = playLevel(level, options, out, err);
+    EXPECT_EQ(run.exitCode, kExitMatchDidNotEnd);
+    EXPECT_NE(out.str().find("without an end"), std::string::npos) << out.str();
+    EXPECT_NE(err.str().find("throng: the match did not end: stopped at 30.00 s"), std::string::npos)
+        << err.str();
+}
+
 TEST(HeadlessMatch, BadLevelFileIsAnErrorNamingTheFile) {
     test_support::TempDir dir;
     std::ofstream(dir / "bad.json") << "{\"name\": \"x\"}";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "hud/radial_bar.h"
 #include "platform/core/context.h"
@@ -75,6 +76,14 @@ TEST_F(RadialBarFixture, LoadingPastOneHundredRunsAllHundredSteps) {
     EXPECT_EQ(bar->current, 220);
 }
 
+TEST_F(RadialBarFixture, LoadingFromTheTopOfTheRangeStaysThere) {
+    bar->current = INT_MAX - 1;
+    bar->StartLoading();
+    run(100 * 15);
+    EXPECT_EQ(bar->current, INT_MAX);
+    EXPECT_EQ(scene.sequences().running(), 0u);
+}
+
 TEST_F(RadialBarFixture, StopLoadingFreezesTheValue) {
     bar->StartLoading();
     run(30);
@@ -82,6 +91,17 @@ TEST_F(RadialBarFixture, StopLoadingFreezesTheValue) {
     bar->StopLoading();
     run(120);
     EXPECT_EQ(bar->current, 2);
+    EXPECT_EQ(scene.sequences().running(), 0u);
+}
+
+TEST_F(RadialBarFixture, StopLoadingEndsEveryFillStartedTwice) {
+    bar->StartLoading();
+    bar->StartLoading(); // two fills, each one point per 0.25 s
+    run(30);
+    EXPECT_EQ(bar->current, 4);
+    bar->StopLoading();
+    run(120);
+    EXPECT_EQ(bar->current, 4);
     EXPECT_EQ(scene.sequences().running(), 0u);
 }
 

@@ -1,3 +1,4 @@
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,15 @@ TEST_F(MatchScene, FreshInstallReportsLevelStartAndEndThenTheNextMatchStartsOneH
     EXPECT_EQ(ctx->store.getInt("Levels"), 2);
 }
 
+TEST_F(MatchScene, LevelCountAtTheTopStaysThere) {
+    ctx->store.setInt("Levels", INT_MAX);
+    startLevel();
+    EXPECT_EQ(analytics().sent, (std::vector<std::string>{"Level_Start2147483647"}));
+    EXPECT_EQ(ctx->store.getInt("Levels"), INT_MAX);
+    GameManager::instance->LevelEnd();
+    EXPECT_EQ(analytics().sent.back(), "Level_End2147483647");
+}
+
 TEST_F(MatchScene, WithoutAReporterTheMatchStillStartsAndEnds) {
     withReporter = false;
     startLevel();
@@ -132,6 +142,30 @@ TEST_F(MatchScene, EndWatchSetsTheClockToZeroOnceWhenTheLastOpponentGoes) {
     frames(2);
     opponents[2]->setActive(false);
     frames(2);
+    EXPECT_EQ(ctx->log.count("done"), 1u);
+}
+
+TEST_F(MatchScene, OpponentsGoneBeforeTheReleaseEndTheMatchAtTheFirstTickAfterIt) {
+    clockOnDisplay = true;
+    startLevel();
+    for (auto& o : opponents) o->setActive(false);
+    frames(60);
+    // Held back while the clock does not count: a 0 now would start the countdown on 0.
+    EXPECT_EQ(ctx->log.count("done"), 0u);
+    EXPECT_EQ(clock->_myTime, 50);
+
+    manager->GameStart();
+    frames(1);
+    EXPECT_TRUE(clock->counting());
+    EXPECT_EQ(clock->_myTime, 0);
+    EXPECT_EQ(ctx->log.count("done"), 1u);
+    frames(59);
+    EXPECT_TRUE(player->activeSelf());
+    frames(1);
+    EXPECT_EQ(clockText->text, "-1");
+    EXPECT_FALSE(inGameScore->activeSelf());
+    EXPECT_TRUE(pointsTable->activeSelf());
+    EXPECT_FALSE(player->activeSelf());
     EXPECT_EQ(ctx->log.count("done"), 1u);
 }
 

@@ -37,6 +37,9 @@ struct MatchScene : ::testing::Test {
     int spotCount = 5;
     int opponentCount = 5;
     bool withReporter = true;
+    // The clock on its display object, as the arena has it: hidden, so not counting, until the
+    // start control shows it.
+    bool clockOnDisplay = false;
 
     // What the last build made.
     Ref<GameManager> manager;
@@ -122,7 +125,8 @@ struct MatchScene : ::testing::Test {
         auto& text = counterClock->addComponent<Text>();
         text.text = "--";
         clockText = &text;
-        auto& counter = s.createObject("Clock").addComponent<Counter>();
+        auto& counter =
+            (clockOnDisplay ? *counterClock.get() : s.createObject("Clock")).addComponent<Counter>();
         counter._myTime = clockStart;
         counter.countTime = &text;
         counter.pointsTable = pointsTable;

@@ -67,7 +67,8 @@ TEST_F(AnimFixture, LocomotionTurnsAtMostItsTurnSpeedAndNeverTranslates) {
     auto& loco = member.addComponent<CharacterLocomotion>();
     loco.movingTurnSpeed = 90.0f;
     scene.birth();
-    scene.tick(0.5f); // deltaTime 0.5 s: 45 degrees per move
+    scene.setMaximumDeltaTime(1.0f); // let one frame be half a second long
+    scene.tick(0.5f);                // deltaTime 0.5 s: 45 degrees per move
 
     loco.move({1, 0, 0}, false, false); // wants +x (90 degrees)
     EXPECT_NEAR(headingDegrees(member.transform()), 45.0f, 1e-3f);

@@ -5,7 +5,7 @@
 
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
-#include "platform/ui/button.h"
+#include "platform/ui/ui.h"
 
 using namespace throng;
 
@@ -36,8 +36,8 @@ struct ButtonScene : ::testing::Test {
 };
 
 TEST_F(ButtonScene, AShownButtonRunsItsActionsInOrder) {
-    EXPECT_TRUE(button->shown());
-    EXPECT_TRUE(button->press());
+    EXPECT_TRUE(button->isActiveAndEnabled());
+    EXPECT_TRUE(button->click());
     EXPECT_EQ(pressed, (std::vector<std::string>{"first", "second"}));
 }
 
@@ -52,25 +52,24 @@ TEST_F(ButtonScene, APressOnAHiddenButtonIsIgnored) {
         {"its panel hidden", [&] { panel->setActive(false); }, [&] { panel->setActive(true); }},
         {"the whole screen hidden", [&] { screen->setActive(false); }, [&] { screen->setActive(true); }},
         {"the button switched off", [&] { button->setEnabled(false); }, [&] { button->setEnabled(true); }},
-        {"not interactable", [&] { button->interactable = false; }, [&] { button->interactable = true; }},
     };
     for (const Case& c : cases) {
         pressed.clear();
         c.hide();
-        EXPECT_FALSE(button->shown()) << c.what;
-        EXPECT_FALSE(button->press()) << c.what;
+        EXPECT_FALSE(button->isActiveAndEnabled()) << c.what;
+        EXPECT_FALSE(button->click()) << c.what;
         EXPECT_TRUE(pressed.empty()) << c.what;
         c.show();
-        EXPECT_TRUE(button->press()) << c.what << ", shown again";
+        EXPECT_TRUE(button->click()) << c.what << ", shown again";
         EXPECT_EQ(pressed.size(), 2u) << c.what;
     }
 }
 
 TEST_F(ButtonScene, AnActionThatHidesTheButtonLetsTheRestOfTheListRun) {
     button->onClick.insert(button->onClick.begin(), [this] { screen->setActive(false); });
-    EXPECT_TRUE(button->press());
+    EXPECT_TRUE(button->click());
     EXPECT_EQ(pressed.size(), 2u);
-    EXPECT_FALSE(button->press()); // and then it is hidden
+    EXPECT_FALSE(button->click()); // and then it is hidden
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -116,6 +118,28 @@ TEST_F(SceneFixture, PhysicsStepsFollowTheFixedRateAndTimeScale) {
     for (int i = 0; i < 60; ++i) scene.tick(kFrame);
     EXPECT_EQ(count("p:fixed"), 25u);
     EXPECT_NEAR(scene.time().time, 1.5, 1e-6);
+}
+
+TEST_F(SceneFixture, LongFrameRunsAtMostAThirdOfASecondOfPhysics) {
+    probe(scene.createObject("p"), "p");
+    scene.birth();
+    struct Case {
+        float frame;
+        std::size_t steps; // 0.02 s each
+        double advanced;
+    };
+    // A stall of five seconds, or of a minute, slows the game instead of running hundreds of
+    // steps in one frame; frames that are no time at all advance nothing.
+    for (const Case& c : {Case{5.0f, 16, 1.0 / 3.0}, Case{60.0f, 17, 1.0 / 3.0}, Case{0.3f, 15, 0.3},
+                          Case{-1.0f, 0, 0.0}, Case{std::numeric_limits<float>::quiet_NaN(), 0, 0.0},
+                          Case{std::numeric_limits<float>::infinity(), 0, 0.0}}) {
+        SCOPED_TRACE(c.frame);
+        journal.clear();
+        const double before = scene.time().time;
+        scene.tick(c.frame);
+        EXPECT_EQ(count("p:fixed"), c.steps);
+        EXPECT_NEAR(scene.time().time - before, c.advanced, 1e-6);
+    }
 }
 
 TEST_F(SceneFixture, TagIndexKeepsCreationOrderAcrossRetagging) {
@@ -241,6 +265,206 @@ TEST_F(SceneFixture, SequenceThatDeactivatesItsOwnObjectEnds) {
     for (int i = 0; i < 60; ++i) scene.tick(kFrame);
     EXPECT_EQ(s.after, 1);
     EXPECT_EQ(scene.sequences().running(), 0u);
+}
+
+// A step that starts another sequence whose first step switches the starter's object off: the
+// starter is still executing, so its frame must live until it yields.
+struct Starter : Component {
+    Component* helper = nullptr;
+    Sequence helperStep(GameObject& victim) {
+        victim.setActive(false);
+        co_await wait(0.1f);
+    }
+    std::vector<int> reached;
+    Sequence run(GameObject& victim) {
+        int local = 1;
+        helper->startSequence(static_cast<Starter*>(helper)->helperStep(victim));
+        local += 1; // still inside this frame, after it was stopped
+        reached.push_back(local);
+        co_await wait(0.1f);
+        reached.push_back(3);
+    }
+};
+
+TEST_F(SceneFixture, SequenceStoppedByOneItStartedLivesUntilItYields) {
+    auto& outer = scene.createObject("outer").addComponent<Starter>();
+    auto& inner = scene.createObject("inner").addComponent<Starter>();
+    outer.helper = &inner;
+    scene.birth();
+    outer.startSequence(outer.run(outer.gameObject()));
+    EXPECT_EQ(outer.reached, (std::vector<int>{2}));
+    EXPECT_EQ(scene.sequences().running(), 1u); // only the helper's
+    for (int i = 0; i < 30; ++i) scene.tick(kFrame);
+    EXPECT_EQ(outer.reached, (std::vector<int>{2})); // stopped: never resumed
+    EXPECT_EQ(scene.sequences().running(), 0u);
+
+    // The same from a resumed step, two levels deep, both stopped at once.
+    outer.gameObject().setActive(true);
+    inner.helper = &outer;
+    struct Deep : Component {
+        Starter* a = nullptr;
+        Sequence run() {
+            co_await wait(0.05f);
+            a->startSequence(a->run(gameObject())); // a's helper switches this object off
+            co_await wait(0.05f);
+        }
+    };
+    auto& deep = scene.createObject("deep").addComponent<Deep>();
+    deep.a = &inner;
+    scene.birth();
+    deep.startSequence(deep.run());
+    for (int i = 0; i < 30; ++i) scene.tick(kFrame);
+    EXPECT_FALSE(deep.gameObject().activeSelf());
+    EXPECT_EQ(inner.reached, (std::vector<int>{2, 3}));
+    EXPECT_EQ(scene.sequences().running(), 0u);
+}
+
+// Made during a physics step: an object waiting for its creation steps, then a copy of a
+// template. Only the copy is born by the copy.
+struct CopyMaker : Component {
+    std::vector<std::string>* journal = nullptr;
+    Template tmpl;
+    bool done = false;
+    void fixedUpdate() override {
+        if (done) return;
+        done = true;
+        auto& waiting = scene().createObject("waiting").addComponent<Probe>();
+        waiting.journal = journal;
+        waiting.label = "waiting";
+        scene().instantiate(tmpl, Vec3(1, 0, 0), Quat(1, 0, 0, 0));
+        journal->push_back("copy made");
+    }
+};
+
+TEST_F(SceneFixture, InstantiateBirthsOnlyTheCopyAndItsChildren) {
+    auto& maker = scene.createObject("maker").addComponent<CopyMaker>();
+    maker.journal = &journal;
+    maker.tmpl = {"Member", [this](Scene& s) -> GameObject& {
+                      GameObject& root = s.createObject("copy");
+                      probe(root, "copy");
+                      probe(s.createObject("child", &root.transform()), "child");
+                      return root;
+                  }};
+    scene.birth();
+    scene.tick(kFrame);
+    scene.tick(kFrame); // the second frame has the first physics step
+    const auto at = [&](const std::string& e) { return std::find(journal.begin(), journal.end(), e); };
+    ASSERT_NE(at("copy made"), journal.end());
+    EXPECT_LT(at("copy:awake"), at("copy made"));
+    EXPECT_LT(at("child:awake"), at("copy made"));
+    EXPECT_EQ(count("waiting:awake"), 0u); // not born early
+    EXPECT_NE(scene.find("copy"), nullptr);
+    EXPECT_EQ(scene.find("waiting"), nullptr);
+    scene.tick(kFrame); // its birth point: the start of the next frame
+    EXPECT_EQ(count("waiting:awake"), 1u);
+    EXPECT_LT(at("waiting:awake"), at("waiting:start"));
+}
+
+// --- the order of one frame ------------------------------------------------
+
+struct Phases : Component {
+    std::vector<std::string>* journal = nullptr;
+    std::string label;
+    bool perFrame = false; // also note the steps that run every frame
+    void note(const char* what) { journal->push_back(label + ":" + what); }
+    void awake() override { note("awake"); }
+    void start() override { note("start"); }
+    void fixedUpdate() override {
+        if (perFrame) note("fixed");
+    }
+    void update() override {
+        if (perFrame) note("update");
+    }
+    void lateUpdate() override {
+        if (perFrame) note("late");
+    }
+    void onDisable() override { note("disable"); }
+    void onDestroy() override { note("destroy"); }
+};
+
+struct PhaseSystem : SceneSystem {
+    std::vector<std::string>* journal = nullptr;
+    void physicsStep(float) override { journal->push_back("systems:physics"); }
+    void frameStep(float) override { journal->push_back("systems:frame"); }
+};
+
+// Makes objects in its per-frame step and destroys one from a timed sequence.
+struct Driver : Component {
+    std::vector<std::string>* journal = nullptr;
+    Template copy;
+    GameObject* victim = nullptr;
+    bool armed = false;
+    void update() override {
+        if (!armed) return;
+        armed = false;
+        journal->push_back("driver:update");
+        auto& made = scene().createObject("made").addComponent<Phases>();
+        made.journal = journal;
+        made.label = "made";
+        scene().instantiate(copy, Vec3(0.0f), Quat(1, 0, 0, 0));
+        journal->push_back("driver:made both");
+    }
+    Sequence destroyLater() {
+        co_await wait(0.0f);
+        journal->push_back("sequence:resumed");
+        scene().destroy(*victim);
+        journal->push_back("sequence:destroy asked");
+    }
+};
+
+TEST_F(SceneFixture, OneFrameRunsItsPhasesInOrder) {
+    auto phases = [&](GameObject& go, std::string label, bool perFrame = false) -> Phases& {
+        auto& p = go.addComponent<Phases>();
+        p.journal = &journal;
+        p.label = std::move(label);
+        p.perFrame = perFrame;
+        return p;
+    };
+    scene.addSystem<PhaseSystem>().journal = &journal;
+    phases(scene.createObject("steady"), "steady", true);
+    GameObject& doomed = scene.createObject("doomed");
+    phases(doomed, "doomed");
+    auto& driver = scene.createObject("driver").addComponent<Driver>();
+    driver.journal = &journal;
+    driver.victim = &doomed;
+    driver.copy = {"Copy", [&](Scene& s) -> GameObject& {
+                       GameObject& root = s.createObject("copy");
+                       phases(root, "copy");
+                       return root;
+                   }};
+    scene.birth();
+    scene.tick(kFrame); // 1/60 s: first-frame steps, no physics step yet
+
+    // Set up between frames: a fresh object, a sequence due next frame, the driver armed.
+    phases(scene.createObject("fresh"), "fresh");
+    driver.startSequence(driver.destroyLater());
+    driver.armed = true;
+    journal.clear();
+    scene.tick(kFrame); // 2/60 s: exactly one physics step falls in this frame
+
+    EXPECT_EQ(journal, (std::vector<std::string>{
+                           "fresh:awake",     // creation steps of what was made between frames
+                           "fresh:start",     // first-frame steps
+                           "steady:fixed",    // physics: components' steps,
+                           "systems:physics", // then the systems
+                           "steady:update",   // per-frame steps
+                           "driver:update",
+                           "copy:awake",       // a copy is born inside instantiate,
+                           "driver:made both", // a plain new object is not
+                           "systems:frame",    // the systems' frame step
+                           "sequence:resumed", // timed sequences
+                           "sequence:destroy asked",
+                           "steady:late",    // after-frame steps
+                           "doomed:disable", // destruction, at the very end
+                           "doomed:destroy",
+                       }));
+
+    journal.clear();
+    scene.tick(kFrame); // what was made during the last frame's per-frame step starts now
+    ASSERT_GE(journal.size(), 3u);
+    const std::vector<std::string> head(journal.begin(), journal.begin() + 3);
+    EXPECT_EQ(head, (std::vector<std::string>{"made:awake", "made:start", "copy:start"}));
+    EXPECT_EQ(scene.find("doomed"), nullptr);
 }
 
 } // namespace

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "platform/nav/nav_mesh.h"
+#include "platform/store/store.h"
 #include "player/player_fixture.h"
+#include "support/temp_dir.h"
 
 using namespace throng;
 using namespace throng::test;
@@ -291,3 +295,95 @@ TEST_F(PlayerFixture, LeaderIsKeptAtOrBelowHeightTwoPointTwo) {
         EXPECT_EQ(leader->transform().position(), Vec3(4, c.after, -6)) << c.y;
     }
 }
+
+namespace {
+
+// A stored profile at the limits of the int range, one purchase, and what is stored after it.
+struct Profile {
+    int score, upgrade1, upgrade2, amount, houseLev;
+};
+struct LimitCase {
+    const char* name;
+    Profile before;
+    bool houseUpgrade; // UpGrade2 rather than UpGrade
+    Profile after;
+    int startingCrowd;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+struct StoredLimits : PlayerFixture, ::testing::WithParamInterface<LimitCase> {};
+
+// The settings file is outside input: whatever it holds, prices, counts and coins saturate at the
+// int limits instead of wrapping, and the file written afterwards reads back as it was.
+TEST_P(StoredLimits, PurchasesSaturateAndTheFileStaysReadable) {
+    const LimitCase& c = GetParam();
+    test_support::TempDir profile;
+    ctx->store.open(profile.path(), &ctx->log);
+    ctx->store.setInt("PlayerScore", c.before.score);
+    ctx->store.setInt("Upgrade1", c.before.upgrade1);
+    ctx->store.setInt("Upgrade2", c.before.upgrade2);
+    ctx->store.setInt("PlayerAmount", c.before.amount);
+    ctx->store.setInt("houseLev", c.before.houseLev);
+    build(12);
+    run();
+    EXPECT_EQ(pb->crowd, c.startingCrowd); // never more than the slots that exist
+    if (c.houseUpgrade)
+        pb->UpGrade2();
+    else
+        pb->UpGrade();
+
+    EXPECT_EQ(stored("PlayerScore"), c.after.score);
+    EXPECT_EQ(stored("Upgrade1"), c.after.upgrade1);
+    EXPECT_EQ(stored("Upgrade2"), c.after.upgrade2);
+    EXPECT_EQ(stored("PlayerAmount"), c.after.amount);
+    EXPECT_EQ(stored("houseLev"), c.after.houseLev);
+    EXPECT_EQ(GameManager::score, c.after.score);
+    EXPECT_EQ(GameManager::cAmount, c.after.amount);
+
+    Store reread;
+    reread.open(profile.path(), &ctx->log);
+    EXPECT_EQ(reread.values(), ctx->store.values());
+    EXPECT_EQ(ctx->log.count("damaged"), 0u);
+}
+
+constexpr int kHalf = 1 << 30; // doubling it passes the top
+
+INSTANTIATE_TEST_SUITE_P(Player, StoredLimits,
+                         ::testing::Values(LimitCase{"CrowdPriceDoublesPastTheTop",
+                                                     {INT_MAX, kHalf, 40, 7, 1},
+                                                     false,
+                                                     {kHalf - 1, INT_MAX, 40, 8, 1},
+                                                     7},
+                                           LimitCase{"CrowdPriceAtTheTopStays",
+                                                     {INT_MAX, INT_MAX - 1, 40, 7, 1},
+                                                     false,
+                                                     {1, INT_MAX, 40, 8, 1},
+                                                     7},
+                                           LimitCase{"StartingCrowdAtTheTopStaysAndSpawnsTheSlots",
+                                                     {100, 0, 0, INT_MAX, 1},
+                                                     false,
+                                                     {90, 20, 0, INT_MAX, 1},
+                                                     12},
+                                           LimitCase{"NegativeCrowdPriceFromADamagedFile",
+                                                     {5, INT_MIN, 0, 7, 1},
+                                                     false,
+                                                     {INT_MAX, INT_MIN, 0, 8, 1},
+                                                     7},
+                                           LimitCase{"HousePriceAndLevelAtTheTop",
+                                                     {INT_MAX, 0, kHalf, 7, INT_MAX},
+                                                     true,
+                                                     {kHalf - 1, 0, INT_MAX, 7, INT_MAX},
+                                                     7},
+                                           LimitCase{"NegativeStartingCrowdSpawnsNobody",
+                                                     {0, 0, 0, INT_MIN, INT_MIN},
+                                                     true,
+                                                     {0, 0, 0, INT_MIN, INT_MIN},
+                                                     0}),
+                         [](const ::testing::TestParamInfo<LimitCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace

@@ -1,6 +1,7 @@
 #include "platform/core/scene.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/context.h"
 
@@ -50,11 +51,14 @@ GameObject& Scene::createObject(std::string name, Transform* parent) {
 
 GameObject& Scene::instantiate(const Template& tmpl, const Vec3& position, const Quat& rotation,
                                Transform* parent) {
+    // Only what this copy made is born here: objects waiting elsewhere in the scene keep
+    // their own birth point, even when the copy is made in the middle of a physics step.
+    const std::uint64_t firstId = nextId_;
     GameObject& root = tmpl.build(*this);
     if (parent) root.transform().setParent(parent, false);
     root.transform().setPosition(position);
     root.transform().setRotation(rotation);
-    birth();
+    birthSince(firstId);
     return root;
 }
 
@@ -124,9 +128,21 @@ void Scene::registerComponent(Component& c) {
 }
 
 void Scene::birth() {
-    if (unborn_.empty()) return;
+    birthSince(0);
+}
+
+void Scene::birthSince(std::uint64_t firstId) {
     std::vector<GameObject*> batch;
-    batch.swap(unborn_);
+    if (firstId == 0) {
+        batch.swap(unborn_);
+    } else {
+        // Ids grow with creation, so the objects made since firstId are the tail of the list.
+        auto from = std::find_if(unborn_.begin(), unborn_.end(),
+                                 [firstId](const GameObject* g) { return g->id() >= firstId; });
+        batch.assign(from, unborn_.end());
+        unborn_.erase(from, unborn_.end());
+    }
+    if (batch.empty()) return;
     // Everything in the batch is findable before any creation step runs.
     for (GameObject* go : batch) {
         go->born_ = true;
@@ -145,7 +161,7 @@ void Scene::birth() {
         }
     }
     // Creation steps may have made more objects.
-    birth();
+    birthSince(firstId);
 }
 
 void Scene::onHierarchyActiveChanged(GameObject& root) {
@@ -242,6 +258,7 @@ void Scene::loadNow(int buildIndex) {
     pendingLoad_ = -1;
     unloadForLoad();
     physicsAccumulator_ = 0.0;
+    for (auto& s : systems_) s.system->levelLoading();
     LevelBuilder builder = it->second; // the builder may replace the level table
     builder(*this);
     loadedLevel_ = buildIndex;
@@ -270,8 +287,10 @@ void Scene::runStarts() {
 void Scene::tick(float frameDt) {
     birth();
     time_.frameCount++;
-    time_.unscaledDeltaTime = frameDt;
-    time_.deltaTime = frameDt * time_.timeScale;
+    // A frame time that is no time at all (negative, not finite) counts as none.
+    const float dt = std::isfinite(frameDt) && frameDt > 0.0f ? frameDt : 0.0f;
+    time_.unscaledDeltaTime = dt;
+    time_.deltaTime = std::min(dt * time_.timeScale, time_.maximumDeltaTime);
     time_.time += time_.deltaTime;
 
     runStarts();

@@ -29,7 +29,8 @@ using ObjectIndex = std::unordered_map<std::string, std::vector<GameObject*>, St
 // A frame (tick):
 //   1. first-frame steps of enabled components that have not had one;
 //   2. fixed physics steps: components' physics steps, then the systems (bodies, agents,
-//      trigger pairs);
+//      trigger pairs); a frame advances game time by at most maximumDeltaTime, which caps
+//      the steps one frame can run;
 //   3. per-frame steps;  then the systems' frame steps;
 //   4. timed sequences whose wait has passed, in start order;
 //   5. after-frame steps;
@@ -47,12 +48,15 @@ public:
     const Time& time() const { return time_; }
     void setTimeScale(float s) { time_.timeScale = s; }
     void setFixedDeltaTime(float dt) { time_.fixedDeltaTime = dt; }
+    void setMaximumDeltaTime(float dt) { time_.maximumDeltaTime = dt; }
 
     // Objects made here run their creation steps at the next birth point: the end of a level
-    // build, the end of instantiate, or the start of the next frame.
+    // build or the start of the next frame; those made by a copy's own creation steps are born
+    // with the copy.
     GameObject& createObject(std::string name, Transform* parent = nullptr);
     // Builds a copy of the template at a world position, a root unless parent is given,
-    // and runs its creation steps at once.
+    // and runs the creation steps of the copy (and of whatever those steps make) at once;
+    // other objects still waiting for their creation steps are left waiting.
     GameObject& instantiate(const Template& tmpl, const Vec3& position, const Quat& rotation,
                             Transform* parent = nullptr);
     // Marks the object and its children for destruction at the end of the frame.
@@ -109,6 +113,8 @@ private:
     };
 
     void sortSystems();
+    // Runs the pending creation steps of the objects made since firstId (0: of all of them).
+    void birthSince(std::uint64_t firstId);
     void registerComponent(Component& c);
     void onHierarchyActiveChanged(GameObject& root);
     void applyActive(GameObject& go, bool parentActive);

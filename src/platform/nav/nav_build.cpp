@@ -70,14 +70,7 @@ void appendGeometry(const NavBuildInput& in, std::vector<float>& verts, std::vec
 
 bool NavMeshWorld::build(const NavBuildInput& input) {
     Impl& m = *impl_;
-    m.resetCrowd();
-    m.query.reset();
-    m.mesh.reset();
-    for (NavMeshAgent* a : m.agents) {
-        a->onMesh_ = false;
-        a->poly_ = a->targetPoly_ = 0;
-        a->targetValid_ = false;
-    }
+    m.dropMesh();
     m.input = input;
     auto fail = [&](const std::string& why) {
         m.log(("NavMesh build failed: " + why).c_str());

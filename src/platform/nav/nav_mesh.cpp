@@ -22,6 +22,22 @@ NavMeshWorld& NavMeshWorld::of(Scene& scene) {
     return scene.addSystem<NavMeshWorld>(scene);
 }
 
+void NavMeshWorld::Impl::dropMesh() {
+    resetCrowd();
+    query.reset();
+    mesh.reset();
+    for (NavMeshAgent* a : agents) {
+        a->onMesh_ = false;
+        a->poly_ = a->targetPoly_ = 0;
+        a->targetValid_ = false;
+    }
+}
+
+void NavMeshWorld::levelLoading() {
+    impl_->dropMesh();
+    impl_->input = NavBuildInput{};
+}
+
 bool NavMeshWorld::built() const {
     return impl_->built();
 }

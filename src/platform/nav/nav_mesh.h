@@ -51,6 +51,8 @@ public:
     // put back onto the new mesh.
     bool build(const NavBuildInput& input);
     bool built() const;
+    // A level load drops the old level's mesh: a level that builds none has none.
+    void levelLoading() override;
     // Nearest mesh point within maxDistance (real distance, not just the search box).
     bool samplePosition(const Vec3& p, float maxDistance, Vec3& out) const;
     // Walkable straight-line path from a towards b over the mesh: the reachable point

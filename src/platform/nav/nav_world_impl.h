@@ -56,6 +56,8 @@ struct NavMeshWorld::Impl {
     std::vector<unsigned char> movable;
 
     bool built() const { return mesh != nullptr; }
+    // No mesh any more; registered agents wait, off the mesh, for the next build.
+    void dropMesh();
     void log(const char* line) const;
 
     // Mesh queries.

@@ -42,7 +42,7 @@ auto colliderKey = [](const Collider* c) { return c->order(); };
 // ---- set-up --------------------------------------------------------------------------------
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
-    std::fill(std::begin(impl_->layerMasks), std::end(impl_->layerMasks), ~0u);
+    levelLoading();
 }
 PhysicsWorld::PhysicsWorld(Scene& scene) : PhysicsWorld() {
     impl_->scene = &scene;
@@ -56,6 +56,13 @@ PhysicsWorld::~PhysicsWorld() {
 PhysicsWorld& PhysicsWorld::of(Scene& scene) {
     if (auto* w = scene.system<PhysicsWorld>()) return *w;
     return scene.addSystem<PhysicsWorld>(scene);
+}
+
+void PhysicsWorld::levelLoading() {
+    std::fill(std::begin(impl_->layerMasks), std::end(impl_->layerMasks), ~0u);
+    impl_->hasBounds = false;
+    impl_->boundsMin = impl_->boundsMax = Vec3(0.0f);
+    impl_->grid.setCellSize(TriggerGrid::kDefaultCellSize);
 }
 
 void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {

@@ -39,8 +39,12 @@ public:
     static PhysicsWorld& of(Scene& scene);
     int order() const override { return 100; } // after navigation (order 50)
 
+    // Back to a fresh world's rules: every layer pair collides, no map bounds, the default
+    // grid. Colliders and bodies of objects that outlive the load stay registered.
+    void levelLoading() override;
+
     // Layers 0..31; symmetric; by default every pair of layers collides. Other layer numbers
-    // always collide.
+    // always collide. A level load resets the matrix.
     void setLayerCollision(int layerA, int layerB, bool collide);
     bool layersCollide(int a, int b) const;
 

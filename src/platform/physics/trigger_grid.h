@@ -19,6 +19,7 @@ namespace throng {
 // order. Buffers are kept between steps: no allocation once the crowd has settled.
 class TriggerGrid {
 public:
+    static constexpr float kDefaultCellSize = 1.0f;
     void setCellSize(float size) { cellSize_ = size; }
     float cellSize() const { return cellSize_; }
 
@@ -57,7 +58,7 @@ private:
     // Tests grid entry `self` against the entries [from, to).
     void scan(std::uint32_t self, std::uint32_t from, std::uint32_t to, const std::uint32_t* layerMasks);
 
-    float cellSize_ = 1.0f;
+    float cellSize_ = kDefaultCellSize;
     float inv_ = 1.0f;
     float reach_ = 0.0f;                     // largest half-width among the colliders in the grid
     std::vector<std::uint32_t> large_;       // proxies kept out of the grid, ascending

@@ -17,11 +17,23 @@ void FollowCamera::follow(const std::optional<Vec3>& target, float dt) {
     focus_ += (*target - focus_) * k;
 }
 
-glm::mat4 FollowCamera::viewProjection(float aspect) const {
-    const glm::mat4 proj = glm::perspective(glm::radians(fovDegrees), std::max(aspect, 0.1f), 0.5f, 400.0f);
-    const glm::mat4 view = glm::lookAt(eye(), focus_, Vec3(0, 1, 0));
+namespace {
+
+glm::mat4 mirrored(const glm::mat4& proj, const glm::mat4& view) {
     // The game's world is left-handed (+x right when looking along +z); mirror x on screen.
     return glm::scale(glm::mat4(1.0f), Vec3(-1.0f, 1.0f, 1.0f)) * proj * view;
+}
+
+} // namespace
+
+glm::mat4 FollowCamera::viewProjection(float aspect) const {
+    const glm::mat4 proj = glm::perspective(glm::radians(fovDegrees), std::max(aspect, 0.1f), 0.5f, 400.0f);
+    return mirrored(proj, glm::lookAt(eye(), focus_, Vec3(0, 1, 0)));
+}
+
+glm::mat4 viewProjection(const Vec3& eye, const Quat& rotation, float fovDegrees, float aspect) {
+    const glm::mat4 proj = glm::perspective(glm::radians(fovDegrees), std::max(aspect, 0.1f), 0.5f, 400.0f);
+    return mirrored(proj, glm::lookAt(eye, eye + rotation * Vec3(0, 0, 1), rotation * Vec3(0, 1, 0)));
 }
 
 std::optional<Vec2> project(const glm::mat4& viewProjection, const Vec3& world, Vec2 screen) {

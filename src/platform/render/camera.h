@@ -23,6 +23,10 @@ private:
     bool placed_ = false;
 };
 
+// The view through a camera standing at `eye`, looking along its rotation's +z with its +y up
+// (the scene's own camera), with a vertical field of view in degrees.
+glm::mat4 viewProjection(const Vec3& eye, const Quat& rotation, float fovDegrees, float aspect);
+
 // A world point on screen, in pixels from the top left; none when it is behind the camera.
 std::optional<Vec2> project(const glm::mat4& viewProjection, const Vec3& world, Vec2 screen);
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <string_view>
+#include <vector>
 
 namespace throng {
 class Button;
@@ -7,8 +9,9 @@ class Scene;
 
 namespace throng::render {
 
-// The button Enter and a gamepad's A press: the first shown button (in creation order) named
-// like a start, collect, next or continue control; else the only shown button; else none.
-Button* defaultButton(const Scene& scene);
+// The button Enter and a gamepad's A press: the first shown button (in creation order) whose
+// object name starts with one of `names` (any case, so "Start" is no "Restart"); none
+// otherwise, so that Enter never presses a button merely for being alone on screen.
+Button* defaultButton(const Scene& scene, const std::vector<std::string_view>& names);
 
 } // namespace throng::render

@@ -1,7 +1,6 @@
 #include "platform/render/gl_hud.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <imgui.h>
 #include <numbers>
@@ -12,7 +11,6 @@
 #include "platform/core/scene.h"
 #include "platform/input/stick_input.h"
 #include "platform/render/camera.h"
-#include "platform/ui/button.h"
 #include "platform/ui/ui.h"
 
 namespace throng::render {
@@ -25,16 +23,52 @@ ImU32 u32(const Color& c, float alpha = 1.0f) {
     return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a * alpha));
 }
 
+ImVec4 v4(const Color& c) {
+    return ImVec4(c.r, c.g, c.b, c.a);
+}
+
 bool brightColor(const Color& c) {
     return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b > 0.55f;
 }
 
-const Text* buttonLabel(const GameObject& go) {
-    if (const Text* own = go.getComponent<Text>()) return own;
-    for (const Transform* child : go.transform().children())
-        if (child->gameObject().activeInHierarchy())
-            if (const Text* t = child->gameObject().getComponent<Text>()) return t;
+ImU32 inkOn(const Color& c) {
+    return brightColor(c) ? IM_COL32(0, 0, 0, 255) : IM_COL32(255, 255, 255, 255);
+}
+
+// What an object shows as text: a screen text or a world text label.
+const std::string* textOf(const GameObject& go, Color* color = nullptr) {
+    if (const auto* t = go.getComponent<Text>(); t && t->enabled() && !t->text.empty()) {
+        if (color) *color = t->color;
+        return &t->text;
+    }
+    if (const auto* m = go.getComponent<MeshText>(); m && m->enabled() && !m->text.empty()) {
+        if (color) *color = m->color;
+        return &m->text;
+    }
     return nullptr;
+}
+
+const GameObject* buttonLabel(const GameObject& go) {
+    if (textOf(go)) return &go;
+    for (const Transform* child : go.transform().children())
+        if (child->gameObject().activeInHierarchy() && textOf(child->gameObject()))
+            return &child->gameObject();
+    return nullptr;
+}
+
+// Children that show a text, in layout order (left to right by their layout position).
+std::vector<const GameObject*> textChildren(const GameObject& go) {
+    std::vector<const GameObject*> out;
+    for (const Transform* child : go.transform().children()) {
+        const GameObject& c = child->gameObject();
+        if (c.activeInHierarchy() && !c.getComponent<Button>() && textOf(c)) out.push_back(&c);
+    }
+    auto x = [](const GameObject* g) {
+        const auto* l = g->getComponent<LayoutPosition>();
+        return l ? l->anchoredPosition.x : 0.0f;
+    };
+    std::stable_sort(out.begin(), out.end(), [&](auto* a, auto* b) { return x(a) < x(b); });
+    return out;
 }
 
 void textCentred(ImDrawList* draw, ImFont* font, float size, ImVec2 centre, ImU32 color, const char* text) {
@@ -44,17 +78,20 @@ void textCentred(ImDrawList* draw, ImFont* font, float size, ImVec2 centre, ImU3
     draw->AddText(font, size, at, color, text);
 }
 
-// Crowd counts read with two digits, as on every count label of the game.
-std::string twoDigits(std::size_t n) {
-    std::string s = std::to_string(n);
-    if (s.size() < 2) s.insert(s.begin(), '0');
-    return s;
+// Placed on the screen by its own position (pointers): anything away from the canvas origin
+// without a layout position of its own.
+bool placedOnScreen(const GameObject& go) {
+    if (go.getComponent<LayoutPosition>()) return false;
+    const Vec3 p = go.transform().position();
+    return p.x != 0.0f || p.y != 0.0f;
 }
 
 } // namespace
 
 void Hud::drawCanvases(const Scene& scene, const Look& look, Vec2 screen, bool enabled) {
-    labels_.clear();
+    done_.clear();
+    pointers_.clear();
+    drawnPointers_.clear();
     ImGui::BeginDisabled(!enabled);
     std::vector<std::pair<int, const GameObject*>> roots;
     for (const auto& owned : scene.objects()) {
@@ -75,11 +112,12 @@ void Hud::drawCanvases(const Scene& scene, const Look& look, Vec2 screen, bool e
         panels.push_back({PanelPlace{}, go->id(), {}});
         collect(*go, look, panels, panels.size() - 1);
     }
+    for (const GameObject* pointer : pointers_) drawPointer(*pointer, look, screen);
     for (const Panel& panel : panels) {
         const bool any = std::any_of(panel.items.begin(), panel.items.end(), [](const GameObject* go) {
-            const Text* t = go->getComponent<Text>();
             const Button* b = go->getComponent<Button>();
-            return (t && t->enabled() && !t->text.empty()) || go->getComponent<Image>() || (b && b->shown());
+            const Image* i = go->getComponent<Image>();
+            return textOf(*go) || (i && i->enabled()) || (b && b->isActiveAndEnabled());
         });
         if (!any) continue;
         const PanelPlace& p = panel.place;
@@ -101,6 +139,10 @@ void Hud::drawCanvases(const Scene& scene, const Look& look, Vec2 screen, bool e
 }
 
 void Hud::collect(const GameObject& go, const Look& look, std::vector<Panel>& panels, std::size_t current) {
+    if (placedOnScreen(go)) {
+        pointers_.push_back(&go); // drawn with everything below it at its own spot
+        return;
+    }
     if (const auto place = look.panelPlace ? look.panelPlace(go) : std::nullopt) {
         panels.push_back({*place, go.id(), {}});
         current = panels.size() - 1;
@@ -113,22 +155,56 @@ void Hud::collect(const GameObject& go, const Look& look, std::vector<Panel>& pa
 }
 
 void Hud::drawItems(const GameObject& go, const Look& look) {
-    if (Button* button = go.getComponent<Button>(); button && button->shown()) {
-        const Text* label = buttonLabel(go);
-        if (label) labels_.insert(label);
-        const std::string text =
-            (label && !label->text.empty() ? label->text : go.name()) + "##" + std::to_string(go.id());
-        if (ImGui::Button(text.c_str())) button->press();
+    if (done_.count(go.id())) return;
+    if (Button* button = go.getComponent<Button>()) {
+        if (!button->isActiveAndEnabled()) return;
+        // Its label: what the game calls it, else its own text, else its name less "Button".
+        const GameObject* label = buttonLabel(go);
+        if (label) done_.insert(label->id());
+        std::string text = look.caption ? look.caption(go) : std::string();
+        if (text.empty()) text = label ? *textOf(*label) : go.name();
+        if (!label && text.size() > 6 && text.ends_with("Button")) text.resize(text.size() - 6);
+        text += "##" + std::to_string(go.id());
+        if (ImGui::Button(text.c_str())) button->click();
+        return;
     }
-    if (const Text* t = go.getComponent<Text>(); t && t->enabled() && !t->text.empty() && !labels_.count(t)) {
+    const Image* image = go.getComponent<Image>();
+    const bool showsImage = image && image->enabled();
+    // A row: several texts under one object, drawn on one line over its tinted image.
+    const auto texts = textChildren(go);
+    const bool laidOut = std::any_of(texts.begin(), texts.end(), [](const GameObject* t) {
+        return t->getComponent<LayoutPosition>() != nullptr;
+    });
+    if (texts.size() >= 2 && (showsImage || laidOut)) {
+        const ImVec2 lo = ImGui::GetCursorScreenPos();
+        ImDrawList* draw = ImGui::GetWindowDrawList();
+        draw->ChannelsSplit(2);
+        draw->ChannelsSetCurrent(1);
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            Color c;
+            const std::string& t = *textOf(*texts[i], &c);
+            if (i) ImGui::SameLine(0.0f, ImGui::GetFontSize() * 0.9f);
+            ImGui::TextColored(showsImage ? ImVec4(1, 1, 1, 1) : v4(c), "%s", t.c_str());
+            done_.insert(texts[i]->id());
+        }
+        draw->ChannelsSetCurrent(0);
+        if (showsImage) {
+            const ImVec2 hi(ImGui::GetItemRectMax().x + 6, ImGui::GetItemRectMax().y + 2);
+            draw->AddRectFilled(ImVec2(lo.x - 6, lo.y - 2), hi, u32(image->color, 0.85f), 4);
+        }
+        draw->ChannelsMerge();
+        return;
+    }
+    Color color;
+    if (const std::string* t = textOf(go, &color)) {
         if (const std::string caption = look.caption ? look.caption(go) : std::string(); !caption.empty()) {
             ImGui::TextDisabled("%s", caption.c_str());
             ImGui::SameLine();
         }
-        ImGui::TextColored(ImVec4(t->color.r, t->color.g, t->color.b, t->color.a), "%s", t->text.c_str());
+        ImGui::TextColored(v4(color), "%s", t->c_str());
     }
-    if (const Image* image = go.getComponent<Image>(); image && image->enabled()) {
-        // An image is shown as a small disc filled clockwise by its fill amount.
+    if (showsImage) {
+        // An image alone is shown as a small disc filled clockwise by its fill amount.
         const float r = ImGui::GetFontSize() * 0.5f;
         const ImVec2 at = ImGui::GetCursorScreenPos();
         const ImVec2 c(at.x + r, at.y + r);
@@ -143,12 +219,70 @@ void Hud::drawItems(const GameObject& go, const Look& look) {
             draw->PathFillConvex(u32(image->color));
         }
         ImGui::Dummy(ImVec2(r * 2, r * 2));
-        ImGui::SameLine();
-        ImGui::NewLine();
     }
 }
 
-void Hud::drawOverlays(const FrameView& frame, const glm::mat4& vp, Vec2 screen, const Look& look) {
+void Hud::drawPointer(const GameObject& go, const Look& look, Vec2 screen) {
+    // Screen positions count from the bottom left, as the scene's camera projects them.
+    const Vec3 p = go.transform().position();
+    ImVec2 at(p.x, screen.y - p.y);
+    ImDrawList* draw = ImGui::GetBackgroundDrawList();
+    ImFont* font = fonts.body ? fonts.body : ImGui::GetFont();
+    const float size = font->FontSize;
+    const float r = size * 0.95f;
+    // Pointers to leaders in the same direction would hide one another; slide this one along
+    // the screen edge it sits on until it is clear.
+    const bool onSide = at.x < r * 3 || at.x > screen.x - r * 3;
+    for (int tries = 0; tries < 8; ++tries) {
+        const auto near = std::find_if(drawnPointers_.begin(), drawnPointers_.end(), [&](const Vec2& q) {
+            return std::hypot(q.x - at.x, q.y - at.y) < r * 2.8f;
+        });
+        if (near == drawnPointers_.end()) break;
+        if (onSide)
+            at.y = near->y + (at.y >= near->y ? 1.0f : -1.0f) * r * 3.0f;
+        else
+            at.x = near->x + (at.x >= near->x ? 1.0f : -1.0f) * r * 3.0f;
+    }
+    drawnPointers_.emplace_back(at.x, at.y);
+    Color color{1, 1, 1, 1};
+    if (const Image* image = go.getComponent<Image>(); image && image->enabled()) color = image->color;
+    const std::string letter = look.letterFor ? look.letterFor(color) : std::string();
+    // Turned about the screen's normal: an arrow towards something off screen.
+    const Vec3 heading = go.transform().rotation() * Vec3(1, 0, 0);
+    const bool arrow = std::abs(heading.x - 1.0f) > 1e-4f || std::abs(heading.y) > 1e-4f;
+    if (arrow) {
+        const Vec2 n = glm::normalize(Vec2(heading.x, -heading.y)); // y down on screen
+        const Vec2 side(-n.y, n.x);
+        const Vec2 c(at.x, at.y), tip = c + n * (r * 1.6f);
+        draw->AddTriangleFilled(ImVec2(tip.x, tip.y),
+                                ImVec2(c.x + side.x * r * 0.75f, c.y + side.y * r * 0.75f),
+                                ImVec2(c.x - side.x * r * 0.75f, c.y - side.y * r * 0.75f), u32(color));
+        draw->AddCircleFilled(at, r, u32(color));
+        draw->AddCircle(at, r, IM_COL32(255, 255, 255, 220), 24, 2);
+    } else {
+        draw->AddRect(ImVec2(at.x - r * 1.3f, at.y - r * 1.3f), ImVec2(at.x + r * 1.3f, at.y + r * 1.3f),
+                      u32(color), 4, 0, 3);
+    }
+    if (!letter.empty())
+        textCentred(draw, font, size, arrow ? at : ImVec2(at.x, at.y - r * 2.0f),
+                    arrow ? inkOn(color) : u32(color), letter.c_str());
+    // Its texts (the crowd beside an arrow, under a box).
+    std::vector<std::string> texts;
+    for (const Transform* t = &go.transform(); t;) {
+        for (const Transform* child : t->children())
+            if (child->gameObject().activeInHierarchy())
+                if (const std::string* s = textOf(child->gameObject())) texts.push_back(*s);
+        break;
+    }
+    float dy = arrow ? r * 1.9f : r * 2.0f;
+    for (const std::string& t : texts) {
+        textCentred(draw, font, size * 0.85f, ImVec2(at.x, std::clamp(at.y + dy, size, screen.y - size)),
+                    IM_COL32(255, 255, 255, 255), t.c_str());
+        dy += size;
+    }
+}
+
+void Hud::drawOverlays(const FrameView& frame, const glm::mat4& vp, Vec2 screen) {
     ImDrawList* draw = ImGui::GetBackgroundDrawList();
     ImFont* font = fonts.body ? fonts.body : ImGui::GetFont();
     const float fontSize = font->FontSize;
@@ -168,6 +302,16 @@ void Hud::drawOverlays(const FrameView& frame, const glm::mat4& vp, Vec2 screen,
             draw->PathArcTo(c, r, -kPi / 2, -kPi / 2 + 2 * kPi * std::min(ring.fill, 1.0f), 40);
             draw->PathStroke(u32(ring.color), 0, thickness);
         }
+    }
+    for (const WorldPlate& plate : frame.plates) {
+        const auto p = project(vp, plate.at, screen);
+        if (!p) continue;
+        const ImVec2 extent = font->CalcTextSizeA(fontSize, 1e9f, 0.0f, plate.text.c_str());
+        const ImVec2 lo(p->x - extent.x * 0.5f - 6, p->y - extent.y * 0.5f - 2);
+        const ImVec2 hi(p->x + extent.x * 0.5f + 6, p->y + extent.y * 0.5f + 2);
+        draw->AddRectFilled(lo, hi, u32(plate.color, 0.9f), 4);
+        draw->AddRect(lo, hi, IM_COL32(255, 255, 255, 200), 4);
+        draw->AddText(font, fontSize, ImVec2(lo.x + 6, lo.y + 2), inkOn(plate.color), plate.text.c_str());
     }
     for (const WorldLabel& label : frame.labels)
         if (const auto p = project(vp, label.at, screen))
@@ -194,65 +338,6 @@ void Hud::drawOverlays(const FrameView& frame, const glm::mat4& vp, Vec2 screen,
                                       unit * 0.18f + 2, col);
             }
         }
-    }
-
-    // Leader plates: the team's letter and crowd size; at the screen edge when out of view.
-    const float margin = fontSize * 1.6f;
-    std::vector<Vec2> markers; // edge markers placed so far, kept from covering one another
-    for (const Plate& plate : frame.plates) {
-        const LeaderLook& l = *plate.look;
-        const std::string count = twoDigits(plate.count);
-        std::string text = l.letter;
-        text += ' ';
-        text += count;
-        const ImU32 ink = brightColor(l.color) ? IM_COL32(0, 0, 0, 255) : IM_COL32(255, 255, 255, 255);
-        auto p = project(vp, plate.at, screen);
-        const bool inView =
-            p && p->x > margin && p->x < screen.x - margin && p->y > margin && p->y < screen.y - margin;
-        if (inView) {
-            const ImVec2 extent = font->CalcTextSizeA(fontSize, 1e9f, 0.0f, text.c_str());
-            const ImVec2 lo(p->x - extent.x * 0.5f - 5, p->y - extent.y * 0.5f - 2);
-            const ImVec2 hi(p->x + extent.x * 0.5f + 5, p->y + extent.y * 0.5f + 2);
-            draw->AddRectFilled(lo, hi, u32(l.color, 0.9f), 4);
-            draw->AddRect(lo, hi, IM_COL32(255, 255, 255, 200), 4);
-            draw->AddText(font, fontSize, ImVec2(lo.x + 5, lo.y + 2), ink, text.c_str());
-            continue;
-        }
-        if (l.name == look.cameraTarget) continue;
-        // Out of view: a marker on the edge towards the leader, as seen from the screen centre.
-        const Vec2 centre = screen * 0.5f;
-        Vec2 dir;
-        if (p) {
-            dir = *p - centre;
-        } else { // behind the camera: its ground direction from the view's focus
-            const Vec3 d = plate.at - frame.focus.value_or(Vec3(0.0f));
-            dir = Vec2(d.x, -d.z);
-        }
-        if (glm::length(dir) < 1e-3f) dir = Vec2(0, -1);
-        const Vec2 half = centre - Vec2(margin * 1.2f);
-        const float k =
-            std::min(half.x / std::max(std::abs(dir.x), 1e-3f), half.y / std::max(std::abs(dir.y), 1e-3f));
-        Vec2 at = centre + dir * k;
-        const Vec2 n = glm::normalize(dir);
-        const float r = fontSize * 0.95f;
-        const Vec2 along = std::abs(at.x - centre.x) >= half.x - 1.0f ? Vec2(0, 1) : Vec2(1, 0);
-        for (int tries = 0; tries < 8; ++tries) {
-            const auto near = std::find_if(markers.begin(), markers.end(),
-                                           [&](const Vec2& m) { return glm::length(m - at) < r * 2.6f; });
-            if (near == markers.end()) break;
-            const float side = glm::dot(at - *near, along) >= 0.0f ? 1.0f : -1.0f;
-            at = glm::clamp(*near + along * (side * r * 2.7f), Vec2(margin), screen - Vec2(margin));
-        }
-        markers.push_back(at);
-        const Vec2 tip = at + n * (r * 1.5f), side(-n.y, n.x);
-        draw->AddTriangleFilled(ImVec2(tip.x, tip.y),
-                                ImVec2(at.x + side.x * r * 0.7f, at.y + side.y * r * 0.7f),
-                                ImVec2(at.x - side.x * r * 0.7f, at.y - side.y * r * 0.7f), u32(l.color));
-        draw->AddCircleFilled(ImVec2(at.x, at.y), r, u32(l.color));
-        draw->AddCircle(ImVec2(at.x, at.y), r, IM_COL32(255, 255, 255, 220), 24, 2);
-        textCentred(draw, font, fontSize, ImVec2(at.x, at.y), ink, l.letter.c_str());
-        textCentred(draw, font, fontSize * 0.8f, ImVec2(at.x - n.x * r * 1.9f, at.y - n.y * r * 1.9f),
-                    IM_COL32(255, 255, 255, 255), count.c_str());
     }
 }
 

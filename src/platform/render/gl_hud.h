@@ -34,7 +34,7 @@ public:
     // Between ImGui::NewFrame and ImGui::Render. Clicked buttons are pressed at once, unless
     // `enabled` is off (under the pause screen).
     void drawCanvases(const Scene& scene, const Look& look, Vec2 screen, bool enabled);
-    void drawOverlays(const FrameView& frame, const glm::mat4& viewProjection, Vec2 screen, const Look& look);
+    void drawOverlays(const FrameView& frame, const glm::mat4& viewProjection, Vec2 screen);
     void drawStick(const FloatingStick& stick);
     // Returns true when its resume button was clicked.
     bool drawPause(Vec2 screen);
@@ -47,8 +47,11 @@ private:
     };
     void collect(const GameObject& go, const Look& look, std::vector<Panel>& panels, std::size_t current);
     void drawItems(const GameObject& go, const Look& look);
+    void drawPointer(const GameObject& go, const Look& look, Vec2 screen);
 
-    std::unordered_set<const Text*> labels_; // texts already drawn as a button's label
+    std::unordered_set<std::uint64_t> done_;  // objects already drawn as part of a button or row
+    std::vector<const GameObject*> pointers_; // placed by their own screen position
+    std::vector<Vec2> drawnPointers_;
 };
 
 } // namespace throng::render

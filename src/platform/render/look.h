@@ -1,8 +1,8 @@
 #pragma once
 // What the window needs to know about a game that the scene itself doesn't say: which object
-// the camera follows, which objects are leaders (drawn larger, with a plate carrying their
-// team's letter), and where HUD panels sit on screen. The game fills one of these; the
-// renderers never steer the scene.
+// the camera follows when the scene has no camera, which objects are leaders (drawn larger,
+// their pointers marked with their team's letter), and where HUD panels sit on screen. The game fills one of
+// these; the renderers never steer the scene.
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,9 +18,8 @@ namespace throng::render {
 
 struct LeaderLook {
     std::string name;   // the leader object's name
-    std::string tag;    // its crowd's tag: the plate shows how many active objects carry it
-    std::string letter; // on its plate and edge marker, so teams never rely on colour alone
-    Color color;        // for the plate, and for the body when the leader has no renderer
+    std::string letter; // on its off-screen pointer, so teams never rely on colour alone
+    Color color;        // its team's colour: its pointers', and its body's when it has no renderer
 };
 
 // Where a HUD panel sits: pivot as a share of the screen (0,0 top left, 1,1 bottom right).
@@ -39,6 +38,8 @@ struct Look {
     std::vector<std::string> burstNames, cloudNames;
     // The place of a HUD object that starts a panel; none: it joins its parent's panel.
     std::function<std::optional<PanelPlace>(const GameObject&)> panelPlace;
+    // The team letter for a marker of this colour (off-screen pointers); empty for none.
+    std::function<std::string(const Color&)> letterFor;
     // A caption shown before a HUD text (what a number counts); empty for none.
     std::function<std::string(const GameObject&)> caption;
 };

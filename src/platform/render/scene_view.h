@@ -1,6 +1,6 @@
 #pragma once
 // One frame's worth of what the scene shows, read from the scene without changing it: model
-// instances by mesh, the ground, world-space rings and labels, effects and leader plates.
+// instances by mesh, the ground, the camera, world-space rings, plates and labels, effects.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -42,27 +42,34 @@ struct Effect {
     float age = 0.0f; // seconds since shown
     bool cloud = false;
 };
-struct Plate {
-    Vec3 at; // above the leader's head
-    const LeaderLook* look = nullptr;
-    std::size_t count = 0;
+struct WorldPlate { // an image standing in the world with texts on it (a name plate)
+    Vec3 at;
+    Color color;
+    std::string text; // its texts, in order, one space apart
+};
+struct CameraView { // the scene's camera, as its object stands
+    Vec3 eye;
+    Quat rotation;
+    float fieldOfView = 60.0f;
 };
 
 struct FrameView {
     std::array<std::vector<Instance>, kMeshCount> instances;
     std::optional<std::pair<Vec3, Vec3>> ground; // map corners
     std::optional<Vec3> focus;                   // the camera target's position
+    std::optional<CameraView> camera;            // none: the window follows the target itself
     std::vector<WorldRing> rings;
+    std::vector<WorldPlate> plates;
     std::vector<WorldLabel> labels;
     std::vector<Effect> effects;
-    std::vector<Plate> plates;
 
     std::size_t figureCount() const { return instances[std::size_t(MeshKind::Figure)].size(); }
 };
 
 // The model a renderer shows: its mesh name when it names one, else a guess from the kind of
-// renderer and the object's name.
-MeshKind meshFor(const Renderer& renderer, const GameObject& object);
+// renderer and the names of its object, its parent and a shown model-less sibling (the part
+// that tells a house's type). None: the renderer only holds a colour for parts drawn below it.
+std::optional<MeshKind> meshFor(const Renderer& renderer, const GameObject& object);
 
 // A canvas that is a root object is the screen's; one on an object in the world (a house's
 // capture clock) stands in the world, its images drawn as rings and its texts as labels.
@@ -75,7 +82,7 @@ public:
     const FrameView& frame() const { return frame_; }
 
 private:
-    void addRenderer(const Renderer& r, const GameObject& go, float leaderScale);
+    void addRenderer(const Renderer& r, const GameObject& go, MeshKind kind, float leaderScale);
     void addCollider(const GameObject& go);
     void addUi(const GameObject& go);
     void addEffect(const GameObject& go, bool cloud, double now);
@@ -84,6 +91,7 @@ private:
     std::unordered_map<std::string, std::size_t> leaderByName_;
     std::unordered_map<std::uint64_t, double> shownSince_, seen_;
     std::unordered_map<std::uint64_t, int> ringsOnParent_;
+    std::unordered_map<std::uint64_t, bool> onPlate_; // texts drawn as part of a plate
 };
 
 } // namespace throng::render

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <string>
 
 #include "platform/core/component.h"
@@ -7,18 +8,23 @@
 namespace throng {
 
 // Something drawn on screen. Each renderer owns its own material instance, so changing one
-// member's texture never touches another's. Switching a renderer off = setEnabled(false).
+// member's texture never touches another's; two renderers share one only when told to
+// (setSharedMaterial). Switching a renderer off = setEnabled(false).
 class Renderer : public Component {
 public:
     // The model this renderer shows, by name (see render_model/mesh_names.h). Empty: the window
     // picks a shape from the object itself (its collider, obstacle radius or name).
     std::string mesh;
 
-    Material& material() { return material_; }
-    const Material& material() const { return material_; }
+    Material& material() { return *material_; }
+    const Material& material() const { return *material_; }
+    const std::shared_ptr<Material>& sharedMaterial() const { return material_; }
+    void setSharedMaterial(std::shared_ptr<Material> material) {
+        if (material) material_ = std::move(material);
+    }
 
 private:
-    Material material_;
+    std::shared_ptr<Material> material_ = std::make_shared<Material>();
 };
 
 class MeshRenderer : public Renderer {};

@@ -34,21 +34,23 @@ SequenceHandle SequenceScheduler::start(Component& owner, Sequence sequence) {
     const std::uint64_t id = nextId_++;
     // The entry goes in before the first step so that sequences started from inside this
     // one come after it in start order.
-    entries_.push_back({h, &owner, id, false});
+    entries_.push_back({h, &owner, id, false, false});
     ++owner.liveSequences_;
     resumeEntry(entries_.size() - 1);
     return {id};
 }
 
 bool SequenceScheduler::resumeEntry(std::size_t index) {
-    const std::uint64_t outer = runningId_;
-    runningId_ = entries_[index].id;
+    entries_[index].running = true;
+    ++depth_;
     entries_[index].handle.resume();
-    runningId_ = outer;
+    --depth_;
     // The vector may have grown during the step; find the entry again by position.
     Entry& e = entries_[index];
+    e.running = false;
     if (e.dead) {
-        // Stopped from inside its own step: its frame could not be destroyed then.
+        // Stopped during its own step (by itself, or by a sequence it started): its frame
+        // could not be destroyed while it was executing.
         if (e.handle) {
             e.handle.destroy();
             e.handle = {};
@@ -69,7 +71,7 @@ void SequenceScheduler::kill(std::size_t index) {
         hasDead_ = true;
         --e.owner->liveSequences_;
     }
-    if (e.id != runningId_ && e.handle) {
+    if (!e.running && e.handle) {
         e.handle.destroy();
         e.handle = {};
     }
@@ -100,7 +102,7 @@ void SequenceScheduler::resumeDue() {
 }
 
 void SequenceScheduler::compact() {
-    if (!hasDead_ || runningId_ != 0) return;
+    if (!hasDead_ || depth_ != 0) return;
     std::erase_if(entries_, [](const Entry& e) { return e.dead; });
     hasDead_ = false;
 }

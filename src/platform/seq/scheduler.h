@@ -35,6 +35,7 @@ private:
         Component* owner;
         std::uint64_t id;
         bool dead;
+        bool running; // inside its step right now: its frame must outlive the step
     };
     void kill(std::size_t index);
     bool resumeEntry(std::size_t index);
@@ -43,7 +44,9 @@ private:
     const Time& time_;
     std::vector<Entry> entries_;
     std::uint64_t nextId_ = 1;
-    std::uint64_t runningId_ = 0; // the sequence being resumed right now, if any
+    // How many steps are on the call stack: a step may start another sequence, whose first
+    // step runs inside it. Entries are only erased when none is.
+    int depth_ = 0;
     bool hasDead_ = false;
 };
 

@@ -3,24 +3,23 @@
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
 #include "platform/render/default_button.h"
-#include "platform/ui/button.h"
+#include "platform/ui/ui.h"
 
 using namespace throng;
 
 namespace {
 
 // Enter and the gamepad's A press through the same buttons as the mouse, so only shown ones.
-TEST(DefaultButton, PicksTheShownStartOrCollectButton) {
+TEST(DefaultButton, PicksTheShownButtonWithAConfirmName) {
     struct Case {
         std::vector<const char*> buttons; // object names; a leading '-' makes it hidden
         const char* picked;               // null: none
     };
     const Case cases[] = {
         {{"UpgradeButton", "StartButton"}, "StartButton"},
-        {{"-StartButton", "UpgradeButton", "Collect"}, "Collect"},
-        {{"-StartButton", "UpgradeButton"}, "UpgradeButton"}, // the only one shown
-        {{"-StartButton", "UpgradeA", "UpgradeB"}, nullptr},  // two others: Enter can't tell
-        {{"-NextLevel"}, nullptr},
+        {{"-StartButton", "UpgradeButton", "GetButton"}, "GetButton"},
+        {{"-StartButton", "RestartButton"}, nullptr}, // alone on screen, but no confirm name
+        {{"-GetButton"}, nullptr},
         {{}, nullptr},
     };
     for (const Case& c : cases) {
@@ -35,7 +34,7 @@ TEST(DefaultButton, PicksTheShownStartOrCollectButton) {
             }
         });
         scene.loadNow(0);
-        Button* b = render::defaultButton(scene);
+        Button* b = render::defaultButton(scene, {"start", "get"});
         const std::string got = b ? b->gameObject().name() : "none";
         EXPECT_EQ(got, c.picked ? c.picked : "none") << c.buttons.size() << " buttons";
     }

@@ -49,11 +49,17 @@ struct ViewScene : ::testing::Test {
 
     void SetUp() override {
         look.cameraTarget = "Leader";
-        look.leaders = {{"Leader", "BlueTeam", "B", kBlue}};
+        look.leaders = {{"Leader", "B", kBlue}};
         look.burstNames = {"ConvertEffect"};
         scene.setLevel(0, [this](Scene& s) {
             PhysicsWorld::of(s).setMapBounds(Vec3(-10, 0, -10), Vec3(10, 0, 10));
-            s.createObject("Leader").transform().setPosition(Vec3(1, 0, 2));
+            GameObject& leader = s.createObject("Leader");
+            leader.transform().setPosition(Vec3(1, 0, 2));
+            GameObject& plate = s.createObject("NamePlate", &leader.transform());
+            plate.transform().setLocalPosition(Vec3(0, 3, 0));
+            plate.addComponent<Image>().color = kBlue;
+            s.createObject("Name", &plate.transform()).addComponent<Text>().text = "Blue";
+            s.createObject("Count", &plate.transform()).addComponent<MeshText>().text = "02";
             members[0] = &member(0, Vec3(3, 0, 0));
             members[1] = &member(1, Vec3(-3, 0, 0));
             effect = &s.createObject("ConvertEffect", &members[0]->transform());
@@ -61,8 +67,10 @@ struct ViewScene : ::testing::Test {
 
             GameObject& house = s.createObject("House");
             house.transform().setPosition(Vec3(5, 0, 5));
+            house.addComponent<MeshRenderer>().material().color = kBlue; // the owner's colour, not a model
             auto& body = house.addComponent<BoxCollider>();
             body.size = Vec3(6, 4, 6);
+            body.center = Vec3(0, 2, 0);
             GameObject& model = s.createObject("Model", &house.transform());
             houseModel = &model.addComponent<MeshRenderer>();
             houseModel->mesh = mesh_names::kTwoStorey;
@@ -103,6 +111,7 @@ TEST_F(ViewScene, DrawsWhatIsShownAndNothingElse) {
     // again, while the bare rock is drawn as its box.
     ASSERT_EQ(of(f, MeshKind::TwoStorey).size(), 1u);
     EXPECT_FLOAT_EQ(of(f, MeshKind::TwoStorey)[0].scale.x, 6.0f);
+    EXPECT_FLOAT_EQ(of(f, MeshKind::TwoStorey)[0].placeYaw.y, 0.0f); // standing on the ground
     EXPECT_EQ(of(f, MeshKind::TwoStorey)[0].color, glm::vec4(1, 0, 0, 1));
     ASSERT_EQ(of(f, MeshKind::Block).size(), 1u);
     EXPECT_EQ(glm::vec3(of(f, MeshKind::Block)[0].placeYaw), glm::vec3(-5, 1, -5));
@@ -110,8 +119,11 @@ TEST_F(ViewScene, DrawsWhatIsShownAndNothingElse) {
     ASSERT_EQ(f.rings.size(), 2u);
     EXPECT_FLOAT_EQ(f.rings[1].fill, 0.5f);
     EXPECT_EQ(f.rings[1].nesting, 1);
+    // The leader's name plate: its image with its texts on it, not a ring and two labels.
     ASSERT_EQ(f.plates.size(), 1u);
-    EXPECT_EQ(f.plates[0].count, 2u);
+    EXPECT_EQ(f.plates[0].text, "Blue 02");
+    EXPECT_EQ(f.plates[0].at, Vec3(1, 3, 2));
+    EXPECT_TRUE(f.labels.empty());
 }
 
 TEST_F(ViewScene, HiddenMembersAreNotDrawn) {
@@ -144,33 +156,49 @@ TEST_F(ViewScene, AnEffectBurstsFromTheMomentItIsShown) {
     EXPECT_FLOAT_EQ(view.gather(scene, look).effects[0].age, 0.0f);
 }
 
-TEST(MeshFor, NamedMeshesFirstThenTheKindOfRendererThenTheObjectsName) {
+TEST(MeshFor, NamedMeshesFirstThenTheKindOfRendererThenNames) {
     auto ctx = Context::inMemory();
     Scene scene(*ctx);
     struct Case {
+        const char* parent;  // "" for none
+        const char* sibling; // a shown model-less sibling, "" for none
         const char* object;
         const char* mesh;
         int renderer; // 0 mesh, 1 skinned, 2 sprite
-        MeshKind kind;
+        std::optional<MeshKind> kind;
     };
     const Case cases[] = {
-        {"Anything", mesh_names::kThreeStorey, 0, MeshKind::ThreeStorey},
-        {"Anything", mesh_names::kMultiStorey, 1, MeshKind::MultiStorey},
-        {"Anything", "NoSuchModel", 0, MeshKind::Block},
-        {"Body", "", 1, MeshKind::Figure},
-        {"Marker", "", 2, MeshKind::Disc},
-        {"houseTripple", "", 0, MeshKind::ThreeStorey},
-        {"SelectionGround", "", 0, MeshKind::Disc},
-        {"Crate", "", 0, MeshKind::Block},
+        {"", "", "Anything", mesh_names::kThreeStorey, 0, MeshKind::ThreeStorey},
+        {"", "", "Anything", mesh_names::kMultiStorey, 1, MeshKind::MultiStorey},
+        {"", "", "Anything", "NoSuchModel", 0, MeshKind::Block},
+        {"", "", "Body", "", 1, MeshKind::Figure},
+        {"", "", "Marker", "", 2, MeshKind::Disc},
+        {"", "", "Tower", "", 2, MeshKind::Block},
+        {"", "", "HouseSingle", "", 0, MeshKind::OneStorey},
+        {"", "", "HouseDouble", "", 0, MeshKind::TwoStorey},
+        {"", "", "houseTripple", "", 0, MeshKind::ThreeStorey},
+        {"HouseTriple", "", "Storey2", "", 0, MeshKind::Block},
+        {"", "", "SelectionGround", "", 0, MeshKind::Disc},
+        {"SpawnHouse0", "BoxHouse", "HouseBody", "", 0, MeshKind::BoxHouse},
+        {"SpawnHouse1", "NormalHouse", "HouseBody", "", 0, MeshKind::NormalHouse},
+        {"SpawnHouse2", "MultiStoryHouse", "HouseBody", "", 0, std::nullopt}, // its storeys are the model
+        {"", "", "Crate", "", 0, MeshKind::Block},
     };
     for (const Case& c : cases) {
-        GameObject& go = scene.createObject(c.object);
+        Transform* parent = *c.parent ? &scene.createObject(c.parent).transform() : nullptr;
+        if (*c.sibling) scene.createObject(c.sibling, parent);
+        GameObject& go = scene.createObject(c.object, parent);
         Renderer* r = c.renderer == 0   ? static_cast<Renderer*>(&go.addComponent<MeshRenderer>())
                       : c.renderer == 1 ? static_cast<Renderer*>(&go.addComponent<SkinnedMeshRenderer>())
                                         : static_cast<Renderer*>(&go.addComponent<SpriteRenderer>());
         r->mesh = c.mesh;
-        EXPECT_EQ(meshFor(*r, go), c.kind) << c.object << " / " << c.mesh;
+        EXPECT_EQ(meshFor(*r, go), c.kind) << c.parent << "/" << c.object << " " << c.mesh;
     }
+    // A renderer with renderers below it holds their owner's colour and is no model itself.
+    GameObject& root = scene.createObject("CheckPoint0");
+    auto& owner = root.addComponent<MeshRenderer>();
+    scene.createObject("HouseSingle", &root.transform()).addComponent<MeshRenderer>();
+    EXPECT_EQ(meshFor(owner, root), std::nullopt);
 }
 
 TEST(Meshes, FiguresStayCheapAndEveryModelIsWellFormed) {

@@ -1,0 +1,58 @@
+#pragma once
+// What the two capture components of a checkpoint house share: their first-frame hook, the
+// house types with their capture rates and time-outs, and the rounding of progress values.
+#include <cmath>
+#include <cstdint>
+
+#include "platform/core/component.h"
+#include "platform/core/math.h"
+#include "platform/core/ref.h"
+#include "platform/render_model/renderers.h"
+#include "platform/ui/ui.h"
+
+namespace throng {
+
+// Both capture components carry a field named `start` (a capture is running), which hides the
+// first-frame hook of the same name; they take their first frame through firstFrame() instead.
+class CaptureComponent : public Component {
+protected:
+    virtual void firstFrame() {}
+
+private:
+    void start() final { firstFrame(); }
+};
+
+// The storey count a house shows, told by which of its three models is active.
+enum class HouseType : std::uint8_t { None, OneStorey, TwoStoreys, ThreeStoreys };
+
+// Rate (progress units per second) and time-out (seconds) of a capture clock.
+struct CaptureRow {
+    float cCompare;
+    float timer;
+};
+struct CaptureRates {
+    CaptureRow neutral; // nobody else owns the house
+    CaptureRow owned;   // the other side owns it
+};
+// Per house type; rate × time-out reaches 100 (or 105) just as the clock times out.
+inline constexpr CaptureRates kOneStoreyRates{{1.0f, 100.0f}, {3.0f, 35.0f}};
+inline constexpr CaptureRates kTwoStoreyRates{{2.0f, 50.0f}, {4.0f, 25.0f}};
+inline constexpr CaptureRates kThreeStoreyRates{{3.0f, 35.0f}, {5.0f, 20.0f}};
+// Null when no model is active: the clock then keeps its rate and time-out.
+const CaptureRates* captureRates(HouseType type);
+
+// Seconds between two batches of members of an owned house; 0 when no model is active.
+float productionInterval(HouseType type);
+// Members per batch: one for one or two storeys, two for three.
+int batchSize(HouseType type);
+
+// A progress accumulator as the bar shows it: nearest integer, halfway to even. Values beyond
+// the integer range saturate rather than overflow.
+int progressValue(float accumulator);
+
+// Small scene writes that tolerate a missing piece of the house.
+void paint(const Ref<Image>& image, const Color& color);
+void giveTexture(const Ref<MeshRenderer>& renderer, const TextureRef& texture);
+void setShown(const Ref<GameObject>& object, bool shown);
+
+} // namespace throng

@@ -1,0 +1,170 @@
+#include "houses/enemy_capture.h"
+
+#include "houses/player_capture.h"
+#include "hud/radial_bar.h"
+#include "match/teams.h"
+#include "platform/anim/animator.h"
+#include "platform/core/scene.h"
+#include "world/spawn_manger.h"
+
+namespace throng {
+
+namespace {
+constexpr float kAfterCapture = 0.6f;
+constexpr float kAfterTimeOut = 0.2f;
+} // namespace
+
+void EnemyCapture::firstFrame() {
+    Scene& s = scene();
+    if (GameObject* spawner = s.find(kSpawnManger)) SpManager = spawner->getComponent<SpawnManger>();
+    enemiesR = s.find(kAiRed);
+    enemiesY = s.find(kAiYellow);
+    enemiesG = s.find(kAiGreen);
+    enemiesB = s.find(kAiBlack);
+    enemiesP = s.find(kAiPink);
+}
+
+void EnemyCapture::SelectHouse() {
+    switch (houseSelection) {
+    case 0:
+        timer = oneStoryHouse;
+        break;
+    case 1:
+        timer = twoStoryHouse;
+        break;
+    case 2:
+        timer = threeStoryHouse;
+        break;
+    default:
+        break;
+    }
+}
+
+void EnemyCapture::BeginCapturingProcess() {
+    if (RadialBar* b = bar.get()) b->current = b->hcurrent = 0;
+    if (GameObject* shown = captureClock.get(); shown && !shown->activeSelf()) shown->setActive(true);
+    start = true;
+}
+
+void EnemyCapture::fixedUpdate() {
+    CheckEnemiesStatus();
+    if (start)
+        StbaleCapturing();
+    else if (Captured && !enemyTakeOver)
+        StbaleContinueosSpawning();
+}
+
+GameObject* EnemyCapture::leaderOf(const std::string& tag) const {
+    if (tag == kRedTeam) return enemiesR.get();
+    if (tag == kYellowTeam) return enemiesY.get();
+    if (tag == kGreenTeam) return enemiesG.get();
+    if (tag == kBlackTeam) return enemiesB.get();
+    if (tag == kPinkTeam) return enemiesP.get();
+    return nullptr;
+}
+
+void EnemyCapture::CheckEnemiesStatus() {
+    if (tagOfChar.empty()) return;
+    // A tag outside the five opponent teams has no leader to look at; the house stays as it is.
+    if (tagOfChar != kRedTeam && tagOfChar != kYellowTeam && tagOfChar != kGreenTeam &&
+        tagOfChar != kBlackTeam && tagOfChar != kPinkTeam)
+        return;
+    // A leader that was never found counts as eliminated.
+    const GameObject* leader = leaderOf(tagOfChar);
+    if (leader && leader->activeInHierarchy()) return;
+
+    tagOfChar.clear();
+    Captured = false;
+    paint(clockColor, kGrey);
+    paint(hulaColor, kGrey);
+    // The material colour stays: the registry still sees the eliminated team's colour.
+    PlayerCapture* house = playerStats.get();
+    if (!house) return;
+    switch (house->houseType()) {
+    case HouseType::OneStorey:
+        giveTexture(house->house1, greyh);
+        giveTexture(house->selectionGround, greySelection);
+        break;
+    case HouseType::TwoStoreys:
+        giveTexture(house->house2, greyh);
+        giveTexture(house->selectionGround, greySelection);
+        break;
+    case HouseType::ThreeStoreys:
+        giveTexture(house->mrS1, multiA);
+        giveTexture(house->mrS2, multiB);
+        giveTexture(house->mrS2b, multiB);
+        giveTexture(house->mrS3, multiC);
+        break;
+    case HouseType::None:
+        break;
+    }
+}
+
+void EnemyCapture::advance(float dt) {
+    clock += dt;
+    ct += dt * timer;
+    if (RadialBar* b = bar.get()) b->current = progressValue(ct);
+}
+
+void EnemyCapture::StbaleCapturing() {
+    PlayerCapture* house = playerStats.get();
+    const float dt = time().fixedDeltaTime;
+    // Two advances per physics step: an opponent captures at twice the player's pace, and the
+    // first half-step still runs at the rate left from before.
+    advance(dt);
+    if (const CaptureRates* rates = captureRates(house ? house->houseType() : HouseType::None)) {
+        const bool owned = (house && house->Captured) || Captured;
+        const CaptureRow& row = owned ? rates->owned : rates->neutral;
+        cCompare = row.cCompare;
+        timer = row.timer;
+    }
+    advance(dt);
+    const int progress = progressValue(ct);
+    if (clock > cCompare) {
+        clock = 0.0f;
+        ct = kAfterTimeOut;
+    }
+    if (progress < 100) return;
+
+    if (RadialBar* b = bar.get()) b->current = 100;
+    Captured = true;
+    start = false;
+    enemyTakeOver = false;
+    if (house) {
+        house->Captured = false;
+        house->iAmTaking = false;
+        house->enemyTakeOver = false;
+        if (Animator* anim = house->houseAnim.get()) anim->setTrigger(kCapturedTrigger);
+        setShown(house->cloudEffect, true);
+    }
+    clock = 0.0f;
+    ct = kAfterCapture;
+    paint(clockColor, teamColor);
+    paint(hulaColor, teamColor);
+}
+
+void EnemyCapture::StbaleContinueosSpawning() {
+    const float dt = time().fixedDeltaTime;
+    clock += dt;
+    ct += dt * timer;
+    RadialBar* b = bar.get();
+    if (b) b->hcurrent = progressValue(ct);
+    const PlayerCapture* house = playerStats.get();
+    const float interval = productionInterval(house ? house->houseType() : HouseType::None);
+    if (interval > 0.0f && clock > interval) {
+        clock = 0.0f;
+        ct = 0.0f;
+        if (!tagOfChar.empty()) SpawingAndColoring();
+    }
+    if (b && b->hcurrent >= 100) b->hcurrent = 0;
+}
+
+void EnemyCapture::SpawingAndColoring() {
+    SpawnManger* spawner = SpManager.get();
+    const PlayerCapture* house = playerStats.get();
+    if (!spawner || !spawnPoint || !house) return;
+    for (int i = batchSize(house->houseType()); i > 0; --i)
+        spawner->SpawnAi(spawnPoint.get(), enemyChartex, tagOfChar);
+}
+
+} // namespace throng

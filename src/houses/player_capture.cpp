@@ -1,0 +1,226 @@
+#include "houses/player_capture.h"
+
+#include <limits>
+
+#include "crowd/follower.h"
+#include "houses/enemy_capture.h"
+#include "hud/radial_bar.h"
+#include "match/teams.h"
+#include "platform/core/random.h"
+#include "platform/core/scene.h"
+#include "player/player_behaviour.h"
+#include "world/spawn_manger.h"
+
+namespace throng {
+
+namespace {
+// The clock after a completed capture: production starts a little above empty.
+constexpr float kAfterCapture = 0.6f;
+// What a capture restarts from when its clock times out.
+constexpr float kAfterTimeOut = 0.2f;
+} // namespace
+
+void PlayerCapture::awake() {
+    if (GameObject* leader = scene().find(kOurPlayer)) player = &leader->transform();
+}
+
+void PlayerCapture::firstFrame() {
+    houseSelection = random().range(0, 3);
+    if (GameObject* spawner = scene().find(kSpawnManger)) SpManager = spawner->getComponent<SpawnManger>();
+    switch (houseSelection) {
+    case 2:
+        timer = threeStoryHouse;
+        setShown(houseTripple, true);
+        break;
+    case 1:
+        timer = twoStoryHouse;
+        setShown(houseDoubble, true);
+        break;
+    default:
+        timer = oneStoryHouse;
+        setShown(houseSingle, true);
+        break;
+    }
+    if (EnemyCapture* other = enemyStats.get()) {
+        other->houseSelection = houseSelection;
+        other->SelectHouse();
+    }
+}
+
+HouseType PlayerCapture::houseType() const {
+    auto shown = [](const Ref<GameObject>& model) { return model && model->activeSelf(); };
+    if (shown(houseSingle)) return HouseType::OneStorey;
+    if (shown(houseDoubble)) return HouseType::TwoStoreys;
+    if (shown(houseTripple)) return HouseType::ThreeStoreys;
+    return HouseType::None;
+}
+
+PlayerBehaviour* PlayerCapture::playerCrowd() const {
+    Transform* leader = player.get();
+    return leader ? leader->gameObject().getComponent<PlayerBehaviour>() : nullptr;
+}
+
+void PlayerCapture::fixedUpdate() {
+    FindNearestToBuilding();
+    if (GameObject* nearest = nearestFollower.get())
+        distanceToPlayer = distance(transform().position(), nearest->transform().position());
+
+    if (distanceToPlayer <= indistance && limit == 0 && !Captured)
+        BeginCapturingProcess();
+    else if (distanceToPlayer > indistance && limit == 1 && !Captured)
+        BreakCapturingProcess();
+
+    if (start)
+        StbaleCapturing();
+    else if (Captured && !enemyTakeOver)
+        StbaleContinueosSpawning();
+}
+
+void PlayerCapture::FindNearestToBuilding() {
+    if (const PlayerBehaviour* crowd = playerCrowd())
+        c.assign(crowd->totalCrowd.begin(), crowd->totalCrowd.end());
+    else
+        c.clear();
+
+    // Squared distances rule out most members without a square root; a member still replaces
+    // the best only when its distance itself is strictly smaller, so ties keep the earlier one.
+    const Vec3 here = transform().position();
+    GameObject* best = nullptr;
+    float bestSquared = std::numeric_limits<float>::infinity();
+    float bestDistance = bestSquared;
+    for (GameObject* member : c) {
+        const Vec3 d = member->transform().position() - here;
+        const float squared = glm::dot(d, d);
+        if (squared >= bestSquared) continue;
+        const Follower* follower = member->getComponent<Follower>();
+        if (!follower || follower->involnerable) continue;
+        const float dist = std::sqrt(squared);
+        if (dist < bestDistance) {
+            best = member;
+            bestSquared = squared;
+            bestDistance = dist;
+        }
+    }
+    if (best) nearestFollower.set(best);
+}
+
+void PlayerCapture::BeginCapturingProcess() {
+    limit += 1;
+    if (RadialBar* b = bar.get()) b->current = b->hcurrent = 0;
+    setShown(captureClock, true);
+    if (const Image* image = clockColor.get()) previousColor = image->color;
+    paint(clockColor, kPlayerColor);
+    paint(hulaColor, kPlayerColor);
+    EnemyCapture* other = enemyStats.get();
+    if (other && other->Captured) other->enemyTakeOver = true;
+    start = true;
+}
+
+void PlayerCapture::BreakCapturingProcess() {
+    clock = 0.0f;
+    start = false;
+    ct = 0.0f;
+    limit = 0;
+    paint(clockColor, previousColor);
+    paint(hulaColor, previousColor);
+    EnemyCapture* other = enemyStats.get();
+    const bool opponentOwns = other && other->Captured;
+    if (opponentOwns) {
+        other->enemyTakeOver = false;
+        if (RadialBar* b = bar.get()) b->current = 100;
+    }
+    if (!opponentOwns && !Captured) setShown(captureClock, false);
+}
+
+void PlayerCapture::StbaleCapturing() {
+    EnemyCapture* other = enemyStats.get();
+    if (const CaptureRates* rates = captureRates(houseType())) {
+        const CaptureRow& row = (other && other->Captured) ? rates->owned : rates->neutral;
+        cCompare = row.cCompare;
+        timer = row.timer;
+    }
+    const float dt = time().fixedDeltaTime;
+    clock += dt;
+    ct += dt * timer;
+    // The bar value is taken before the time-out, so a step that does both still completes.
+    const int progress = progressValue(ct);
+    if (RadialBar* b = bar.get()) b->current = progress;
+    enemyTakeOver = false;
+    if (clock > cCompare) {
+        clock = 0.0f;
+        ct = kAfterTimeOut;
+    }
+    if (progress < 100) return;
+
+    if (RadialBar* b = bar.get()) b->current = 100;
+    Captured = true;
+    if (other) other->Captured = false;
+    start = false;
+    if (Animator* anim = houseAnim.get()) anim->setTrigger(kCapturedTrigger);
+    const PlayerBehaviour* crowd = playerCrowd();
+    if (crowd) giveTexture(selectionGround, crowd->blueSelection);
+    setShown(cloudEffect, true);
+    ChangeBuildingColor();
+    if (auto* body = gameObject().getComponent<MeshRenderer>()) body->material().color = kPlayerColor;
+    ct = kAfterCapture;
+    clock = 0.0f;
+    SpawingAndColoring();
+    if (other) {
+        other->tagOfChar.clear();
+        other->enemyTakeOver = false;
+    }
+    paint(clockColor, kPlayerColor);
+    paint(hulaColor, kPlayerColor);
+}
+
+void PlayerCapture::ChangeBuildingColor() {
+    const PlayerBehaviour* crowd = playerCrowd();
+    switch (houseType()) {
+    case HouseType::OneStorey:
+        timer = 7.0f;
+        if (crowd) giveTexture(house1, crowd->blueHouse);
+        break;
+    case HouseType::TwoStoreys:
+        timer = 10.0f;
+        if (crowd) giveTexture(house2, crowd->blueHouse);
+        break;
+    case HouseType::ThreeStoreys:
+        timer = 10.0f;
+        if (!crowd) break;
+        giveTexture(mrS1, crowd->multiS1);
+        giveTexture(mrS2, crowd->multiS2);
+        giveTexture(mrS2b, crowd->multiS2);
+        giveTexture(mrS3, crowd->multiS3);
+        break;
+    case HouseType::None:
+        break;
+    }
+}
+
+void PlayerCapture::StbaleContinueosSpawning() {
+    const float dt = time().fixedDeltaTime;
+    clock += dt;
+    ct += dt * timer;
+    RadialBar* b = bar.get();
+    if (b) b->hcurrent = progressValue(ct);
+    paint(clockColor, kPlayerColor);
+    paint(hulaColor, kPlayerColor);
+    const float interval = productionInterval(houseType());
+    if (interval > 0.0f && clock > interval) {
+        clock = 0.0f;
+        ct = kAfterCapture;
+        SpawingAndColoring();
+    }
+    if (b && b->hcurrent >= 100) b->hcurrent = 0;
+}
+
+void PlayerCapture::SpawingAndColoring() {
+    SpawnManger* spawner = SpManager.get();
+    const PlayerBehaviour* crowd = playerCrowd();
+    if (!spawner || !spawnPoint) return;
+    const TextureRef texture = crowd ? crowd->myTexture : nullptr;
+    for (int i = batchSize(houseType()); i > 0; --i)
+        spawner->SpawnAi(spawnPoint.get(), texture, std::string(kPlayerTeam));
+}
+
+} // namespace throng

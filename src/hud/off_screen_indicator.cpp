@@ -1,0 +1,153 @@
+#include "hud/off_screen_indicator.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "hud/indicator_pool.h"
+#include "hud/ranking.h"
+#include "opponents/ai.h"
+#include "platform/core/log.h"
+#include "platform/core/scene.h"
+
+namespace throng {
+
+namespace {
+
+constexpr float kNoDistance = -std::numeric_limits<float>::infinity();
+
+OffScreenIndicator* managerOf(const Component& c) {
+    OffScreenIndicator* manager = OffScreenIndicator::instance.get();
+    return manager && &manager->scene() == &c.scene() ? manager : nullptr;
+}
+
+IndicatorPool* poolFor(IndicatorType type) {
+    if (type == IndicatorType::BOX) return BoxObjectPool::current.get();
+    return ArrowObjectPool::current.get();
+}
+
+} // namespace
+
+void Target::onEnable() {
+    if (OffScreenIndicator* manager = managerOf(*this)) manager->announce(*this);
+}
+
+void Target::onDisable() {
+    if (OffScreenIndicator* manager = managerOf(*this)) manager->withdraw(*this);
+    // Even without a manager the pointer must not stay on screen for a hidden marker.
+    if (Indicator* pointer = indicator.get()) pointer->Activate(false);
+    indicator = nullptr;
+}
+
+void Indicator::SetImageColor(const Color& color) {
+    if (Image* image = indicatorImage.get()) image->color = color;
+    if (Image* second = plate.get()) second->color = color;
+    if (MeshText* label = crowd.get()) label->text = twoDigitCount(crowdScore);
+}
+
+void Indicator::SetDistanceText(float value) {
+    Text* text = distanceText.get();
+    if (!text) return;
+    text->text = value >= 0.0f ? std::to_string(static_cast<long long>(std::floor(value))) : std::string();
+}
+
+void Indicator::SetTextRotation(const Quat& rotation) {
+    // The labels stay upright while an arrow turns.
+    if (Text* text = distanceText.get()) text->transform().setRotation(rotation);
+    if (MeshText* label = crowd.get()) label->transform().setRotation(rotation);
+}
+
+void OffScreenIndicator::awake() {
+    instance = this;
+    if (const Camera* camera = mainCamera.get()) {
+        screenCentre_ = Vec3(camera->pixelWidth, camera->pixelHeight, 0.0f) * 0.5f;
+        screenBounds_ = screenCentre_ * screenBoundOffset;
+    } else {
+        log().write("OffScreenIndicator on '" + gameObject().name() +
+                    "': no main camera; no pointers are drawn");
+    }
+    // Markers enabled before this manager existed announce themselves now, in scene order.
+    for (const auto& object : scene().objects())
+        for (Target* target : object->getComponents<Target>())
+            if (target->isActiveAndEnabled()) announce(*target);
+}
+
+void OffScreenIndicator::announce(Target& target) {
+    for (const Ref<Target>& known : targets_)
+        if (known.get() == &target) return;
+    targets_.emplace_back(&target);
+}
+
+void OffScreenIndicator::withdraw(Target& target) {
+    std::erase_if(targets_, [&](const Ref<Target>& t) { return !t || t.get() == &target; });
+    if (Indicator* pointer = target.indicator.get()) pointer->Activate(false);
+    target.indicator = nullptr;
+}
+
+void OffScreenIndicator::lateUpdate() {
+    DrawIndicators();
+}
+
+void OffScreenIndicator::DrawIndicators() {
+    const Camera* camera = mainCamera.get();
+    if (!camera) return;
+    const float width = static_cast<float>(camera->pixelWidth);
+    const float height = static_cast<float>(camera->pixelHeight);
+    const Vec3 cameraPosition = camera->transform().position();
+    std::erase_if(targets_, [](const Ref<Target>& t) { return !t; });
+    // Indexed: serving a marker may not announce or withdraw others, but stay safe if it does.
+    for (std::size_t i = 0; i < targets_.size(); ++i) {
+        Target* target = targets_[i].get();
+        if (!target) continue;
+        const Vec3 position = target->transform().position();
+        Vec3 screen = camera->worldToScreenPoint(position);
+        const bool visible =
+            screen.z > 0 && screen.x > 0 && screen.x < width && screen.y > 0 && screen.y < height;
+
+        Indicator* pointer = nullptr;
+        if (target->needBoxIndicator && visible) {
+            screen.z = 0.0f;
+            pointer = GetIndicator(*target, IndicatorType::BOX);
+        } else if (target->needArrowIndicator && !visible) {
+            float angle = 0.0f;
+            screen = arrowPosition(screen, screenCentre_, screenBounds_, angle);
+            pointer = GetIndicator(*target, IndicatorType::ARROW);
+            if (pointer) pointer->transform().setRotation(glm::angleAxis(angle, Vec3(0, 0, 1)));
+        }
+        if (!pointer) continue;
+
+        pointer->SetImageColor(target->targetColor);
+        pointer->SetDistanceText(target->needDistanceText ? distance(position, cameraPosition) : kNoDistance);
+        // Read after the label was written: a label shows the previous pass's count.
+        if (const Ai* leader = target->gameObject().getComponentInParent<Ai>())
+            pointer->crowdScore = leader->crowd;
+        pointer->transform().setPosition(screen);
+        pointer->SetTextRotation(identityRotation());
+    }
+}
+
+Indicator* OffScreenIndicator::GetIndicator(Target& target, IndicatorType type) {
+    Indicator* current = target.indicator.get();
+    if (current && current->indicatorType == type) return current;
+    IndicatorPool* pool = poolFor(type);
+    Indicator* fresh = pool && &pool->scene() == &scene() ? pool->GetPooledObject() : nullptr;
+    if (!fresh) return nullptr; // nothing to swap to: the marker keeps what it has
+    if (current) current->Activate(false);
+    fresh->Activate(true);
+    target.indicator = fresh;
+    return fresh;
+}
+
+Vec3 arrowPosition(Vec3 screenPoint, const Vec3& centre, const Vec3& bounds, float& angle) {
+    Vec2 d(screenPoint.x - centre.x, screenPoint.y - centre.y);
+    if (screenPoint.z < 0) d = -d; // behind the camera the projection comes out mirrored
+    if (d.x == 0.0f && d.y == 0.0f) d = Vec2(0.0f, -1.0f); // straight behind: point down
+    angle = std::atan2(d.y, d.x);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float sx = d.x != 0.0f ? bounds.x / std::abs(d.x) : inf;
+    const float sy = d.y != 0.0f ? bounds.y / std::abs(d.y) : inf;
+    const Vec2 edge = d * std::min(sx, sy);
+    return {centre.x + edge.x, centre.y + edge.y, 0.0f};
+}
+
+} // namespace throng
