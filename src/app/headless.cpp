@@ -85,7 +85,13 @@ HeadlessRun playLevel(const LevelData& level, const Options& options, std::ostre
         bot.mapMin = level.mapMin;
         bot.mapMax = level.mapMax;
     });
-    scene.loadNow(0);
+    try {
+        scene.loadNow(0);
+    } catch (const LevelError& e) { // the file reads well but its level cannot be built
+        err << "throng: " << e.what() << "\n";
+        run.exitCode = 1;
+        return run;
+    }
 
     out << "throng " << THRONG_VERSION << ": " << level.name << ", seed " << options.seed << ", profile "
         << profile.string() << "\n";

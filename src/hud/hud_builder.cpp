@@ -146,7 +146,8 @@ void wireOpponent(Scene& scene, Ai& ai, InGameScoreList& list, Transform& canvas
         GameObject& marker = child(scene, "Indicator", leader);
         marker.transform().setLocalPosition({0.0f, kMarkerHeight, 0.0f});
         Target& target = marker.addComponent<Target>();
-        target.targetColor = {ai.myColor.r, ai.myColor.g, ai.myColor.b, 1.0f};
+        target.targetColor = ai.myColor.toColor();
+        target.targetColor.a = 1.0f;
         ai.indicator = &marker;
     }
     if (!ai.killMessage) {

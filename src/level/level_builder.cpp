@@ -1,5 +1,7 @@
 #include "level/level_builder.h"
 
+#include <algorithm>
+
 #include "houses/house_builder.h"
 #include "hud/hud_builder.h"
 #include "level/member_template.h"
@@ -17,6 +19,7 @@
 #include "match/game_manager.h"
 #include "match/teams.h"
 #include "opponents/ai.h"
+#include "opponents/opponent_builder.h"
 #include "platform/core/scene.h"
 #include "platform/ui/ui.h"
 #include "player/joystick_player_example.h"
@@ -25,6 +28,9 @@
 namespace throng {
 
 namespace {
+
+// The rivals' members get layers of their own, clear of the player's and the houses'.
+constexpr int kFirstRivalLayer = 20;
 
 GameObject& makeUi(Scene& scene, const char* name, bool active, Transform* parent = nullptr) {
     GameObject& go = scene.createObject(name, parent);
@@ -37,6 +43,9 @@ GameObject& makeUi(Scene& scene, const char* name, bool active, Transform* paren
 void buildGround(Scene& scene, const LevelData& level) {
     PhysicsWorld& physics = PhysicsWorld::of(scene);
     physics.setMapBounds(level.mapMin, level.mapMax);
+    // Grid cells as wide as a member's contact sphere: members are then the grid's small
+    // colliders, not the slow path kept for houses.
+    physics.setGridCellSize(2.0f * level.member.triggerRadius);
     for (const LayerRule& rule : level.layerRules) physics.setLayerCollision(rule.a, rule.b, rule.collide);
 
     NavBuildInput nav;
@@ -51,7 +60,10 @@ void buildGround(Scene& scene, const LevelData& level) {
         nav.obstacles.push_back({o.center, o.size * 0.5f});
     }
     addHouseFootprints(level.houses, nav);
-    NavMeshWorld::of(scene).build(nav);
+    // Crowds on a level without a mesh never move: that level cannot be played.
+    NavMeshWorld& world = NavMeshWorld::of(scene);
+    if (!world.build(nav))
+        throw LevelError(level.source + ": the navigation mesh cannot be built: " + world.buildError());
 }
 
 void buildUpgradePanel(Scene& scene, PlayerBehaviour& crowd, Transform& canvas) {
@@ -157,19 +169,20 @@ BuiltLevel buildLevel(Scene& scene, const LevelData& level) {
         manager.randomPos.push_back(&spot);
     }
     // Each leader's controller holds its team's tag and colour, so the houses can pair a tag
-    // with the leader's name. The leader object itself keeps no team tag: crowds are counted
-    // by tag, and a leader is not one of its members.
-    for (const OpponentData& o : level.opponents) {
-        GameObject& leader = scene.createObject(o.name);
-        leader.transform().setPosition(o.position);
-        Ai& ai = leader.addComponent<Ai>();
-        ai.teamTag = o.tag;
-        ai.myColor = o.color.toColor();
-        manager.enemyControls.push_back(&ai);
+    // with the leader's name. The HUD gives every rival its markers.
+    std::vector<Ai*> rivals;
+    for (std::size_t i = 0; i < level.opponents.size(); ++i) {
+        const OpponentData& o = level.opponents[i];
+        OpponentSetup setup{o.name, o.tag, o.color, o.position};
+        setup.layer = kFirstRivalLayer + static_cast<int>(i);
+        setup.slotSpacing = level.slotSpacing;
+        setup.slots = std::max(setup.slots, level.playerSlots); // never fewer than the player's
+        rivals.push_back(&buildOpponent(scene, setup));
+        manager.enemyControls.push_back(rivals.back());
     }
+    linkOpponents(rivals, &player);
 
-    HudSite hud{&canvas.transform(), &leaderboard, &pointsTable, &player, {}};
-    for (const Ref<Ai>& enemy : manager.enemyControls) hud.opponents.push_back(enemy.get());
+    HudSite hud{&canvas.transform(), &leaderboard, &pointsTable, &player, rivals};
     buildHud(scene, hud);
     return {&player, &stick};
 }

@@ -26,7 +26,8 @@ inline constexpr const char* kJoystick = "Joystick"; // carries the player's Vir
 } // namespace level_objects
 
 // Builds the level's scene objects and their components, as the level file describes them.
-// Creation steps run when the scene finishes the build (Scene::loadNow).
+// Creation steps run when the scene finishes the build (Scene::loadNow). A level that cannot
+// be built (its navigation mesh fails) throws LevelError naming the file and the reason.
 BuiltLevel buildLevel(Scene& scene, const LevelData& level);
 
 } // namespace throng

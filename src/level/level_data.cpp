@@ -14,146 +14,308 @@ namespace throng {
 namespace {
 
 using nlohmann::json;
+namespace limits = level_limits;
 
-// Reads fields of one JSON object, naming the file and the field path in every error.
-class Reader {
+std::string range(long long min, long long max) {
+    return std::to_string(min) + " to " + std::to_string(max);
+}
+
+// A bound as a level author would write it: "0.05", "10000".
+std::string shortNumber(double v) {
+    char out[32];
+    std::snprintf(out, sizeof out, "%g", v);
+    return out;
+}
+
+std::string range(double min, double max) {
+    return shortNumber(min) + " to " + shortNumber(max);
+}
+
+// Builds the document like the library's own parser, and also refuses repeated keys (the
+// library would keep the last one silently) and deep nesting.
+class LevelSax : public json::json_sax_t {
 public:
-    Reader(const json& j, std::string source, std::string path)
-        : j_(j), source_(std::move(source)), path_(std::move(path)) {}
+    LevelSax(std::string_view text, std::string source) : text_(text), source_(std::move(source)) {}
+    json root;
+    std::string error; // set when the parse stopped
 
-    std::string warning(const std::string& field, const std::string& what) const {
-        return source_ + ": field '" + where(field) + "': " + what;
-    }
-    [[noreturn]] void fail(const std::string& field, const std::string& expected) const {
-        throw LevelError(source_ + ": field '" + where(field) + "': expected " + expected);
-    }
-    std::string where(const std::string& field) const { return path_.empty() ? field : path_ + "." + field; }
-
-    const json& require(const std::string& field) const {
-        if (!j_.contains(field)) fail(field, "a value, but it is missing");
-        return j_.at(field);
-    }
-    int integer(const std::string& field, int fallback, bool required = false) const {
-        if (!j_.contains(field)) {
-            if (required) fail(field, "a whole number, but it is missing");
-            return fallback;
+    bool null() override { return put(nullptr); }
+    bool boolean(bool v) override { return put(v); }
+    bool number_integer(number_integer_t v) override { return put(v); }
+    bool number_unsigned(number_unsigned_t v) override { return put(v); }
+    bool number_float(number_float_t v, const string_t&) override { return put(v); }
+    bool string(string_t& v) override { return put(std::move(v)); }
+    bool binary(binary_t& v) override { return put(json::binary(std::move(v))); }
+    bool start_object(std::size_t) override { return open(json::object()); }
+    bool start_array(std::size_t) override { return open(json::array()); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+    bool key(string_t& k) override {
+        if (stack_.back()->contains(k)) {
+            error = source_ + ": the key \"" + excerpt(k) + "\" appears twice in one object";
+            return false;
         }
-        const json& v = j_.at(field);
-        if (!v.is_number_integer()) fail(field, "a whole number");
-        const auto n = v.get<long long>();
-        if (n < INT32_MIN || n > INT32_MAX) fail(field, "a whole number in 32-bit range");
-        return static_cast<int>(n);
+        key_ = std::move(k);
+        return true;
     }
-    float number(const std::string& field, float fallback, float min, float max) const {
-        if (!j_.contains(field)) return fallback;
-        const json& v = j_.at(field);
-        if (!v.is_number() || v.get<double>() < min || v.get<double>() > max)
-            fail(field, "a number from " + std::to_string(min) + " to " + std::to_string(max));
-        return v.get<float>();
-    }
-    bool has(const std::string& field) const { return j_.contains(field); }
-    std::string text(const std::string& field) const {
-        const json& v = require(field);
-        if (!v.is_string() || v.get<std::string>().empty()) fail(field, "a non-empty text");
-        return v.get<std::string>();
-    }
-    Vec3 vec3(const json& v, const std::string& field) const {
-        if (!v.is_array() || v.size() != 3) fail(field, "three numbers [x, y, z]");
-        Vec3 out;
-        for (int i = 0; i < 3; ++i) {
-            if (!v[i].is_number()) fail(field, "three numbers [x, y, z]");
-            out[i] = v[i].get<float>();
-        }
-        return out;
-    }
-    Vec3 vec3(const std::string& field) const { return vec3(require(field), field); }
-    Color32 color(const std::string& field) const {
-        const json& v = require(field);
-        if (!v.is_array() || v.size() != 4) fail(field, "four numbers [r, g, b, a] from 0 to 255");
-        std::uint8_t c[4];
-        for (int i = 0; i < 4; ++i) {
-            if (!v[i].is_number_integer() || v[i].get<int>() < 0 || v[i].get<int>() > 255)
-                fail(field, "four numbers [r, g, b, a] from 0 to 255");
-            c[i] = static_cast<std::uint8_t>(v[i].get<int>());
-        }
-        return {c[0], c[1], c[2], c[3]};
-    }
-    const json& array(const std::string& field) const {
-        const json& v = require(field);
-        if (!v.is_array()) fail(field, "a list");
-        return v;
-    }
-    Reader child(const json& v, const std::string& field) const {
-        if (!v.is_object()) fail(field, "an object");
-        return Reader(v, source_, where(field));
+    // `read` counts the bytes read, the failing one included. The library's own message
+    // quotes the whole token it read, which may be the rest of the file: quote an excerpt.
+    bool parse_error(std::size_t read, const std::string& token,
+                     const nlohmann::detail::exception& e) override {
+        std::string what = e.what();
+        if (const std::size_t tag = what.find("] "); tag != std::string::npos) what.erase(0, tag + 2);
+        if (what.rfind("parse error", 0) == 0)
+            if (const std::size_t at = what.find(": "); at != std::string::npos) what.erase(0, at + 2);
+        if (const std::size_t last = what.find("; last read:"); last != std::string::npos) what.erase(last);
+        if (e.id == 406) what = "number too large"; // out_of_range.406, number overflow
+        error = source_ + ": not valid JSON at " + lineAndColumn(read == 0 ? 0 : read - 1) + ": " + what +
+                " (read: '" + excerpt(token) + "')";
+        return false;
     }
 
 private:
-    const json& j_;
+    bool put(json v) {
+        if (stack_.empty())
+            root = std::move(v);
+        else if (json& top = *stack_.back(); top.is_array())
+            top.push_back(std::move(v));
+        else
+            top[key_] = std::move(v);
+        return true;
+    }
+    bool open(json container) {
+        if (static_cast<int>(stack_.size()) >= limits::kDepth) {
+            error = source_ + ": lists and objects nested deeper than " + std::to_string(limits::kDepth);
+            return false;
+        }
+        json* slot = nullptr;
+        if (stack_.empty()) {
+            root = std::move(container);
+            slot = &root;
+        } else if (json& top = *stack_.back(); top.is_array()) {
+            top.push_back(std::move(container));
+            slot = &top.back();
+        } else {
+            slot = &(top[key_] = std::move(container));
+        }
+        stack_.push_back(slot);
+        return true;
+    }
+    bool close() {
+        stack_.pop_back();
+        return true;
+    }
+    // Line and column of a byte, counted as a text editor shows them.
+    std::string lineAndColumn(std::size_t offset) const {
+        const std::string_view before = text_.substr(0, std::min(offset, text_.size()));
+        const std::size_t newline = before.rfind('\n');
+        const std::size_t column = before.size() - (newline == std::string_view::npos ? 0 : newline + 1) + 1;
+        const auto line = 1 + std::count(before.begin(), before.end(), '\n');
+        return "line " + std::to_string(line) + ", column " + std::to_string(column);
+    }
+
+    std::string_view text_;
     std::string source_;
-    std::string path_;
+    std::vector<json*> stack_;
+    std::string key_;
 };
 
-// The houses: checkpoints and spawn-point houses, each standing inside the map.
-void readHouses(const Reader& r, LevelData& level) {
-    if (!r.has("houses")) return;
-    Reader h = r.child(r.require("houses"), "houses");
-    HouseListData& out = level.houses;
-    out.layer = h.integer("layer", out.layer);
-    if (out.layer < 0 || out.layer > 31) h.fail("layer", "a layer number from 0 to 31");
-    out.leaderLayer = h.integer("leaderLayer", out.leaderLayer);
-    if (out.leaderLayer < 0 || out.leaderLayer > 31) h.fail("leaderLayer", "a layer number from 0 to 31");
+json parseJson(const std::string& text, const std::string& sourceName) {
+    LevelSax sax(text, sourceName);
+    try {
+        if (json::sax_parse(text, &sax, json::input_format_t::json, true, false)) return std::move(sax.root);
+    } catch (const json::exception& e) {
+        // Every failure of the JSON library is a level-file error.
+        throw LevelError(sourceName + ": not valid JSON (" + excerpt(e.what(), 200) + ")");
+    }
+    throw LevelError(sax.error.empty() ? sourceName + ": not valid JSON" : sax.error);
+}
 
-    auto inside = [&](const Reader& house, const Vec3& p) {
-        auto num = [](float v) {
-            char buf[32];
-            std::snprintf(buf, sizeof buf, "%g", v);
-            return std::string(buf);
-        };
-        if (p.x < level.mapMin.x || p.x > level.mapMax.x || p.z < level.mapMin.z || p.z > level.mapMax.z)
-            house.fail("position", "a spot inside the map (x from " + num(level.mapMin.x) + " to " +
-                                       num(level.mapMax.x) + ", z from " + num(level.mapMin.z) + " to " +
-                                       num(level.mapMax.z) + ")");
-    };
-    auto footprint = [](const Reader& house, Vec3 fallback) {
-        if (!house.has("footprint")) return fallback;
-        const Vec3 size = house.vec3("footprint");
-        if (!(size.x > 0 && size.y > 0 && size.z > 0 && size.x <= 100 && size.y <= 100 && size.z <= 100))
-            house.fail("footprint", "three sizes above 0 and at most 100");
-        return size;
-    };
-    if (h.has("checkpoints")) {
-        const json& list = h.array("checkpoints");
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            Reader o = h.child(list[i], "checkpoints[" + std::to_string(i) + "]");
+} // namespace
+
+std::string excerpt(std::string_view text, std::size_t maxBytes) {
+    std::string out;
+    const std::size_t shown = std::min(text.size(), maxBytes);
+    for (std::size_t i = 0; i < shown; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c >= 0x7F || c == '\\') {
+            char esc[5];
+            std::snprintf(esc, sizeof esc, "\\x%02X", c);
+            out += esc;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (shown < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
+    return out;
+}
+
+LevelField::LevelField(const json* value, std::string source, std::string path)
+    : value_(value), source_(std::move(source)), path_(std::move(path)) {}
+
+void LevelField::fail(const std::string& expected) const {
+    if (path_.empty()) throw LevelError(source_ + ": expected " + expected);
+    throw LevelError(source_ + ": field '" + path_ + "': expected " + expected);
+}
+
+const json& LevelField::value() const {
+    if (!value_) fail("a value, but it is missing");
+    return *value_;
+}
+
+LevelField LevelField::at(std::string path, const json* value) const {
+    return LevelField(value, source_, std::move(path));
+}
+
+LevelField LevelField::operator[](std::string_view name) const {
+    const json& v = value();
+    if (!v.is_object()) fail("an object");
+    const std::string path = path_.empty() ? std::string(name) : path_ + "." + std::string(name);
+    const auto it = v.find(name);
+    return at(path, it == v.end() ? nullptr : &*it);
+}
+
+std::vector<LevelField> LevelField::list(std::size_t minCount, std::size_t maxCount,
+                                         std::string_view what) const {
+    const json& v = value();
+    const std::string counts =
+        (minCount == maxCount ? "exactly " + std::to_string(minCount)
+                              : std::to_string(minCount) + " to " + std::to_string(maxCount)) +
+        " " + std::string(what);
+    if (!v.is_array()) fail("a list of " + counts);
+    if (v.size() < minCount || v.size() > maxCount) fail(counts + ", found " + std::to_string(v.size()));
+    std::vector<LevelField> out;
+    out.reserve(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i)
+        out.push_back(at(path_ + "[" + std::to_string(i) + "]", &v[i]));
+    return out;
+}
+
+int LevelField::integer(long long min, long long max) const {
+    const json& v = value();
+    const std::string expected = "a whole number from " + range(min, max);
+    if (!v.is_number_integer()) fail(expected);
+    // Unsigned values above the signed range must not wrap to negatives on the way.
+    if (v.is_number_unsigned()) {
+        const auto n = v.get<std::uint64_t>();
+        if (n > static_cast<std::uint64_t>(max) || static_cast<long long>(n) < min) fail(expected);
+        return static_cast<int>(n);
+    }
+    const auto n = v.get<std::int64_t>();
+    if (n < min || n > max) fail(expected);
+    return static_cast<int>(n);
+}
+
+int LevelField::integer(long long min, long long max, int fallback) const {
+    return present() ? integer(min, max) : fallback;
+}
+
+float LevelField::number(double min, double max) const {
+    const json& v = value();
+    // JSON numbers are finite (the parser refuses overflow), so the range check suffices.
+    if (!v.is_number() || !(v.get<double>() >= min && v.get<double>() <= max))
+        fail("a number from " + range(min, max));
+    return static_cast<float>(v.get<double>());
+}
+
+float LevelField::number(double min, double max, float fallback) const {
+    return present() ? number(min, max) : fallback;
+}
+
+bool LevelField::boolean() const {
+    const json& v = value();
+    if (!v.is_boolean()) fail("true or false");
+    return v.get<bool>();
+}
+
+std::string LevelField::text() const {
+    const json& v = value();
+    const std::string expected =
+        "a text of 1 to " + std::to_string(limits::kText) + " bytes without control characters";
+    if (!v.is_string()) fail(expected);
+    const auto& s = v.get_ref<const std::string&>();
+    if (s.empty() || s.size() > limits::kText) fail(expected);
+    for (unsigned char c : s)
+        if (c < 0x20 || c == 0x7F) fail(expected);
+    return s;
+}
+
+Vec3 LevelField::vec3(double min, double max) const {
+    const json& v = value();
+    const std::string expected = "three numbers [x, y, z] from " + range(min, max);
+    if (!v.is_array() || v.size() != 3) fail(expected);
+    Vec3 out;
+    for (int i = 0; i < 3; ++i) {
+        const json& c = v[static_cast<std::size_t>(i)];
+        if (!c.is_number() || !(c.get<double>() >= min && c.get<double>() <= max)) fail(expected);
+        out[i] = static_cast<float>(c.get<double>());
+    }
+    return out;
+}
+
+Color32 LevelField::color() const {
+    const json& v = value();
+    const char* expected = "four numbers [r, g, b, a] from 0 to 255";
+    if (!v.is_array() || v.size() != 4) fail(expected);
+    std::uint8_t c[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+        const json& channel = v[i];
+        // Read at full width: 4294967551 must not pass as 255.
+        if (!channel.is_number_integer()) fail(expected);
+        const bool inRange = channel.is_number_unsigned()
+                                 ? channel.get<std::uint64_t>() <= 255
+                                 : channel.get<std::int64_t>() >= 0 && channel.get<std::int64_t>() <= 255;
+        if (!inRange) fail(expected);
+        c[i] = static_cast<std::uint8_t>(channel.get<std::int64_t>());
+    }
+    return {c[0], c[1], c[2], c[3]};
+}
+
+namespace {
+
+// A position on the map's ground: inside its x and z bounds.
+Vec3 mapPoint(const LevelField& f, const LevelData& level) {
+    const Vec3 p = f.vec3();
+    if (p.x < level.mapMin.x || p.x > level.mapMax.x || p.z < level.mapMin.z || p.z > level.mapMax.z)
+        f.fail("a point inside the map (x from " + range(level.mapMin.x, level.mapMax.x) + ", z from " +
+               range(level.mapMin.z, level.mapMax.z) + ")");
+    return p;
+}
+
+Vec3 footprint(const LevelField& f, Vec3 fallback) {
+    return f.present() ? f.vec3(0.01, 100.0) : fallback;
+}
+
+// The houses: checkpoints and spawn-point houses, each standing inside the map.
+void readHouses(const LevelField& h, LevelData& level) {
+    if (!h.present()) return;
+    HouseListData& out = level.houses;
+    out.layer = h["layer"].integer(0, 31, out.layer);
+    out.leaderLayer = h["leaderLayer"].integer(0, 31, out.leaderLayer);
+    if (const LevelField list = h["checkpoints"]; list.present()) {
+        for (const LevelField& o : list.list(0, limits::kHouses, "houses")) {
             CheckpointHouseData d;
-            d.position = o.vec3("position");
-            inside(o, d.position);
-            d.radius = o.number("radius", d.radius, 0.05f, 50.0f);
-            d.captureRadius = o.number("captureRadius", d.captureRadius, 0.0f, 1000.0f);
-            d.footprint = footprint(o, d.footprint);
+            d.position = mapPoint(o["position"], level);
+            d.radius = o["radius"].number(0.05, 50.0, d.radius);
+            d.captureRadius = o["captureRadius"].number(0.0, 1000.0, d.captureRadius);
+            d.footprint = footprint(o["footprint"], d.footprint);
             out.checkpoints.push_back(d);
         }
     }
-    if (h.has("spawnPoints")) {
-        const json& list = h.array("spawnPoints");
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            Reader o = h.child(list[i], "spawnPoints[" + std::to_string(i) + "]");
+    if (const LevelField list = h["spawnPoints"]; list.present()) {
+        for (const LevelField& o : list.list(0, limits::kHouses, "houses")) {
             SpawnPointHouseData d;
-            d.position = o.vec3("position");
-            inside(o, d.position);
-            const json& tag = o.require("tagof");
-            if (!tag.is_string()) o.fail("tagof", "a team tag as text");
-            d.tagof = tag.get<std::string>();
+            d.position = mapPoint(o["position"], level);
+            d.tagof = o["tagof"].text();
             // Legal: such a house simply never produces for an opponent.
             static constexpr const char* kOpponents[] = {"RedTeam", "YellowTeam", "GreenTeam", "BlackTeam",
                                                          "PinkTeam"};
             if (std::find(std::begin(kOpponents), std::end(kOpponents), d.tagof) == std::end(kOpponents))
-                out.warnings.push_back(o.warning("tagof", "'" + d.tagof +
-                                                              "' names no opponent team; this house will "
-                                                              "never produce for an opponent"));
-            d.triggerRadius = o.number("triggerRadius", d.triggerRadius, 0.05f, 50.0f);
-            d.footprint = footprint(o, d.footprint);
+                out.warnings.push_back(
+                    level.source + ": field '" + o["tagof"].path() + "': '" + excerpt(d.tagof) +
+                    "' names no opponent team; this house will never produce for an opponent");
+            d.triggerRadius = o["triggerRadius"].number(0.05, 50.0, d.triggerRadius);
+            d.footprint = footprint(o["footprint"], d.footprint);
             out.spawnPoints.push_back(d);
         }
     }
@@ -162,95 +324,88 @@ void readHouses(const Reader& r, LevelData& level) {
 } // namespace
 
 LevelData parseLevel(const std::string& text, const std::string& sourceName) {
-    json root;
-    try {
-        root = json::parse(text);
-    } catch (const json::parse_error& e) {
-        throw LevelError(sourceName + ": not valid JSON (" + e.what() + ")");
-    }
+    const json root = parseJson(text, sourceName);
     if (!root.is_object()) throw LevelError(sourceName + ": expected a JSON object at the top level");
-    Reader r(root, sourceName, "");
+    const LevelField r(&root, sourceName, "");
+    constexpr double kC = limits::kCoordinate;
 
     LevelData level;
-    level.name = r.text("name");
-    level.matchSeconds = r.integer("matchSeconds", 50);
-    level.placementPattern = r.integer("placementPattern", 0);
+    level.source = sourceName;
+    level.name = r["name"].text();
+    level.matchSeconds = r["matchSeconds"].integer(1, limits::kMatchSeconds, level.matchSeconds);
+    level.placementPattern = r["placementPattern"].integer(0, 4, level.placementPattern);
 
-    const json& spots = r.array("startSpots");
-    if (spots.size() < 4) r.fail("startSpots", "at least four spots, found " + std::to_string(spots.size()));
-    for (std::size_t i = 0; i < spots.size(); ++i)
-        level.startSpots.push_back(r.vec3(spots[i], "startSpots[" + std::to_string(i) + "]"));
-
-    Reader player = r.child(r.require("player"), "player");
-    level.playerPosition = player.vec3("position");
-    level.playerSlots = player.integer("slots", level.playerSlots);
-    if (level.playerSlots < 0 || level.playerSlots > 10000)
-        player.fail("slots", "a whole number from 0 to 10000");
-    level.slotSpacing = player.number("slotSpacing", level.slotSpacing, 0.1f, 10.0f);
-    level.playerLayer = player.integer("layer", level.playerLayer);
-    if (level.playerLayer < 0 || level.playerLayer > 31) player.fail("layer", "a layer number from 0 to 31");
-    level.playerSpeed = player.number("speed", level.playerSpeed, 0.0f, 100.0f);
-
-    if (r.has("map")) {
-        Reader map = r.child(r.require("map"), "map");
-        level.mapMin = map.vec3("min");
-        level.mapMax = map.vec3("max");
+    // The map comes first: every position must lie on it.
+    if (const LevelField map = r["map"]; map.present()) {
+        level.mapMin = map["min"].vec3();
+        level.mapMax = map["max"].vec3();
         if (level.mapMax.x <= level.mapMin.x || level.mapMax.z <= level.mapMin.z)
-            map.fail("max", "a corner beyond 'min' in x and z");
+            map["max"].fail("a corner beyond 'min' in x and z");
     }
-    if (r.has("obstacles")) {
-        const json& list = r.array("obstacles");
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            Reader o = r.child(list[i], "obstacles[" + std::to_string(i) + "]");
-            ObstacleData d{o.vec3("center"), o.vec3("size")};
-            if (d.size.x <= 0 || d.size.y <= 0 || d.size.z <= 0) o.fail("size", "three sizes above 0");
+
+    for (const LevelField& spot : r["startSpots"].list(4, limits::kStartSpots, "spots"))
+        level.startSpots.push_back(mapPoint(spot, level));
+
+    const LevelField player = r["player"];
+    level.playerPosition = mapPoint(player["position"], level);
+    level.playerSlots = player["slots"].integer(0, limits::kSlots, level.playerSlots);
+    level.slotSpacing = player["slotSpacing"].number(0.1, 10.0, level.slotSpacing);
+    level.playerLayer = player["layer"].integer(0, 31, level.playerLayer);
+    level.playerSpeed = player["speed"].number(0.0, 100.0, level.playerSpeed);
+
+    if (const LevelField list = r["obstacles"]; list.present()) {
+        for (const LevelField& o : list.list(0, limits::kObstacles, "boxes")) {
+            ObstacleData d{o["center"].vec3(), o["size"].vec3(0.01, 2 * kC)};
+            const Vec3 lo = d.center - d.size * 0.5f, hi = d.center + d.size * 0.5f;
+            if (lo.x < level.mapMin.x || hi.x > level.mapMax.x || lo.z < level.mapMin.z ||
+                hi.z > level.mapMax.z)
+                o.fail("a box whose footprint lies inside the map (x from " +
+                       range(level.mapMin.x, level.mapMax.x) + ", z from " +
+                       range(level.mapMin.z, level.mapMax.z) + ")");
             level.obstacles.push_back(d);
         }
     }
-    readHouses(r, level);
-    if (r.has("layerCollisions")) {
-        const json& list = r.array("layerCollisions");
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            Reader o = r.child(list[i], "layerCollisions[" + std::to_string(i) + "]");
-            LayerRule rule{o.integer("a", 0, true), o.integer("b", 0, true), true};
-            if (rule.a < 0 || rule.a > 31) o.fail("a", "a layer number from 0 to 31");
-            if (rule.b < 0 || rule.b > 31) o.fail("b", "a layer number from 0 to 31");
-            const json& collide = o.require("collide");
-            if (!collide.is_boolean()) o.fail("collide", "true or false");
-            rule.collide = collide.get<bool>();
-            level.layerRules.push_back(rule);
-        }
+    readHouses(r["houses"], level);
+    if (const LevelField list = r["layerCollisions"]; list.present()) {
+        for (const LevelField& o : list.list(0, limits::kLayerRules, "rules"))
+            level.layerRules.push_back(
+                {o["a"].integer(0, 31), o["b"].integer(0, 31), o["collide"].boolean()});
     }
-    if (r.has("member")) {
-        Reader m = r.child(r.require("member"), "member");
+    if (const LevelField m = r["member"]; m.present()) {
         MemberData& d = level.member;
-        d.speed = m.number("speed", d.speed, 0.0f, 100.0f);
-        d.agentRadius = m.number("agentRadius", d.agentRadius, 0.05f, 5.0f);
-        d.triggerRadius = m.number("triggerRadius", d.triggerRadius, 0.05f, 5.0f);
-        d.stoppingDistance = m.number("stoppingDistance", d.stoppingDistance, 0.0f, 50.0f);
-        d.convertTime = m.number("convertTime", d.convertTime, 0.01f, 60.0f);
-        d.distance = m.number("distance", d.distance, 0.0f, 1e6f);
+        d.speed = m["speed"].number(0.0, 100.0, d.speed);
+        d.agentRadius = m["agentRadius"].number(0.05, 5.0, d.agentRadius);
+        d.triggerRadius = m["triggerRadius"].number(0.05, 5.0, d.triggerRadius);
+        d.stoppingDistance = m["stoppingDistance"].number(0.0, 50.0, d.stoppingDistance);
+        d.convertTime = m["convertTime"].number(0.01, 60.0, d.convertTime);
+        d.distance = m["distance"].number(0.0, 1e6, d.distance);
     }
 
-    const json& opponents = r.array("opponents");
-    if (opponents.size() != 5)
-        r.fail("opponents", "exactly five opponents, found " + std::to_string(opponents.size()));
-    for (std::size_t i = 0; i < opponents.size(); ++i) {
-        Reader o = r.child(opponents[i], "opponents[" + std::to_string(i) + "]");
+    for (const LevelField& o : r["opponents"].list(5, 5, "opponents")) {
         OpponentData d;
-        d.name = o.text("name");
-        d.tag = o.text("tag");
-        d.color = o.color("color");
-        d.position = o.vec3("position");
+        d.name = o["name"].text();
+        d.tag = o["tag"].text();
+        d.color = o["color"].color();
+        d.position = mapPoint(o["position"], level);
         for (const auto& other : level.opponents)
             if (other.name == d.name)
-                o.fail("name", "a leader name not used by another opponent ('" + d.name + "' is)");
+                o["name"].fail("a leader name not used by another opponent ('" + excerpt(d.name) + "' is)");
         level.opponents.push_back(d);
     }
     return level;
 }
 
 LevelData loadLevelFile(const std::filesystem::path& file) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    if (ec || !std::filesystem::exists(status))
+        throw LevelError(file.string() + ": cannot be opened (no such file)");
+    // A FIFO or a device would hold the game before its first line; a folder reads as nothing.
+    if (!std::filesystem::is_regular_file(status))
+        throw LevelError(file.string() + ": is not a regular file");
+    if (std::filesystem::file_size(file, ec) > limits::kFileBytes || ec)
+        throw LevelError(file.string() + ": larger than " + std::to_string(limits::kFileBytes >> 20) +
+                         " MiB, too large for a level file");
     std::ifstream in(file, std::ios::binary);
     if (!in) throw LevelError(file.string() + ": cannot be opened");
     std::ostringstream text;

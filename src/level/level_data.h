@@ -1,8 +1,12 @@
 #pragma once
+#include <cstddef>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/core/math.h"
 
@@ -69,6 +73,7 @@ struct LayerRule {
 
 // What a level file holds: everything a scene editor would have set.
 struct LevelData {
+    std::string source; // the file it came from, for errors found while building it
     std::string name;
     int matchSeconds = 50;
     int placementPattern = 0;     // which start spots the opponents take
@@ -85,6 +90,63 @@ struct LevelData {
     MemberData member;
     HouseListData houses;
 };
+
+// Bounds of what a level file may hold. Coordinates are kept where float positions stay
+// precise and every size the builders derive from them stays small.
+namespace level_limits {
+inline constexpr double kCoordinate = 10000.0; // every coordinate, either sign
+inline constexpr std::size_t kText = 128;      // bytes of a name or tag
+inline constexpr std::size_t kStartSpots = 256;
+inline constexpr std::size_t kObstacles = 4096;
+inline constexpr std::size_t kHouses = 1024; // of each kind
+inline constexpr std::size_t kLayerRules = 32 * 32;
+inline constexpr int kMatchSeconds = 3600;
+inline constexpr int kSlots = 10000;
+inline constexpr std::size_t kFileBytes = 16u << 20; // larger files are refused unread
+inline constexpr int kDepth = 32;                    // nesting of lists and objects
+} // namespace level_limits
+
+// One value of a level file and where it sits ("opponents[3].color"). The typed readers
+// check type and range and throw LevelError "<file>: field '<path>': expected <what>".
+// Readers without a fallback require the field; with one, an absent field gives the fallback.
+class LevelField {
+public:
+    LevelField(const nlohmann::json* value, std::string source, std::string path);
+
+    bool present() const { return value_ != nullptr; }
+    const std::string& path() const { return path_; }
+    [[noreturn]] void fail(const std::string& expected) const;
+
+    // A field of this object; fails when this value is not an object.
+    LevelField operator[](std::string_view name) const;
+    // The entries of a list of `minCount` to `maxCount` values; `what` names them in errors.
+    std::vector<LevelField> list(std::size_t minCount, std::size_t maxCount, std::string_view what) const;
+
+    // Whole numbers are range-checked at full width before they become an int.
+    int integer(long long min, long long max) const;
+    int integer(long long min, long long max, int fallback) const;
+    float number(double min, double max) const;
+    float number(double min, double max, float fallback) const;
+    bool boolean() const;
+    // 1 to level_limits::kText bytes, no control characters.
+    std::string text() const;
+    // Three numbers [x, y, z], each from min to max.
+    Vec3 vec3(double min = -level_limits::kCoordinate, double max = level_limits::kCoordinate) const;
+    // Four whole numbers [r, g, b, a] from 0 to 255.
+    Color32 color() const;
+
+private:
+    const nlohmann::json& value() const; // fails when absent
+    LevelField at(std::string path, const nlohmann::json* value) const;
+
+    const nlohmann::json* value_;
+    std::string source_;
+    std::string path_;
+};
+
+// Quoted file content as it may appear in a one-line message: at most `maxBytes` of it,
+// control and non-ASCII bytes escaped as \xNN, and a note of the length when cut.
+std::string excerpt(std::string_view text, std::size_t maxBytes = 40);
 
 LevelData loadLevelFile(const std::filesystem::path& file);
 LevelData parseLevel(const std::string& text, const std::string& sourceName);

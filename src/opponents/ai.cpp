@@ -1,10 +1,159 @@
 #include "opponents/ai.h"
 
+#include <algorithm>
+#include <limits>
+
+#include "crowd/follower.h"
+#include "match/teams.h"
+#include "opponents/idle.h"
 #include "opponents/states.h"
+#include "platform/anim/locomotion.h"
+#include "platform/core/random.h"
+#include "platform/core/scene.h"
+#include "platform/render_model/renderers.h"
+#include "platform/store/store.h"
+#include "world/spawn_manger.h"
 
 namespace throng {
 
+namespace {
+constexpr float kRefreshEvery = 0.05f;
+constexpr int kEliminatedBelow = 3;
+constexpr int kSteeredAbove = 2;
+constexpr float kMemberSpeed = 35.0f;
+constexpr float kLeaderSpeed = 38.0f;
+constexpr float kPursuitClockRate = 25.0f;
+
+void setShown(const Ref<GameObject>& object, bool shown) {
+    if (GameObject* go = object.get()) go->setActive(shown);
+}
+
+// The starting crowd is drawn from A - 2 to A + 1 around the player's stored crowd A. Stored
+// values are outside input: the bounds are kept inside the int range rather than wrapping.
+int startingCrowd(Random& random, int stored) {
+    const long long lo = static_cast<long long>(stored) - 2, hi = static_cast<long long>(stored) + 2;
+    constexpr long long kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+    return random.range(static_cast<int>(std::clamp(lo, kMin, kMax)),
+                        static_cast<int>(std::clamp(hi, kMin, kMax)));
+}
+} // namespace
+
 Ai::Ai() = default;
 Ai::~Ai() = default;
+
+void Ai::start() {
+    startSequence(refresh());
+    agent = gameObject().getComponent<NavMeshAgent>();
+    anim = gameObject().getComponent<Animator>();
+    if (!myDesination) myDesination = &gameObject();
+    beginState(newState<Idle>());
+
+    const int n = startingCrowd(random(), readStored(store(), kPlayerAmount));
+    GameObject* spawner = scene().find(kSpawnManger);
+    SpawnManger* manger = spawner ? spawner->getComponent<SpawnManger>() : nullptr;
+    // One member per slot; a draw beyond the slots spawns what the slots hold.
+    const std::size_t spawned = std::min(static_cast<std::size_t>(std::max(n, 0)), followerTarget.size());
+    if (manger)
+        for (std::size_t i = 0; i < spawned; ++i)
+            manger->SpawnAi(followerTarget[i].get(), myTexture, teamTag);
+    if (!startGame) setShown(indicator, false);
+}
+
+Sequence Ai::refresh() {
+    // One refresh every 0.05 s for as long as the leader is in play.
+    for (;;) {
+        if (startGame) setShown(indicator, true);
+        RefreshEnemiesList();
+        co_await wait(kRefreshEvery);
+    }
+}
+
+void Ai::RefreshEnemiesList() {
+    float best = std::numeric_limits<float>::infinity();
+    const Vec3 here = transform().position();
+    const std::string& self = gameObject().name();
+    for (const Ref<GameObject>& candidate : enemies) {
+        GameObject* go = candidate.get();
+        if (!go || !go->activeSelf() || go->name() == self) continue;
+        const float d = distance(here, go->transform().position());
+        if (d < best) {
+            best = d;
+            player = &go->transform();
+        }
+    }
+}
+
+void Ai::Clock() {
+    clockt += time().deltaTime * kPursuitClockRate;
+}
+
+void Ai::beginState(std::unique_ptr<States> next) {
+    currentState = std::move(next);
+}
+
+void Ai::update() {
+    // topSore mirrors the leaderboard's highestScore once the leaderboard exists in the game.
+    if (currentState)
+        if (std::unique_ptr<States> next = currentState->Process()) currentState = std::move(next);
+    if (!followerAI || ISAddToCrowd || teamTag.empty()) return;
+    crowdStep();
+}
+
+void Ai::crowdStep() {
+    // A copy: eliminations and conversions change the tag index while we walk it.
+    const std::vector<GameObject*>& found = scene().findWithTag(teamTag);
+    totalCrowd.assign(found.begin(), found.end());
+    crowd = static_cast<int>(totalCrowd.size());
+
+    if (crowd < kEliminatedBelow) {
+        for (GameObject* member : totalCrowd) member->setActive(false);
+        gameObject().setActive(false);
+        return;
+    }
+
+    Transform& self = transform();
+    const std::string& leaderName = gameObject().name();
+    NavMeshAgent* own = agent.get();
+    for (std::size_t i = 0; i < totalCrowd.size(); ++i) {
+        GameObject& member = *totalCrowd[i];
+        if (member.name() == leaderName || crowd <= kSteeredAbove) continue;
+        auto* memberAgent = member.getComponent<NavMeshAgent>();
+        auto* body = member.getComponent<CharacterLocomotion>();
+        auto* follower = member.getComponent<Follower>();
+        if (follower && memberAgent) {
+            follower->myCrowd = crowd;
+            follower->master.set(&self);
+            if (SkinnedMeshRenderer* look = follower->myColor.get())
+                if (look->material().mainTexture != myTexture) look->material().mainTexture = myTexture;
+            // Members beyond the last slot keep their last destination.
+            if (i < followerTarget.size())
+                if (GameObject* slot = followerTarget[i].get()) {
+                    memberAgent->setDestination(slot->transform().position());
+                    follower->target.set(&slot->transform());
+                }
+            member.setLayer(TeamLayer);
+            memberAgent->speed = kMemberSpeed;
+            if (own) own->speed = kLeaderSpeed;
+        }
+        if (body) {
+            const bool away = memberAgent && memberAgent->remainingDistance() > memberAgent->stoppingDistance;
+            body->move(away && own ? own->desiredVelocity() : Vec3(0.0f), false, false);
+        }
+    }
+}
+
+void Ai::onDisable() {
+    // Unloading the level is not an elimination: nothing to announce, and the markers go too.
+    if (stop != 0 || gameObject().destroyed()) return;
+    stop = 1;
+    if (Text* message = killMessage.get()) {
+        message->text = teamTag + " Destroyed ";
+        message->color = Color32{myColor.r, myColor.g, myColor.b, 255}.toColor();
+        message->gameObject().setActive(true);
+    }
+    setShown(indicator, false);
+    setShown(crown, false);
+    setShown(ui, false);
+}
 
 } // namespace throng

@@ -18,7 +18,11 @@ namespace throng {
 class States;
 class InGameScoreList;
 
-// An opponent leader's controller: its crowd, its target and its state machine.
+// An opponent leader's controller. On its first frame it spawns the starting crowd and creates
+// the first state; every frame it runs one step of the state machine, recounts its crowd by
+// team tag, eliminates the team below three members and steers each member to its slot; every
+// 0.05 s it re-chooses its target, the nearest other active leader. When the leader goes out of
+// play it shows the kill message once and hides its markers.
 class Ai : public Component {
 public:
     enum class CurrentState { Idle = 0, Patrol = 1, Pursure = 2, RunAway = 3, Attack = 4, Capturing = 5 };
@@ -28,7 +32,7 @@ public:
 
     bool ISAddToCrowd = false;
     std::vector<Ref<GameObject>> enemies; // the other leaders, candidate targets
-    Color myColor;
+    Color32 myColor;                      // the team colour
 
 private:
     Ref<NavMeshAgent> agent;
@@ -67,6 +71,30 @@ public:
     float clockt = 0.0f;
     std::vector<GameObject*> totalCrowd;
     std::vector<Ref<GameObject>> followerTarget; // formation slots
+
+    void start() override;
+    void update() override;
+    void onDisable() override;
+
+    // The nearest active candidate other than ourselves becomes the target; none keeps the old.
+    void RefreshEnemiesList();
+    // The pursuit clock: 25 per second of game time.
+    void Clock();
+
+    // The state the machine runs now; empty before the first frame.
+    States* state() const { return currentState.get(); }
+    // Replaces the current state (the first frame's Idle, or a test's own state).
+    void beginState(std::unique_ptr<States> next);
+    // A new state of kind S made with this controller's values, as the first state is made.
+    template <class S>
+    std::unique_ptr<S> newState() const {
+        return std::make_unique<S>(Ref<GameObject>(&gameObject()), anim, player, agent, myColor, teamTag,
+                                   myTexture, houseTexture, SelectdGround);
+    }
+
+private:
+    Sequence refresh();
+    void crowdStep();
 };
 
 } // namespace throng

@@ -36,7 +36,18 @@ TEST(HeadlessMatch, PlaysToTheEndOfTheClockWithOneLinePerSecond) {
     const HeadlessRun run = play(profile.path(), 7, output);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(output.find("match over at"), std::string::npos) << output;
-    EXPECT_NE(output.find("  49 s  clock   2"), std::string::npos) << output;
+    // One progress line for every second of game time until the end, however early the
+    // rivals end the match by eliminating the idle player's crowd.
+    std::istringstream lines(output);
+    std::string line;
+    int next = 1;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        int second = 0;
+        std::string unit;
+        if (words >> second >> unit && unit == "s") EXPECT_EQ(second, next++) << output;
+    }
+    EXPECT_GT(next, 3) << output;
     EXPECT_NE(output.find("levels played 1"), std::string::npos);
     // The level start reached both services in the profile's event log.
     const std::string events = slurp(profile / "events.jsonl");
@@ -93,6 +104,45 @@ TEST(HeadlessMatch, BadLevelFileIsAnErrorNamingTheFile) {
     std::ostringstream out, err;
     EXPECT_EQ(playHeadless(options, out, err).exitCode, 1);
     EXPECT_NE(err.str().find("bad.json: field 'startSpots'"), std::string::npos) << err.str();
+}
+
+// Levels that read well but cannot be played: each is a bad level (file, reason, exit 1)
+// and nothing reaches the profile.
+TEST(HeadlessMatch, LevelWhoseNavigationCannotBeBuiltIsABadLevel) {
+    struct Case {
+        const char* what;
+        float width, depth;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a map three units wide", 3.0f, 40.0f, "the navigation needs at least 4.2 units in x and in z"},
+        {"a map wider than one tile", 1300.0f, 40.0f, "one navigation tile covers at most 614 units"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::TempDir dir;
+        const std::string at =
+            "[" + std::to_string(c.width / 2) + ", 0, " + std::to_string(c.depth / 2) + "]";
+        std::string opponents;
+        for (const char* name : {"Ai_RED", "Ai_YELLOW", "Ai_GREEN", "Ai_BLACK", "Ai_Pink"})
+            opponents += std::string(opponents.empty() ? "" : ", ") + "{\"name\": \"" + name +
+                         "\", \"tag\": \"RedTeam\", \"color\": [255, 0, 0, 255], \"position\": " + at + "}";
+        std::ofstream(dir / "narrow.json")
+            << "{\"name\": \"Narrow\", \"map\": {\"min\": [0, 0, 0], \"max\": [" << c.width << ", 0, "
+            << c.depth << "]}, \"startSpots\": [" << at << ", " << at << ", " << at << ", " << at
+            << "], \"player\": {\"position\": " << at << "}, \"opponents\": [" << opponents << "]}";
+        Options options;
+        options.profile = dir / "profile";
+        options.level = dir / "narrow.json";
+        std::ostringstream out, err;
+        EXPECT_EQ(playHeadless(options, out, err).exitCode, 1);
+        EXPECT_NE(err.str().find("narrow.json: the navigation mesh cannot be built: "), std::string::npos)
+            << err.str();
+        EXPECT_NE(err.str().find(c.reason), std::string::npos) << err.str();
+        EXPECT_FALSE(std::filesystem::exists(dir / "profile" / "settings.txt"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "profile" / "events.jsonl"));
+        EXPECT_EQ(out.str().find("levels played"), std::string::npos) << out.str();
+    }
 }
 
 } // namespace

@@ -48,14 +48,15 @@ int count(const Picture& p, Test test, int x0 = 0, int y0 = 0, int x1 = -1, int 
 }
 
 // A few hundred frames of a bot match in a real window (under Xvfb) or, without an X server,
-// on SDL's offscreen driver; the newest OpenGL allowed is 3.3, so newer calls fail here.
+// on SDL's offscreen driver; the newest OpenGL allowed is 3.3, so newer calls fail here. The
+// seed is one whose match is still on after five seconds (rivals can end it sooner).
 TEST(WindowScreenshot, ABotMatchShowsTheGroundTheTeamsAndTheClock) {
     const char* binary = std::getenv("THRONG_BINARY");
     if (!binary) GTEST_SKIP() << "THRONG_BINARY not set";
     throng::test_support::TempDir dir;
     const std::string png = (dir / "match.png").string();
     const std::string game = std::string("MESA_GL_VERSION_OVERRIDE=3.3 ") + binary +
-                             " --bot --seed 5 --frames 300 --screenshot " + png + " --profile " +
+                             " --bot --seed 8 --frames 300 --screenshot " + png + " --profile " +
                              (dir / "profile").string();
     ShellRun run;
     std::string tried;

@@ -61,26 +61,26 @@ TEST(HouseLevel, ErrorsNameTheFileTheFieldAndWhatWasExpected) {
         {[](auto& j) {
              j["houses"]["checkpoints"][0]["position"] = {40, 0, 0};
          },
-         "field 'houses.checkpoints[0].position': expected a spot inside the map"},
+         "field 'houses.checkpoints[0].position': expected a point inside the map"},
         {[](auto& j) {
              j["houses"]["spawnPoints"][0]["position"] = {0, 0, -21};
          },
-         "field 'houses.spawnPoints[0].position': expected a spot inside the map"},
+         "field 'houses.spawnPoints[0].position': expected a point inside the map"},
         {[](auto& j) { j["houses"]["spawnPoints"][0].erase("tagof"); },
          "field 'houses.spawnPoints[0].tagof': expected a value, but it is missing"},
         {[](auto& j) { j["houses"]["spawnPoints"][0]["tagof"] = 5; },
-         "field 'houses.spawnPoints[0].tagof': expected a team tag as text"},
+         "field 'houses.spawnPoints[0].tagof': expected a text of 1 to 128 bytes"},
         {[](auto& j) { j["houses"]["checkpoints"][0]["captureRadius"] = -1; },
          "field 'houses.checkpoints[0].captureRadius': expected a number from"},
         {[](auto& j) {
              j["houses"]["checkpoints"][0]["footprint"] = {1, 0, 1};
          },
-         "field 'houses.checkpoints[0].footprint': expected three sizes above 0"},
+         "field 'houses.checkpoints[0].footprint': expected three numbers [x, y, z] from 0.01 to 100"},
         {[](auto& j) { j["houses"]["checkpoints"] = 3; }, "field 'houses.checkpoints': expected a list"},
         {[](auto& j) { j["houses"]["checkpoints"][0] = "here"; },
          "field 'houses.checkpoints[0]': expected an object"},
         {[](auto& j) { j["houses"]["layer"] = 32; },
-         "field 'houses.layer': expected a layer number from 0 to 31"},
+         "field 'houses.layer': expected a whole number from 0 to 31"},
     };
     for (const Case& c : cases) {
         nlohmann::json level = levelWithHouses();

@@ -11,6 +11,7 @@
 #include "match/counter.h"
 #include "match/game_manager.h"
 #include "match/teams.h"
+#include "opponents/ai.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
 #include "platform/input/joystick.h"
@@ -48,6 +49,12 @@ struct ArenaMatch : ::testing::Test {
         scene.loadNow(0);
         scene.tick(kFrame);
     }
+    // Releases the match with the rivals held in Idle: these tests are about the player's
+    // crowd, which a larger rival would convert within seconds.
+    void startWithRivalsIdle() {
+        GameManager::instance->GameStart();
+        for (const auto& rival : GameManager::instance->enemyControls) rival->startGame = false;
+    }
     int blueHouses() const {
         int n = 0;
         for (GameObject* h : scene.findWithTag(kCheckPoints))
@@ -60,7 +67,7 @@ struct ArenaMatch : ::testing::Test {
 TEST_F(ArenaMatch, BotsCrowdCapturesHousesAndGrowsBeforeTheMatchEnds) {
     load(true);
     ASSERT_TRUE(GameManager::instance);
-    GameManager::instance->GameStart();
+    startWithRivalsIdle();
     const Counter& clock = *GameManager::instance->gameClock;
     const std::size_t startingCrowd = scene.countWithTag(kPlayerTeam);
     ASSERT_GT(startingCrowd, 0u);
@@ -146,7 +153,7 @@ TEST_F(ArenaMatch, LeadersBodyMeetsHouseVolumesOnly) {
 // Walking the leader into a spawn-point house captures it and brings members.
 TEST_F(ArenaMatch, LeaderWalkingIntoASpawnHouseCapturesIt) {
     load(false);
-    GameManager::instance->GameStart();
+    startWithRivalsIdle();
     ASSERT_FALSE(level.houses.spawnPoints.empty());
     const Vec3 house = level.houses.spawnPoints[0].position;
     const Vec3 start = built.player->transform().position();

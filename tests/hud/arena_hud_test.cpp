@@ -64,6 +64,7 @@ struct ArenaMatches : ::testing::Test {
                     if (go->name() == kTeams[i + 1].leaderName) leader = go.get();
                 Ai* ai = leader->getComponent<Ai>();
                 ai->setEnabled(false); // its own behaviour would spawn and steer a crowd of its own
+                leader->setTag("Untagged"); // the stand-in crowd is its members alone
                 auto& standIn = s.createObject("StandIn").addComponent<StandInRival>();
                 standIn.ai = ai;
                 standIn.tag = kRivalTags[i];

@@ -28,8 +28,8 @@ struct HudBuild : test::HudFixture {
 
     void SetUp() override {
         makeLeaders();
-        ai[0]->myColor = {1, 0, 0, 0.5f};
-        ai[1]->myColor = {1, 0.9f, 0, 1};
+        ai[0]->myColor = {255, 0, 0, 128};
+        ai[1]->myColor = {255, 230, 0, 255};
         canvas = &scene.createObject("HudCanvas");
         board = &scene.createObject("Leaderboard", &canvas->transform());
         points = &scene.createObject("PointsTable", &canvas->transform());
@@ -82,7 +82,7 @@ TEST_F(HudBuild, OpponentsGetTheirMarkersMessagesAndPlatesButKeepWhatTheyHad) {
     EXPECT_EQ(leader(0).transform().children().size(), 3u); // its crown, the plate and the marker
     // Pointers are tinted in the team colour at full strength.
     EXPECT_EQ(ai[0]->indicator->getComponent<Target>()->targetColor, (Color{1, 0, 0, 1}));
-    EXPECT_EQ(ai[1]->indicator->getComponent<Target>()->targetColor, (Color{1, 0.9f, 0, 1}));
+    EXPECT_EQ(ai[1]->indicator->getComponent<Target>()->targetColor, (Color{1, 230 / 255.0f, 0, 1}));
 }
 
 TEST_F(HudBuild, NamePlatesShowTheDisplayNameInItsColour) {

@@ -32,6 +32,9 @@ TEST(Arena, StartingCrowdFollowsTheLeaderToItsSlots) {
     scene.tick(1.0f / 60.0f);
     ASSERT_TRUE(GameManager::instance);
     GameManager::instance->GameStart();
+    // The rivals stay in Idle: this test is about the player's crowd, which a larger rival
+    // would convert within seconds.
+    for (const auto& rival : GameManager::instance->enemyControls) rival->startGame = false;
 
     built.stick->setAxes(1.0f, 0.0f);
     for (int i = 0; i < 60 * 4; ++i) scene.tick(1.0f / 60.0f);
@@ -136,6 +139,8 @@ TEST(Arena, MatchReleasedWithACrowdOfFiveOrFewerEndsAtTheFirstTick) {
 TEST(Arena, MatchReleasedWithSixGoesOn) {
     ArenaMatch m;
     m.releaseWith(6);
+    // The rivals stay in Idle, so no conversion brings the crowd down to 5.
+    for (const auto& rival : GameManager::instance->enemyControls) rival->startGame = false;
     m.frames(3 * 60);
     EXPECT_FALSE(m.ended());
     EXPECT_TRUE(m.clock->counting());
@@ -179,8 +184,8 @@ TEST(Arena, OpponentLeadersCarryTheirTeamsTagAndColour) {
         const Ai* ai = leader->getComponent<Ai>();
         ASSERT_NE(ai, nullptr);
         EXPECT_EQ(ai->teamTag, c.tag);
-        EXPECT_NE(leader->tag(), c.tag); // not counted in its own crowd
-        EXPECT_TRUE(colorsEqual(ai->myColor, c.color.toColor()));
+        EXPECT_EQ(leader->tag(), c.tag); // counted in its own crowd
+        EXPECT_EQ(ai->myColor, c.color);
         const TeamInfo* team = teamByTag(ai->teamTag);
         ASSERT_NE(team, nullptr);
         EXPECT_EQ(team->leaderName, leader->name());

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <vector>
 
 #include "platform/core/context.h"
@@ -370,3 +372,77 @@ TEST(NavFormation, SameInputsGiveTheSamePositions) {
 }
 
 } // namespace
+
+// Grounds and boxes that used to crash Recast, ask it for terabytes or fail only in the
+// debug log: each build fails, says why, and leaves no mesh behind.
+TEST_F(NavFixture, UnbuildableInputFailsWithAReason) {
+    struct Case {
+        const char* what;
+        std::function<void(NavBuildInput&)> make;
+        const char* reason;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"narrower than a cell", [](auto& in) { in.groundMin = Vec3(0), in.groundMax = Vec3(0.1f, 0, 0.1f); },
+         "the ground is 0.1 by 0.1 units; the navigation needs at least 4.2 units in x and in z"},
+        {"a few units wide", [](auto& in) { in.groundMin = Vec3(0), in.groundMax = Vec3(3, 0, 50); },
+         "the ground is 3 by 50 units; the navigation needs at least 4.2 units"},
+        {"wider than a tile",
+         [](auto& in) { in.groundMin = Vec3(-350, 0, 0), in.groundMax = Vec3(350, 0, 10); },
+         "the ground is 700 by 10 units; one navigation tile covers at most 614 units in x and in z "
+         "(2048 cells of 0.3)"},
+        {"corner at 1e20", [](auto& in) { in.groundMax = Vec3(50, 0, 1e20f); }, "one navigation tile"},
+        {"infinite corner", [inf](auto& in) { in.groundMin.x = -inf; },
+         "the ground's corners are not finite"},
+        {"obstacle of NaN",
+         [](auto& in) {
+             in.obstacles.push_back({Vec3(std::nanf("")), Vec3(1)});
+         },
+         "obstacle 0 is not a finite box"},
+        {"obstacle reaching 1e10 up",
+         [](auto& in) {
+             in.obstacles.push_back({Vec3(0), Vec3(1, 1e10f, 1)});
+         },
+         "obstacles reach"},
+        {"covered by an obstacle",
+         [](auto& in) {
+             in.obstacles.push_back({Vec3(0, 1, 0), Vec3(60, 1, 60)});
+         },
+         "no walkable ground is left between the obstacles"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NavBuildInput in;
+        c.make(in);
+        EXPECT_FALSE(world.build(in));
+        EXPECT_FALSE(world.built());
+        EXPECT_NE(world.buildError().find(c.reason), std::string::npos) << world.buildError();
+    }
+    // The failure is cleared by the next good build.
+    EXPECT_TRUE(world.build(NavBuildInput{}));
+    EXPECT_TRUE(world.buildError().empty());
+}
+
+TEST_F(NavFixture, BuildsUpToTheLimitsItStates) {
+    struct Case {
+        const char* what;
+        std::function<void(NavBuildInput&)> make;
+    };
+    const Case cases[] = {
+        {"narrowest", [](auto& in) { in.groundMin = Vec3(0), in.groundMax = Vec3(4.2f, 0, 4.2f); }},
+        {"a long strip", [](auto& in) { in.groundMin = Vec3(0), in.groundMax = Vec3(614, 0, 4.2f); }},
+        // Boxes beyond the ground are clipped away instead of widening the grid.
+        {"obstacle far off the ground",
+         [](auto& in) {
+             in.obstacles.push_back({Vec3(0, 1, 5000), Vec3(1)});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NavBuildInput in;
+        c.make(in);
+        EXPECT_TRUE(world.build(in)) << world.buildError();
+        Vec3 on;
+        EXPECT_TRUE(world.samplePosition((in.groundMin + in.groundMax) * 0.5f, 1.0f, on));
+    }
+}

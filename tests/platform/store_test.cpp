@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
@@ -39,12 +42,18 @@ struct StoreTest : ::testing::Test {
 
     void SetUp() override { root = scratch.path(); }
 
-    static std::vector<fs::path> damagedFiles(const fs::path& folder) {
+    static std::vector<fs::path> filesStartingWith(const fs::path& folder, const std::string& prefix) {
         std::vector<fs::path> out;
         for (const auto& entry : fs::directory_iterator(folder))
-            if (entry.path().filename().string().starts_with("settings.damaged-"))
-                out.push_back(entry.path());
+            if (entry.path().filename().string().starts_with(prefix)) out.push_back(entry.path());
+        std::sort(out.begin(), out.end());
         return out;
+    }
+    static std::vector<fs::path> damagedFiles(const fs::path& folder) {
+        return filesStartingWith(folder, "settings.damaged-");
+    }
+    static std::vector<fs::path> tempFiles(const fs::path& folder) {
+        return filesStartingWith(folder, "settings.txt.tmp");
     }
 };
 
@@ -79,7 +88,7 @@ TEST_F(StoreTest, ValuesSurviveIntoAFreshStoreAndTheFileIsSortedLines) {
     }
     EXPECT_EQ(readBytes(folder / "settings.txt"),
               "Levels 4\nPlayerCash -2147483648\nPlayerScore 40\nhouseLev 2147483647\n");
-    EXPECT_FALSE(fs::exists(folder / "settings.txt.tmp"));
+    EXPECT_TRUE(tempFiles(folder).empty());
 
     Store fresh;
     fresh.open(folder, &log);
@@ -136,6 +145,12 @@ TEST_F(StoreTest, DamagedFileIsSetAsideAndDefaultsAreUsed) {
         {"repeated key", "Levels 1\nLevels 2\n"},
         {"blank line", "Levels 1\n\nPlayerScore 2\n"},
         {"carriage return", "Levels 1\r\n"},
+        {"larger than 1 MiB",
+         [] {
+             std::string big;
+             for (int i = 0; big.size() <= Store::kMaxBytes; ++i) big += "K" + std::to_string(i) + " 1\n";
+             return big;
+         }()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -205,13 +220,17 @@ TEST_F(StoreTest, CrashBetweenTempFileAndRenameKeepsThePreviousSave) {
     // Memory agrees with the disk: the interrupted writes never happened.
     EXPECT_EQ(store.getInt("Levels"), 1);
     EXPECT_FALSE(store.hasKey("PlayerScore"));
-    EXPECT_EQ(readBytes(root / "settings.txt.tmp"), "Levels 1\nPlayerScore 9\n");
+    // Each save has a temp file of its own; both crashed ones are still there.
+    std::vector<std::string> temps;
+    for (const fs::path& p : tempFiles(root)) temps.push_back(readBytes(p));
+    std::sort(temps.begin(), temps.end());
+    EXPECT_EQ(temps, (std::vector<std::string>{"Levels 1\nPlayerScore 9\n", "Levels 2\n"}));
 
     Store fresh;
     fresh.open(root, &log);
     EXPECT_EQ(fresh.getInt("Levels"), 1);
     EXPECT_FALSE(fresh.hasKey("PlayerScore"));
-    EXPECT_FALSE(fs::exists(root / "settings.txt.tmp"));
+    EXPECT_TRUE(tempFiles(root).empty());
     EXPECT_TRUE(damagedFiles(root).empty());
 
     store.beforeRename = nullptr;
@@ -250,11 +269,11 @@ TEST_F(StoreTest, FolderThatCannotBeCreatedIsReportedOnceAndValuesStayInMemory) 
 }
 
 TEST_F(StoreTest, WriteFailureIsReportedOnceAndTheGameGoesOn) {
-    fs::create_directories(root / "settings.txt.tmp"); // the temp file cannot be created
     Store store;
     ::testing::internal::CaptureStderr();
     store.open(root, &log);
     EXPECT_TRUE(store.persistent());
+    fs::remove_all(root); // the temp file cannot be created
     store.setInt("Levels", 1);
     store.setInt("Levels", 2);
     ::testing::internal::GetCapturedStderr();
@@ -276,4 +295,166 @@ TEST_F(StoreTest, UnreadableSettingsAreNeverOverwritten) {
     EXPECT_EQ(store.getInt("Levels"), 1);
     EXPECT_TRUE(fs::exists(root / "settings.txt" / "inside"));
     EXPECT_EQ(log.total(), 1u);
+}
+
+TEST_F(StoreTest, LeadingByteOrderMarkIsNotPartOfTheFirstKey) {
+    writeBytes(root / "settings.txt", "\xEF\xBB\xBFLevels 3\nPlayerScore 4\n");
+    Store store;
+    store.open(root, &log);
+    EXPECT_EQ(store.getInt("Levels"), 3);
+    EXPECT_EQ(store.getInt("PlayerScore"), 4);
+    EXPECT_EQ(store.values().size(), 2u);
+    EXPECT_TRUE(damagedFiles(root).empty());
+    store.setInt("Levels", 5); // written back without the mark
+    EXPECT_EQ(readBytes(root / "settings.txt"), "Levels 5\nPlayerScore 4\n");
+
+    writeBytes(root / "settings.txt", "\xEF\xBB\xBF");
+    Store onlyMark;
+    onlyMark.open(root, &log);
+    EXPECT_TRUE(onlyMark.values().empty());
+    EXPECT_TRUE(damagedFiles(root).empty());
+    EXPECT_EQ(log.total(), 0u);
+}
+
+// Something other than a file where settings.txt should be: reported, never read or written,
+// the game runs on defaults in memory. A FIFO used to block the game before its first line.
+TEST_F(StoreTest, OnlyARegularFileIsRead) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "is a FIFO"},
+        {"folder", [](const fs::path& p) { fs::create_directories(p); }, "is a folder"},
+        {"link to a device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "is a device"},
+        {"link loop", [](const fs::path& p) { fs::create_symlink(p.filename(), p); },
+         "is a link that cannot be followed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = root / c.what;
+        fs::create_directories(folder);
+        c.make(folder / "settings.txt");
+        log.clear();
+        Store store;
+        ::testing::internal::CaptureStderr();
+        store.open(folder, &log);
+        store.setInt("Levels", 2);
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(store.persistent());
+        EXPECT_EQ(store.getInt("Levels"), 2);
+        ASSERT_EQ(log.total(), 1u);
+        EXPECT_NE(log.lines()[0].find((folder / "settings.txt").string() + " " + c.kind), std::string::npos)
+            << log.lines()[0];
+        EXPECT_TRUE(damagedFiles(folder).empty());
+        EXPECT_TRUE(tempFiles(folder).empty());
+    }
+}
+
+// A settings.txt linked elsewhere (say, to a file kept with other dotfiles) is saved through
+// the link: the file it points to changes, the link stays, nothing is split between two files.
+TEST_F(StoreTest, LinkedSettingsAreSavedThroughTheLink) {
+    const fs::path kept = root / "kept";
+    fs::create_directories(kept);
+    fs::create_directories(root / "profile");
+    writeBytes(kept / "mine.txt", "Levels 3\n");
+    fs::create_symlink("../kept/mine.txt", root / "profile" / "settings.txt");
+    ::chmod((kept / "mine.txt").c_str(), 0600);
+
+    Store store;
+    store.open(root / "profile", &log);
+    EXPECT_EQ(store.getInt("Levels"), 3);
+    store.setInt("Levels", 4);
+    EXPECT_TRUE(fs::is_symlink(root / "profile" / "settings.txt"));
+    EXPECT_EQ(readBytes(kept / "mine.txt"), "Levels 4\n");
+    EXPECT_EQ(fs::status(kept / "mine.txt").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(tempFiles(kept).empty());
+    EXPECT_TRUE(tempFiles(root / "profile").empty());
+
+    // A dangling link says where the first save goes.
+    fs::remove(kept / "mine.txt");
+    Store fresh;
+    fresh.open(root / "profile", &log);
+    EXPECT_TRUE(fresh.values().empty());
+    fresh.setInt("PlayerScore", 8);
+    EXPECT_EQ(readBytes(kept / "mine.txt"), "PlayerScore 8\n");
+    EXPECT_TRUE(fs::is_symlink(root / "profile" / "settings.txt"));
+
+    // A damaged target is set aside beside itself; the next save goes through the link again.
+    writeBytes(kept / "mine.txt", "junk");
+    Store damaged;
+    ::testing::internal::CaptureStderr();
+    damaged.open(root / "profile", &log);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(damagedFiles(kept).size(), 1u);
+    damaged.setInt("Levels", 1);
+    EXPECT_EQ(readBytes(root / "profile" / "settings.txt"), "Levels 1\n");
+    EXPECT_TRUE(fs::is_symlink(root / "profile" / "settings.txt"));
+}
+
+// Two Stores of one process (a reload, these tests) share the profile and each save gets a
+// temp file of its own, so neither trips over the other's.
+TEST_F(StoreTest, StoresOfOneProcessSaveWithoutSharingATempFile) {
+    Store a, b;
+    a.open(root, &log);
+    b.open(root, &log);
+    for (int i = 0; i < 20; ++i) {
+        a.setInt("A", i);
+        b.setInt("B", i);
+    }
+    EXPECT_TRUE(a.persistent());
+    EXPECT_TRUE(b.persistent());
+    EXPECT_EQ(log.total(), 0u);
+    EXPECT_EQ(readBytes(root / "settings.txt"), "B 19\n"); // the last whole save wins
+    EXPECT_TRUE(tempFiles(root).empty());
+}
+
+// A second game on a profile another game is writing reads its values, warns once and keeps
+// its own changes in memory; it never writes over the first game's saves.
+TEST_F(StoreTest, SecondGameOnAProfileIsWarnedAndKeepsItsChangesInMemory) {
+    writeBytes(root / "settings.txt", "Levels 3\n");
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t first = ::fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) { // the first game: opens the profile and keeps it until told
+        Store store;
+        store.open(root);
+        char c = 1;
+        if (::write(ready[1], &c, 1) != 1 || ::read(done[0], &c, 1) != 1) ::_exit(2);
+        store.setInt("Levels", 4);
+        ::_exit(store.persistent() ? 0 : 1);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+
+    Store second;
+    ::testing::internal::CaptureStderr();
+    second.open(root, &log);
+    second.setInt("Levels", 9);
+    second.setInt("PlayerScore", 1);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(second.persistent());
+    EXPECT_EQ(second.getInt("Levels"), 9);
+    ASSERT_EQ(log.total(), 1u);
+    EXPECT_NE(log.lines()[0].find("another game is using the profile " + root.string()), std::string::npos)
+        << log.lines()[0];
+    EXPECT_EQ(err, log.lines()[0] + "\n");
+    EXPECT_EQ(readBytes(root / "settings.txt"), "Levels 3\n");
+
+    ASSERT_EQ(::write(done[1], &c, 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(first, &status, 0), first);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readBytes(root / "settings.txt"), "Levels 4\n");
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+
+    // Once the first game has gone, the profile is free again.
+    Store after;
+    after.open(root, &log);
+    EXPECT_TRUE(after.persistent());
+    EXPECT_EQ(after.getInt("Levels"), 4);
 }

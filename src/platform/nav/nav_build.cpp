@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "platform/core/context.h"
@@ -66,19 +67,53 @@ void appendGeometry(const NavBuildInput& in, std::vector<float>& verts, std::vec
     }
 }
 
+// The mesh is one tile, built while the level loads. Recast's region pass grows faster than
+// the area: 2048 cells a side (614 units, six times the arena) build in about 3 s, 4096 took
+// over 20 s and a gigabyte.
+constexpr int kMaxTileCells = 2048;
+// Far above any level; keeps the height arithmetic inside int.
+constexpr double kMaxHeightCells = 1 << 20;
+
+std::string units(double v) {
+    char out[32];
+    std::snprintf(out, sizeof out, "%.4g", v);
+    return out;
+}
+
+bool finite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// What makes the input unusable before any arithmetic is done on it; empty when fine.
+std::string unusableInput(const NavBuildInput& in) {
+    if (!finite(in.groundMin) || !finite(in.groundMax)) return "the ground's corners are not finite";
+    if (!(in.groundMax.x > in.groundMin.x && in.groundMax.z > in.groundMin.z)) return "empty ground";
+    if (!(in.cellSize > 0 && in.cellHeight > 0 && std::isfinite(in.cellSize) && std::isfinite(in.cellHeight)))
+        return "bad cell size";
+    if (!(in.agentRadius >= 0 && in.agentHeight > 0 && in.agentRadius < 1e3f && in.agentHeight < 1e3f))
+        return "bad agent size";
+    for (std::size_t i = 0; i < in.obstacles.size(); ++i) {
+        const NavBox& b = in.obstacles[i];
+        if (!finite(b.center) || !finite(b.halfExtents) || b.halfExtents.x < 0 || b.halfExtents.y < 0 ||
+            b.halfExtents.z < 0)
+            return "obstacle " + std::to_string(i) + " is not a finite box";
+    }
+    return {};
+}
+
 } // namespace
 
 bool NavMeshWorld::build(const NavBuildInput& input) {
     Impl& m = *impl_;
     m.dropMesh();
     m.input = input;
+    m.buildError.clear();
     auto fail = [&](const std::string& why) {
+        m.buildError = why;
         m.log(("NavMesh build failed: " + why).c_str());
         return false;
     };
-    if (!(input.groundMax.x > input.groundMin.x && input.groundMax.z > input.groundMin.z))
-        return fail("empty ground");
-    if (input.cellSize <= 0 || input.cellHeight <= 0) return fail("bad cell size");
+    if (const std::string bad = unusableInput(input); !bad.empty()) return fail(bad);
 
     std::vector<float> verts;
     std::vector<int> tris;
@@ -100,14 +135,36 @@ bool NavMeshWorld::build(const NavBuildInput& input) {
     cfg.detailSampleDist = cfg.cs * 6.0f;
     cfg.detailSampleMaxError = cfg.ch;
     rcCalcBounds(verts.data(), nverts, cfg.bmin, cfg.bmax);
+    // Only the ground is walkable: the grid covers it and Recast clips whatever stands beyond.
+    cfg.bmin[0] = input.groundMin.x, cfg.bmin[2] = input.groundMin.z;
+    cfg.bmax[0] = input.groundMax.x, cfg.bmax[2] = input.groundMax.z;
     // Recast puts a surface at the top of its cell, up to a cell height above the triangle.
     // Lay the cells out so the ground's cell ends a hair above the ground itself.
     const float groundY = input.groundMin.y;
     cfg.bmin[1] = std::min(cfg.bmin[1], groundY) - 5.0f * cfg.ch + 0.01f * cfg.ch;
     cfg.bmin[1] = groundY - std::ceil((groundY - cfg.bmin[1]) / cfg.ch) * cfg.ch + 0.01f * cfg.ch;
     cfg.bmax[1] += 1.0f;
+    // Sizes in cells are worked out in double before Recast turns them into ints: a map a
+    // thousand times too wide must be refused, not overflow into a request for terabytes.
+    const double cellsX = double(cfg.bmax[0]) / cfg.cs - double(cfg.bmin[0]) / cfg.cs;
+    const double cellsZ = double(cfg.bmax[2]) / cfg.cs - double(cfg.bmin[2]) / cfg.cs;
+    const double cellsY = double(cfg.bmax[1]) / cfg.ch - double(cfg.bmin[1]) / cfg.ch;
+    if (cellsX + 0.5 > kMaxTileCells || cellsZ + 0.5 > kMaxTileCells)
+        return fail("the ground is " + units(input.groundMax.x - input.groundMin.x) + " by " +
+                    units(input.groundMax.z - input.groundMin.z) +
+                    " units; one navigation tile covers at most " +
+                    units(std::floor((kMaxTileCells - 0.5) * cfg.cs)) + " units in x and in z (" +
+                    std::to_string(kMaxTileCells) + " cells of " + units(cfg.cs) + ")");
+    if (cellsY > kMaxHeightCells)
+        return fail("obstacles reach " + units(cfg.bmax[1] - groundY) + " units above the ground");
     rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
-    if (cfg.width > 4096 || cfg.height > 4096) return fail("ground too large for one tile");
+    // Narrower than the smallest region kept (8 by 8 cells) and its margins along the edges
+    // leaves no walkable polygon; say so plainly.
+    const int minCells = 2 * cfg.walkableRadius + 10;
+    if (cfg.width < minCells || cfg.height < minCells)
+        return fail("the ground is " + units(input.groundMax.x - input.groundMin.x) + " by " +
+                    units(input.groundMax.z - input.groundMin.z) + " units; the navigation needs at least " +
+                    units(minCells * cfg.cs) + " units in x and in z");
 
     BuildContext ctx;
     Heightfields hf;
@@ -153,7 +210,7 @@ bool NavMeshWorld::build(const NavBuildInput& input) {
     if (!hf.detail || !rcBuildPolyMeshDetail(&ctx, *hf.poly, *hf.compact, cfg.detailSampleDist,
                                              cfg.detailSampleMaxError, *hf.detail))
         return fail("detail mesh: " + ctx.errors);
-    if (hf.poly->npolys == 0) return fail("no walkable polygons");
+    if (hf.poly->npolys == 0) return fail("no walkable ground is left between the obstacles");
     if (hf.poly->nverts >= 0xffff) return fail("too many vertices for one tile");
 
     // Recast leaves the flags at 0, which the default query filter rejects everywhere.

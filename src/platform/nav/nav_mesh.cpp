@@ -41,6 +41,9 @@ void NavMeshWorld::levelLoading() {
 bool NavMeshWorld::built() const {
     return impl_->built();
 }
+const std::string& NavMeshWorld::buildError() const {
+    return impl_->buildError;
+}
 const NavBuildInput& NavMeshWorld::input() const {
     return impl_->input;
 }

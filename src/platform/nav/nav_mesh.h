@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -50,6 +51,8 @@ public:
     // Builds the mesh with Recast; false (and a Log line) on failure. Registered agents are
     // put back onto the new mesh.
     bool build(const NavBuildInput& input);
+    // Why the last build failed, in words for the level's author; empty after a success.
+    const std::string& buildError() const;
     bool built() const;
     // A level load drops the old level's mesh: a level that builds none has none.
     void levelLoading() override;

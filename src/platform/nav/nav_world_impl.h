@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/nav/nav_agent.h"
@@ -30,6 +31,7 @@ struct NavCircle {
 struct NavMeshWorld::Impl {
     Scene* scene = nullptr;
     NavBuildInput input;
+    std::string buildError; // why the last build failed
     std::unique_ptr<dtNavMesh, NavMeshDeleter> mesh;
     std::unique_ptr<dtNavMeshQuery, NavMeshDeleter> query;
     std::unique_ptr<dtCrowd, NavMeshDeleter> crowd;

@@ -274,10 +274,14 @@ void Hud::drawPointer(const GameObject& go, const Look& look, Vec2 screen) {
                 if (const std::string* s = textOf(child->gameObject())) texts.push_back(*s);
         break;
     }
-    float dy = arrow ? r * 1.9f : r * 2.0f;
+    // Below the marker, or above it where the screen ends.
+    const float first = arrow ? r * 1.9f : r * 2.0f;
+    const bool above = at.y + first + size * float(texts.size()) > screen.y;
+    float dy = above ? -(first + size * float(texts.size() - 1)) : first;
+    if (above && !arrow) dy -= r * 2.0f; // over the letter
     for (const std::string& t : texts) {
-        textCentred(draw, font, size * 0.85f, ImVec2(at.x, std::clamp(at.y + dy, size, screen.y - size)),
-                    IM_COL32(255, 255, 255, 255), t.c_str());
+        textCentred(draw, font, size * 0.85f, ImVec2(at.x, at.y + dy), IM_COL32(255, 255, 255, 255),
+                    t.c_str());
         dy += size;
     }
 }

@@ -1,15 +1,18 @@
 #include "platform/store/store.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <optional>
 
 #include "platform/core/log.h"
@@ -95,11 +98,28 @@ int syncFolder(const fs::path& folder) {
     return err;
 }
 
-// Reads the whole file; nullopt with `err` set when it cannot be read (ENOENT: missing).
-std::optional<std::string> readAll(const fs::path& file, int& err) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+// Reads the whole file (up to just past kMaxBytes); nullopt with `err` set when it cannot be
+// read (ENOENT: missing), and `kind` naming what stands there when it is no regular file.
+// Opened without blocking and checked before reading: a FIFO would hold the game for ever.
+std::optional<std::string> readAll(const fs::path& file, int& err, std::string& kind) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         err = errno;
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        err = errno;
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        err = EINVAL;
+        kind = S_ISDIR(st.st_mode)    ? "a folder"
+               : S_ISFIFO(st.st_mode) ? "a FIFO"
+               : S_ISSOCK(st.st_mode) ? "a socket"
+                                      : "a device";
+        ::close(fd);
         return std::nullopt;
     }
     std::string text;
@@ -114,6 +134,7 @@ std::optional<std::string> readAll(const fs::path& file, int& err) {
             return std::nullopt;
         }
         text.append(buffer, static_cast<std::size_t>(n));
+        if (text.size() > Store::kMaxBytes) break; // damaged anyway; no need to read it all
     }
     ::close(fd);
     return text;
@@ -130,10 +151,34 @@ std::string timestamp() {
 
 } // namespace
 
+// Held by every Store of this process that opened the same settings folder; the kernel
+// drops the lock when the last one closes, or when the process dies.
+struct Store::Lock {
+    int fd = -1;
+    ~Lock() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+namespace {
+
+std::mutex locksMutex;
+std::map<std::string, std::weak_ptr<Store::Lock>> locks; // by settings folder
+
+// Names of this process's temp files: unique per save, so two writers never share one.
+std::string tempName() {
+    static std::atomic<unsigned> counter{0};
+    return std::string(Store::kTempPrefix) + "-" + std::to_string(::getpid()) + "-" +
+           std::to_string(counter++);
+}
+
+} // namespace
+
 void Store::open(const fs::path& folder, Log* log) {
     folder_ = folder;
     log_ = log;
     values_.clear();
+    lock_.reset();
     persistent_ = false;
     reportedFailure_ = false;
 
@@ -145,11 +190,67 @@ void Store::open(const fs::path& folder, Log* log) {
              "); settings are kept in memory only");
         return;
     }
+    if (!locate()) return;
     persistent_ = true;
-    // A temp file means a crash came between writing it and the rename: settings.txt is
-    // still the last complete save, so the temp file is dropped.
-    ::unlink((folder_ / kTempName).c_str());
+    if (!lock()) {
+        // Another game writes this profile: read what it saved, never write over it.
+        persistent_ = false;
+        reportedFailure_ = true;
+        warn("settings: another game is using the profile " + folder_.string() + " (" +
+             (target_.parent_path() / kLockName).string() +
+             " is held); this game's settings are kept in memory only");
+        load();
+        return;
+    }
+    // Temp files mean a crash came between writing one and its rename: settings.txt is
+    // still the last complete save, so they are dropped.
+    if (lock_) removeLeftoverTemps();
     load();
+}
+
+bool Store::locate() {
+    // Follow a chain of links by hand: the file at its end is the one saves replace, and a
+    // dangling link names where the first save goes.
+    target_ = folder_ / kFileName;
+    for (int hops = 0;; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(target_, ec)) || ec) return true;
+        if (hops == 40) break;
+        const fs::path next = fs::read_symlink(target_, ec);
+        if (ec) break;
+        target_ = next.is_absolute() ? next : target_.parent_path() / next;
+    }
+    fail("settings: " + file().string() +
+         " is a link that cannot be followed; settings are kept in memory only");
+    return false;
+}
+
+bool Store::lock() {
+    const fs::path dir = target_.parent_path();
+    std::error_code ec;
+    const fs::path key = fs::weakly_canonical(dir, ec);
+    const std::string name = (ec ? dir : key).string();
+    std::lock_guard<std::mutex> guard(locksMutex);
+    if (auto held = locks[name].lock()) {
+        lock_ = held;
+        return true;
+    }
+    auto fresh = std::make_shared<Lock>();
+    fresh->fd = ::open((dir / kLockName).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    // A folder we cannot write: saves will fail and say so; no lock to take.
+    if (fresh->fd < 0) return true;
+    if (::flock(fresh->fd, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
+    locks[name] = fresh;
+    lock_ = std::move(fresh);
+    return true;
+}
+
+void Store::removeLeftoverTemps() const {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(target_.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(kTempPrefix, 0) == 0 && entry.is_regular_file(ec)) ::unlink(entry.path().c_str());
+    }
 }
 
 fs::path Store::defaultFolder() {
@@ -198,35 +299,50 @@ bool Store::hasKey(std::string_view key) const {
 
 void Store::load() {
     int err = 0;
-    const std::optional<std::string> text = readAll(file(), err);
+    std::string kind;
+    const std::optional<std::string> text = readAll(target_, err, kind);
     if (!text) {
         if (err == ENOENT) return; // fresh profile
         // Writing over a file we could not read might destroy settings: stay in memory.
-        fail("settings: cannot read " + file().string() + " (" + osError(err) +
-             "); settings are kept in memory only");
+        if (!kind.empty())
+            fail("settings: " + file().string() + " is " + kind +
+                 ", not a regular file; settings are kept in memory only");
+        else
+            fail("settings: cannot read " + file().string() + " (" + osError(err) +
+                 "); settings are kept in memory only");
         return;
     }
-    if (std::optional<std::string> damage = parse(*text, values_)) {
+    std::string_view body = *text;
+    // Some editors start a saved file with a byte order mark; it is not part of the first key.
+    if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
+    std::optional<std::string> damage;
+    if (body.size() > kMaxBytes)
+        damage = "larger than 1 MiB";
+    else
+        damage = parse(body, values_);
+    if (damage) {
         values_.clear();
-        setAside(*damage);
+        // A game that only reads this profile leaves the file to the one that writes it.
+        if (persistent_) setAside(*damage);
     }
 }
 
 void Store::setAside(const std::string& reason) {
     const std::string stem = std::string("settings.damaged-") + timestamp();
+    const fs::path folder = target_.parent_path();
     fs::path aside;
     for (int n = 1;; ++n) {
-        aside = folder_ / (stem + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".txt");
+        aside = folder / (stem + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".txt");
         std::error_code ec;
         if (fs::symlink_status(aside, ec).type() == fs::file_type::not_found) break;
     }
-    if (std::rename(file().c_str(), aside.c_str()) != 0) {
+    if (std::rename(target_.c_str(), aside.c_str()) != 0) {
         // Saving now would overwrite the only copy of the damaged file.
         fail("settings: " + file().string() + " is damaged (" + reason + ") and could not be moved to " +
              aside.string() + " (" + osError(errno) + "); starting from defaults, kept in memory only");
         return;
     }
-    syncFolder(folder_);
+    syncFolder(folder);
     warn("settings: " + file().string() + " is damaged (" + reason + "); moved it to " + aside.string() +
          " and started from defaults");
 }
@@ -237,29 +353,33 @@ void Store::save() {
     for (const auto& [key, value] : values_)
         if (validKey(key)) text += key + ' ' + std::to_string(value) + '\n';
 
-    const fs::path temp = folder_ / kTempName;
+    const fs::path folder = target_.parent_path();
+    const fs::path temp = folder / tempName();
     const auto failed = [&](const char* what, int err) {
-        fail("settings: cannot save to " + folder_.string() + " (" + what + ": " + osError(err) +
+        fail("settings: cannot save to " + target_.string() + " (" + what + ": " + osError(err) +
              "); settings are kept in memory only");
     };
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return failed("creating settings.txt.tmp", errno);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return failed("creating a temp file", errno);
+    // The new file keeps the old one's permissions (a settings file made private stays so).
+    struct stat old {};
+    if (::stat(target_.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
     int err = writeAll(fd, text);
     if (err == 0 && ::fsync(fd) != 0) err = errno;
     if (::close(fd) != 0 && err == 0) err = errno;
     if (err != 0) {
         ::unlink(temp.c_str());
-        return failed("writing settings.txt.tmp", err);
+        return failed("writing the temp file", err);
     }
 
     if (beforeRename) beforeRename();
 
-    if (std::rename(temp.c_str(), file().c_str()) != 0) {
+    if (std::rename(temp.c_str(), target_.c_str()) != 0) {
         err = errno;
         ::unlink(temp.c_str());
-        return failed("renaming settings.txt.tmp", err);
+        return failed("renaming the temp file", err);
     }
-    if ((err = syncFolder(folder_)) != 0) return failed("syncing the folder", err);
+    if ((err = syncFolder(folder)) != 0) return failed("syncing the folder", err);
 }
 
 void Store::warn(const std::string& line) {

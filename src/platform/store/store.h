@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,17 +15,26 @@ class Log;
 // The file holds one `key value` line per key (value: a decimal 32-bit integer), sorted by key,
 // every line ending in a newline. Keys are non-empty and carry no whitespace or control bytes.
 //
-// Every write reaches disk atomically (temp file in the same folder, fsync, rename, fsync of
-// the folder), so a crash leaves the old or the new file; a temp file left by a crash is
-// removed at open. A missing file reads defaults; a damaged one (a line that is not exactly
-// `key value`, a number out of range, a repeated key, a missing final newline, NUL bytes) is
-// moved aside as settings.damaged-YYYYMMDD-HHMMSS.txt, with a one-line warning naming both
-// files, and defaults are used. A folder that cannot be created or written is reported once
-// and the game goes on with the values in memory. Reads never touch disk.
+// Every write reaches disk atomically (a temp file of its own in the same folder, fsync,
+// rename, fsync of the folder), so a crash leaves the old or the new file; temp files left by
+// a crash are removed at open. A missing file reads defaults; a damaged one (a line that is
+// not exactly `key value`, a number out of range, a repeated key, a missing final newline,
+// NUL bytes, more than 1 MiB) is moved aside as settings.damaged-YYYYMMDD-HHMMSS.txt, with a
+// one-line warning naming both files, and defaults are used. A leading UTF-8 byte order mark
+// is skipped. A folder that cannot be created or written, or something other than a regular
+// file in the settings file's place (a folder, a FIFO, a device), is reported once and the
+// game goes on with the values in memory. Reads never touch disk.
+//
+// A symlinked settings.txt is followed: the file it points to is read and replaced (in that
+// file's folder), the link stays. One game at a time writes a profile: open() takes the lock
+// file settings.lock beside the settings file; a game that finds it taken reads the values,
+// warns and keeps its changes in memory. Stores of one process share the lock.
 class Store {
 public:
     static constexpr const char* kFileName = "settings.txt";
-    static constexpr const char* kTempName = "settings.txt.tmp";
+    static constexpr const char* kTempPrefix = "settings.txt.tmp"; // + "-<pid>-<n>" per save
+    static constexpr const char* kLockName = "settings.lock";
+    static constexpr std::size_t kMaxBytes = 1u << 20;
 
     Store() = default; // in memory only, until open()
 
@@ -52,6 +62,8 @@ public:
     // from it stands for a crash at that moment: the temp file stays, the rename never happens.
     std::function<void()> beforeRename;
 
+    struct Lock; // the profile's lock, shared by the Stores of one process
+
 private:
     void load();
     void save();
@@ -61,8 +73,15 @@ private:
     // Moves a damaged settings file aside; `reason` says what was wrong with it.
     void setAside(const std::string& reason);
 
+    // The settings file's place: the profile's settings.txt, or where its link points.
+    bool locate();
+    bool lock();
+    void removeLeftoverTemps() const;
+
     std::map<std::string, int, std::less<>> values_;
     std::filesystem::path folder_;
+    std::filesystem::path target_; // the file actually read and replaced
+    std::shared_ptr<Lock> lock_;
     Log* log_ = nullptr;
     bool persistent_ = false;
     bool reportedFailure_ = false;
