@@ -33,7 +33,7 @@ render::Look gameLook() {
         if (name == kMatchClock) return render::PanelPlace{{0.5f, 0.02f}, 2.0f, true};
         if (name == kInGameUi) return render::PanelPlace{{0.01f, 0.02f}, 1.0f, true};
         if (name == kStartingUi) return render::PanelPlace{{0.5f, 0.2f}, 1.0f, true};
-        if (name == "UpgradePanel") return render::PanelPlace{{0.5f, 0.97f}, 1.0f, true};
+        if (name == "UpgradePanel") return render::PanelPlace{{0.01f, 0.5f}, 1.0f, true};
         if (name == kPointsTable) return render::PanelPlace{{0.5f, 0.5f}, 1.0f, true};
         if (name == "CoinDisplay") return render::PanelPlace{{0.99f, 0.02f}, 1.0f, true};
         if (name.starts_with("KillMessage")) return render::PanelPlace{{0.5f, 0.16f}, 1.0f, true};
