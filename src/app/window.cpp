@@ -50,15 +50,27 @@ double percentile(std::vector<double> v, double p) {
 }
 
 // The scene's cameras project onto the window: their screen is its size in points, the
-// units the HUD is drawn in.
-void fitCameras(Scene& scene, Vec2 size) {
-    for (const auto& go : scene.objects())
-        if (go->activeInHierarchy())
-            if (Camera* c = go->getComponent<Camera>()) {
-                c->pixelWidth = static_cast<int>(size.x);
-                c->pixelHeight = static_cast<int>(size.y);
+// units the HUD is drawn in. Found once per loaded level.
+class CameraFit {
+public:
+    void fit(Scene& scene, Vec2 size, bool rescan = false) {
+        if (rescan || scene.loadCount() != load_) {
+            cameras_.clear();
+            for (const auto& go : scene.objects())
+                for (Camera* c : go->getComponents<Camera>()) cameras_.emplace_back(c);
+            load_ = scene.loadCount();
+        }
+        for (const Ref<Camera>& c : cameras_)
+            if (Camera* camera = c.get()) {
+                camera->pixelWidth = static_cast<int>(size.x);
+                camera->pixelHeight = static_cast<int>(size.y);
             }
-}
+    }
+
+private:
+    std::vector<Ref<Camera>> cameras_;
+    std::uint64_t load_ = ~0ull;
+};
 
 // Enter and the gamepad's A press the start and collect buttons.
 const std::vector<std::string_view> kConfirmButtons{"Start", "GetButton", "Collect"};
@@ -104,10 +116,11 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
     ctx.social = std::make_unique<FileSocial>(events);
 
     Ref<VirtualJoystick> stick;
+    CameraFit cameraFit;
     scene.setLevel(0, [&](Scene& s) {
         const BuiltLevel built = buildLevel(s, level);
         stick = built.stick;
-        fitCameras(s, window->size()); // before the creation steps, which may read the size
+        cameraFit.fit(s, window->size(), true); // before the creation steps, which may read it
         addMissingButtons(s);
         if (!options.bot) return;
         auto& bot = s.createObject("BotPilot").addComponent<BotPilot>();
@@ -158,7 +171,7 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
         last = begin;
         const float dt = screenshot ? kFixedFrame : std::clamp(realDt, 0.0f, kLongestFrame);
         const auto stepBegin = Clock::now();
-        fitCameras(scene, window->size());
+        cameraFit.fit(scene, window->size());
         if (!paused) scene.tick(dt);
         stepMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - stepBegin).count());
         // The bot presses start as a player would, once per loaded match.

@@ -184,18 +184,19 @@ const FrameView& SceneView::gather(const Scene& scene, const Look& look) {
     for (const auto& owned : scene.objects()) {
         const GameObject& go = *owned;
         if (!go.activeInHierarchy() || go.destroyed()) continue;
-        // Effects and crowns are plain objects, shown and hidden; their names tell them apart.
-        const std::string& name = go.name();
-        for (const auto& n : look.burstNames)
-            if (name == n) addEffect(go, false, now);
-        for (const auto& n : look.cloudNames)
-            if (contains(name, n)) addEffect(go, true, now);
-        if (name == mesh_names::kCrown && !go.getComponent<Renderer>()) {
-            frame_.instances[std::size_t(MeshKind::Crown)].push_back(
-                {glm::vec4(go.transform().position(), yawOf(go.transform())), glm::vec4(1.4f, 1.4f, 1.4f, 0),
-                 rgba(kGold)});
+        if (go.components().empty()) {
+            // Effects and crowns are plain objects, shown and hidden; their names tell them apart.
+            const std::string& name = go.name();
+            for (const auto& n : look.burstNames)
+                if (name == n) addEffect(go, false, now);
+            for (const auto& n : look.cloudNames)
+                if (contains(name, n)) addEffect(go, true, now);
+            if (name == mesh_names::kCrown)
+                frame_.instances[std::size_t(MeshKind::Crown)].push_back(
+                    {glm::vec4(go.transform().position(), yawOf(go.transform())),
+                     glm::vec4(1.4f, 1.4f, 1.4f, 0), rgba(kGold)});
+            continue;
         }
-        if (go.components().empty()) continue;
         bool drawn = false;
         for (const auto& c : go.components()) {
             if (!c->enabled()) continue;
