@@ -19,6 +19,7 @@ class NavMeshObstacle;
 struct NavBox {
     Vec3 center;
     Vec3 halfExtents;
+    friend bool operator==(const NavBox&, const NavBox&) = default;
 };
 
 // What the level hands to the mesh builder: flat ground and the boxes standing on it.
@@ -26,6 +27,7 @@ struct NavBuildInput {
     Vec3 groundMin{-50, 0, -50}, groundMax{50, 0, 50}; // flat walkable ground at groundMin.y
     std::vector<NavBox> obstacles;
     float agentRadius = 0.5f, agentHeight = 2.0f, cellSize = 0.3f, cellHeight = 0.2f;
+    friend bool operator==(const NavBuildInput&, const NavBuildInput&) = default;
 };
 
 // The level's walkable surface and the agents moving on it.

@@ -58,6 +58,11 @@ struct NavMeshWorld::Impl {
     std::vector<unsigned char> movable;
 
     bool built() const { return mesh != nullptr; }
+    // The last mesh baked, as Detour tile bytes, and what it was baked from.
+    NavBuildInput bakedInput;
+    std::vector<unsigned char> bakedTile;
+    // Puts the baked tile in place as the mesh and its query; snaps the agents onto it.
+    bool install(const NavBuildInput& input);
     // No mesh any more; registered agents wait, off the mesh, for the next build.
     void dropMesh();
     void log(const char* line) const;
