@@ -4,6 +4,7 @@
 // of members within 2 units of their slot, as a mean over the run and at its worst sample.
 #include <DetourCommon.h>
 #include <DetourCrowd.h>
+#include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 #include <benchmark/benchmark.h>
 
@@ -256,7 +257,7 @@ BENCHMARK(BM_SteeringVsPlanner)
     ->Unit(benchmark::kMillisecond);
 
 // The Follow steering's cost per member as the crowd and its arena grow together (the same
-// room per member), crossing head-on.
+// room per member), crossing head-on, over one whole lap (out and back) whatever its length.
 void BM_FollowGrowth(benchmark::State& state) {
     Lanes lanes;
     lanes.course = Course::Crossing;
@@ -264,15 +265,18 @@ void BM_FollowGrowth(benchmark::State& state) {
     lanes.scale = std::sqrt(static_cast<float>(lanes.members) / 4000.0f);
     runCourse(state, lanes, Steering::Follow);
 }
-BENCHMARK(BM_FollowGrowth)
-    ->Arg(1000)
-    ->Arg(4000)
-    ->Arg(16000)
-    ->Iterations(kMeasuredSteps)
-    ->Unit(benchmark::kMillisecond);
+int lapSteps(int members) {
+    Lanes lanes;
+    lanes.scale = std::sqrt(static_cast<float>(members) / 4000.0f);
+    return static_cast<int>(lanes.lap() / kStep);
+}
+BENCHMARK(BM_FollowGrowth)->Arg(1000)->Iterations(lapSteps(1000))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FollowGrowth)->Arg(4000)->Iterations(lapSteps(4000))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FollowGrowth)->Arg(16000)->Iterations(lapSteps(16000))->Unit(benchmark::kMillisecond);
 
-// A small match: one planned leader and six members on maps of growing size. The step must
-// cost the same on every map.
+// A small match: one leader and six members on maps of growing size. The step must cost the
+// same on every map. The leader walks on the planner, or (to tell the two steerings' shares
+// apart) on the Follow steering too.
 void BM_SmallMatchStep(benchmark::State& state) {
     auto ctx = Context::inMemory();
     Scene scene(*ctx);
@@ -286,6 +290,7 @@ void BM_SmallMatchStep(benchmark::State& state) {
     GameObject& lead = scene.createObject("leader");
     auto& leader = lead.addComponent<NavMeshAgent>();
     leader.speed = 6.0f;
+    if (state.range(1)) leader.steering = NavSteering::Follow;
     std::vector<NavMeshAgent*> members;
     for (int i = 0; i < 6; ++i) {
         GameObject& go = scene.createObject("member");
@@ -310,8 +315,15 @@ void BM_SmallMatchStep(benchmark::State& state) {
     };
     for (int f = 0; f < 100; ++f) step();
     for (auto _ : state) step();
-    state.SetLabel("map side " + std::to_string(state.range(0)));
+    const dtMeshTile* tile = static_cast<const dtNavMesh*>(world.detourMesh())->getTile(0);
+    state.counters["polygons"] = tile && tile->header ? tile->header->polyCount : 0;
+    state.SetLabel("map side " + std::to_string(state.range(0)) +
+                   (state.range(1) ? ", leader on Follow" : ", leader on the planner"));
 }
-BENCHMARK(BM_SmallMatchStep)->Arg(100)->Arg(400)->Arg(1200)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_SmallMatchStep)
+    ->ArgNames({"side", "followLeader"})
+    ->ArgsProduct({{100, 400, 1200}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0);
 
 } // namespace

@@ -99,8 +99,6 @@ void NavMeshWorld::Impl::buildGrid() {
     vx.resize(items);
     vz.resize(items);
     rad.resize(items);
-    ox.resize(items);
-    oz.resize(items);
     movable.resize(n);
     float lox = 0.0f, loz = 0.0f, hix = 0.0f, hiz = 0.0f;
     bool first = true;
@@ -154,31 +152,27 @@ void NavMeshWorld::Impl::buildGrid() {
     g.raw.clear();
     g.rawCell.clear();
     g.wide.clear();
+    g.spans.clear();
     for (std::size_t it = 0; it < items; ++it) {
         const float r = rad[it];
         if (r < 0.0f) continue;
-        Entry e{px[it], pz[it], vx[it], vz[it], r, static_cast<int>(it), 0, 0, 0};
-        const int x0 = col(px[it] - r), x1 = col(px[it] + r), z0 = row(pz[it] - r), z1 = row(pz[it] + r);
+        Entry e{px[it], pz[it], vx[it], vz[it], r, static_cast<int>(it)};
         if (r <= 0.5f * g.cell) {
             // One cell, that of its centre.
             g.small = std::max(g.small, r);
-            e.cx = e.ox = col(px[it]);
-            e.oz = row(pz[it]);
-            ox[it] = e.ox;
-            oz[it] = e.oz;
             g.raw.push_back(e);
-            g.rawCell.push_back(e.oz * g.nx + e.cx);
+            g.rawCell.push_back(row(pz[it]) * g.nx + col(px[it]));
             continue;
         }
-        ox[it] = e.ox = x0;
-        oz[it] = e.oz = z0;
+        const int x0 = col(px[it] - r), x1 = col(px[it] + r), z0 = row(pz[it] - r), z1 = row(pz[it] + r);
         if ((x1 - x0 + 1) * (z1 - z0 + 1) > kCellsPerItem * 64) {
             g.wide.push_back(static_cast<int>(it));
             continue;
         }
         for (int z = z0; z <= z1; ++z)
             for (int x = x0; x <= x1; ++x) {
-                e.cx = x;
+                e.item = -1 - static_cast<int>(g.spans.size());
+                g.spans.push_back({static_cast<int>(it), x, x0, z0});
                 g.raw.push_back(e);
                 g.rawCell.push_back(z * g.nx + x);
             }
@@ -302,8 +296,8 @@ void NavMeshWorld::Impl::stepFollow(float dt) {
         bool allCircles = false;
         const float ri = rad[i];
         const float ownX = a.steerVelocity_.x, ownZ = a.steerVelocity_.z;
-        auto visit = [&](const Entry& q) {
-            const auto j = static_cast<std::size_t>(q.item);
+        auto visit = [&](const Entry& q, int item) {
+            const auto j = static_cast<std::size_t>(item);
             const bool circle = j >= n;
             const float minD = ri + q.r;
             const float dx = px[i] - q.x, dz = pz[i] - q.z;
@@ -374,15 +368,19 @@ void NavMeshWorld::Impl::stepFollow(float dt) {
             const int end = start[gz * g.nx + x1 + 1];
             for (int e = start[gz * g.nx + x0]; e < end; ++e) {
                 const Entry& q = entries[e];
-                // An item in several cells counts once: in the first cell both squares share.
-                if (q.cx != std::max(x0, q.ox) || gz != std::max(z0, q.oz)) continue;
-                if (static_cast<std::size_t>(q.item) != i) visit(q);
+                if (q.item < 0) {
+                    // An item in several cells counts once: in the first cell both squares share.
+                    const Span& sp = g.spans[static_cast<std::size_t>(-1 - q.item)];
+                    if (sp.cx == std::max(x0, sp.ox) && gz == std::max(z0, sp.oz)) visit(q, sp.item);
+                } else if (static_cast<std::size_t>(q.item) != i) {
+                    visit(q, q.item);
+                }
             }
         }
         for (int w : g.wide) {
             if (static_cast<std::size_t>(w) == i) continue;
             const auto j = static_cast<std::size_t>(w);
-            visit(Entry{px[j], pz[j], vx[j], vz[j], rad[j], w, 0, 0, 0});
+            visit(Entry{px[j], pz[j], vx[j], vz[j], rad[j], w}, w);
         }
         const float cl = std::sqrt(cx * cx + cz * cz);
         if (cl > ri) {

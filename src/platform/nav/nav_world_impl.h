@@ -50,7 +50,10 @@ struct NavMeshWorld::Impl {
     // Items are the agents (by index) and then the circles.
     struct Entry {
         float x, z, vx, vz, r;
-        int item, cx, ox, oz; // cell column of this entry; first cell of the item's square
+        int item; // negative: -1 - index into spans, for an item in several cells
+    };
+    struct Span {
+        int item, cx, ox, oz; // this entry's cell column; the first cell of the item's square
     };
     struct Grid {
         float cell = 1.0f, minX = 0.0f, minZ = 0.0f;
@@ -59,11 +62,11 @@ struct NavMeshWorld::Impl {
         std::vector<int> start;     // per cell, offset into entries (nx * nz + 1)
         std::vector<Entry> entries; // sorted by cell, in item order within a cell
         std::vector<int> wide;      // items too large for cells, checked by everyone
+        std::vector<Span> spans;    // the cells of items that sit in several
         std::vector<Entry> raw;     // scratch for the sort
         std::vector<int> rawCell;
     } grid;
     std::vector<float> px, pz, vx, vz, rad;
-    std::vector<int> ox, oz; // per item, the first grid cell of its square
     std::vector<unsigned char> movable, wantsPlan;
     std::size_t detourCursor = 0; // round-robin start of the path-search budget
 
