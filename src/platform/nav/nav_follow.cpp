@@ -15,12 +15,14 @@ namespace {
 constexpr float kTargetJump = 4.0f;   // farther target moves are snapped afresh, not slid
 constexpr float kSlideSlack = 0.25f;  // a slid target this far short of the wish is re-snapped
 constexpr float kPushShare = 0.35f;   // part of an overlap each member resolves per step
+constexpr float kYieldShare = 1.6f;   // of the push, taken by a resting member from one on its way
+constexpr float kRestSpeed = 0.3f;    // members wanting slower than this are resting on their spot
 constexpr float kBlockedDelay = 0.1f; // held up this long: look for a way round
 constexpr float kBlockedSpeed = 0.5f; // slower seeks than this are not held up, just arriving
 constexpr float kDetourLife = 1.0f;   // a detour is re-planned at most this often
 constexpr float kPlanWait = 0.5f;     // the search found the straight way open: others hold it up
 constexpr int kDetoursPerStep = 48;   // path searches allowed per step, shared out in turn
-constexpr float kLook = 1.5f;         // how far beyond contact oncoming neighbours are watched
+constexpr float kLook = 1.0f;         // how far beyond contact oncoming neighbours are watched
 constexpr float kHorizon = 0.5f;      // seconds of closing looked ahead
 constexpr float kSidePad = 0.2f;      // clearance beyond contact kept when passing
 constexpr float kSideShare = 0.5f;    // part of the closing speed each of the two turns aside
@@ -121,7 +123,9 @@ void NavMeshWorld::Impl::buildGrid() {
         vx[i] = a.velocity_.x;
         vz[i] = a.velocity_.z;
         rad[i] = a.onMesh_ ? std::max(0.0f, a.radius) : -1.0f; // negative: not taking part
-        movable[i] = a.steering == NavSteering::Follow && a.updatePosition;
+        // 0: pushed by no one; 1: on its way; 2: standing where it wants to be.
+        const bool resting = glm::dot(a.desiredVelocity_, a.desiredVelocity_) < kRestSpeed * kRestSpeed;
+        movable[i] = a.steering == NavSteering::Follow && a.updatePosition ? (resting ? 2 : 1) : 0;
         grow(i);
     }
     for (std::size_t k = 0; k < circles.size(); ++k) {
@@ -314,7 +318,13 @@ void NavMeshWorld::Impl::stepFollow(float dt) {
             } else if (d2 >= watch * watch) {
                 return;
             } else if (d2 < minD * minD) {
-                const float share = movable[j] ? kPushShare : 2.0f * kPushShare;
+                // A member on its way shoulders past those already standing on their spots: they
+                // give way more, then step back.
+                const unsigned char mi = movable[i], mj = movable[j];
+                const float share = mj == 0    ? 2.0f * kPushShare
+                                    : mi == mj ? kPushShare
+                                    : mi == 2  ? kYieldShare * kPushShare
+                                               : (2.0f - kYieldShare) * kPushShare;
                 if (d2 < 1e-8f) {
                     // Stacked on one spot: split along a direction fixed by the pair's order.
                     const float ang =
