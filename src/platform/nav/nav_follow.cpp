@@ -94,7 +94,21 @@ void NavMeshWorld::Impl::planDetour(NavMeshAgent& a) {
     if (a.cornerCount_ > 0) a.planWait_ = 0.0f;
 }
 
-void NavMeshWorld::Impl::buildGrid() {
+// A member's target follows its destination, and its detour corners are ticked off or dropped.
+void NavMeshWorld::Impl::prepareFollow(NavMeshAgent& a, float dt) {
+    if (a.destinationDirty_) retargetFollow(a);
+    a.planWait_ = std::max(0.0f, a.planWait_ - dt);
+    if (a.cornerIndex_ < a.cornerCount_) {
+        a.detourAge_ += dt;
+        const float reach = std::max(0.3f, a.radius);
+        while (a.cornerIndex_ < a.cornerCount_ && flat(a.position_, a.corners_[a.cornerIndex_]) < reach)
+            ++a.cornerIndex_;
+        if (a.detourAge_ > kDetourLife || flat(a.detourGoal_, a.target_) > kTargetJump)
+            a.cornerCount_ = a.cornerIndex_ = 0;
+    }
+}
+
+bool NavMeshWorld::Impl::buildGrid(float dt) {
     const std::size_t n = agents.size(), items = n + circles.size();
     px.resize(items);
     pz.resize(items);
@@ -116,8 +130,18 @@ void NavMeshWorld::Impl::buildGrid() {
         lox = std::min(lox, px[it] - r), hix = std::max(hix, px[it] + r);
         loz = std::min(loz, pz[it] - r), hiz = std::max(hiz, pz[it] + r);
     };
+    wantsPlan.assign(n, 0);
+    bool members = false;
     for (std::size_t i = 0; i < n; ++i) {
-        const NavMeshAgent& a = *agents[i];
+        NavMeshAgent& a = *agents[i];
+        if (a.steering == NavSteering::Follow && a.onMesh_) {
+            members = true;
+            prepareFollow(a, dt);
+            // Who would like to search a way round; the budget is shared out afterwards.
+            wantsPlan[i] = a.hasDestination_ && a.targetValid_ && !a.isStopped &&
+                           a.blockedTime_ > kBlockedDelay && a.cornerIndex_ >= a.cornerCount_ &&
+                           a.planWait_ <= 0.0f;
+        }
         px[i] = a.position_.x;
         pz[i] = a.position_.z;
         vx[i] = a.velocity_.x;
@@ -128,6 +152,7 @@ void NavMeshWorld::Impl::buildGrid() {
         movable[i] = a.steering == NavSteering::Follow && a.updatePosition ? (resting ? 2 : 1) : 0;
         grow(i);
     }
+    if (!members) return false;
     for (std::size_t k = 0; k < circles.size(); ++k) {
         const std::size_t it = n + k;
         px[it] = circles[k].x;
@@ -193,6 +218,7 @@ void NavMeshWorld::Impl::buildGrid() {
     // Placing moved every start one cell on; shift them back.
     for (std::size_t c = cells; c > 0; --c) g.start[c] = g.start[c - 1];
     g.start[0] = 0;
+    return true;
 }
 
 void NavMeshWorld::Impl::pushOutOfCircles(float& x, float& z, float r) const {
@@ -221,33 +247,12 @@ void NavMeshWorld::Impl::pushOutOf(float& x, float& z, float r, const int* ids, 
 }
 
 void NavMeshWorld::Impl::stepFollow(float dt) {
-    bool any = false;
-    for (const NavMeshAgent* a : agents)
-        if (a->steering == NavSteering::Follow && a->onMesh_) any = true;
-    if (!any) return;
-    buildGrid();
+    // One pass over the agents gathers the grid's items and brings members' targets and
+    // detour corners up to date.
+    if (!buildGrid(dt)) return;
     const Grid& g = grid;
     const std::size_t n = agents.size();
 
-    // First the targets and detour corners, and who would like to search a way round.
-    wantsPlan.assign(n, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-        NavMeshAgent& a = *agents[i];
-        if (a.steering != NavSteering::Follow || !a.onMesh_) continue;
-        if (a.destinationDirty_) retargetFollow(a);
-        a.planWait_ = std::max(0.0f, a.planWait_ - dt);
-        if (a.cornerIndex_ < a.cornerCount_) {
-            a.detourAge_ += dt;
-            const float reach = std::max(0.3f, a.radius);
-            while (a.cornerIndex_ < a.cornerCount_ && flat(a.position_, a.corners_[a.cornerIndex_]) < reach)
-                ++a.cornerIndex_;
-            if (a.detourAge_ > kDetourLife || flat(a.detourGoal_, a.target_) > kTargetJump)
-                a.cornerCount_ = a.cornerIndex_ = 0;
-        }
-        wantsPlan[i] = a.hasDestination_ && a.targetValid_ && !a.isStopped &&
-                       a.blockedTime_ > kBlockedDelay && a.cornerIndex_ >= a.cornerCount_ &&
-                       a.planWait_ <= 0.0f;
-    }
     // The searches of a step go round the members in turn, so none waits for ever.
     if (detourCursor >= n) detourCursor = 0;
     int granted = 0;

@@ -86,7 +86,8 @@ struct NavMeshWorld::Impl {
     void retargetFollow(NavMeshAgent& a);
     void planDetour(NavMeshAgent& a);
     void stepFollow(float dt);
-    void buildGrid();
+    void prepareFollow(NavMeshAgent& a, float dt);
+    bool buildGrid(float dt); // false when no member is on the mesh
     void pushOutOfCircles(float& x, float& z, float r) const;
     void pushOutOf(float& x, float& z, float r, const int* ids, int count) const;
 
