@@ -9,7 +9,7 @@ namespace throng {
 
 // Planned: path planning through the crowd planner (leaders).
 // Follow: lean steering for crowd members: slide along the mesh towards the destination,
-// kept apart from one another on a grid and out of obstacle circles.
+// kept apart from one another, turning aside from oncoming ones, out of obstacle circles.
 enum class NavSteering { Planned, Follow };
 
 // Walks its own object over the navigation mesh towards a destination.

@@ -1,9 +1,11 @@
 // Lean steering for crowd members: straight towards the destination over the mesh surface,
-// kept apart on a hashed grid, turned aside from oncoming neighbours, out of obstacle circles.
+// kept apart on a grid over the crowd, turned aside from oncoming neighbours, out of obstacle
+// circles.
 // One surface query per member and step at most, usually none (the move stays inside the
 // member's polygon, and level polygons need no height query).
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/core/scene.h"
 #include "platform/nav/nav_world_impl.h"
@@ -15,7 +17,7 @@ namespace {
 constexpr float kTargetJump = 4.0f;   // farther target moves are snapped afresh, not slid
 constexpr float kSlideSlack = 0.25f;  // a slid target this far short of the wish is re-snapped
 constexpr float kPushShare = 0.35f;   // part of an overlap each member resolves per step
-constexpr float kYieldShare = 1.6f;   // of the push, taken by a resting member from one on its way
+constexpr float kYieldShare = 1.6f;   // pushes a resting member takes from one on its way (of two)
 constexpr float kRestSpeed = 0.3f;    // members wanting slower than this are resting on their spot
 constexpr float kBlockedDelay = 0.1f; // held up this long: look for a way round
 constexpr float kBlockedSpeed = 0.5f; // slower seeks than this are not held up, just arriving
@@ -77,8 +79,16 @@ void NavMeshWorld::Impl::planDetour(NavMeshAgent& a) {
     a.detourGoal_ = a.target_;
     a.blockedTime_ = 0.0f;
     a.planWait_ = kPlanWait; // unless corners turn up below
+    // Most hold-ups in a crowd are other members: when the straight line is open, a cast along
+    // it (much cheaper than a search) says so.
+    float hit = 0.0f, normal[3];
     dtPolyRef path[128];
     int n = 0;
+    if (dtStatusSucceed(
+            query->raycast(a.poly_, &a.position_.x, &a.target_.x, &filter, &hit, normal, path, &n, 128)) &&
+        hit > 1.0f)
+        return;
+    n = 0;
     if (dtStatusFailed(
             query->findPath(a.poly_, a.targetPoly_, &a.position_.x, &a.target_.x, &filter, path, &n, 128)) ||
         n == 0)
@@ -194,7 +204,8 @@ bool NavMeshWorld::Impl::buildGrid(float dt) {
             continue;
         }
         const int x0 = col(px[it] - r), x1 = col(px[it] + r), z0 = row(pz[it] - r), z1 = row(pz[it] + r);
-        if ((x1 - x0 + 1) * (z1 - z0 + 1) > kCellsPerItem * 64) {
+        // A circle over most of the arena would fill the grid: everyone checks it instead.
+        if (static_cast<std::int64_t>(x1 - x0 + 1) * (z1 - z0 + 1) > kCellsPerItem * 64) {
             g.wide.push_back(static_cast<int>(it));
             continue;
         }
