@@ -324,6 +324,6 @@ BENCHMARK(BM_SmallMatchStep)
     ->ArgNames({"side", "followLeader"})
     ->ArgsProduct({{100, 400, 1200}, {0, 1}})
     ->Unit(benchmark::kMicrosecond)
-    ->MinTime(1.0);
+    ->Iterations(200000); // one call: the large map takes seconds to build
 
 } // namespace
