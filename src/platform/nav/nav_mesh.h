@@ -35,7 +35,8 @@ struct NavBuildInput {
 // The mesh is one Recast tile over the ground with every house footprint cut out (walls,
 // floor inside and roof alike), kept an agent radius away from the walls. Planned agents
 // walk paths on DetourCrowd; Follow agents (crowd members) steer straight at their targets
-// over the surface, kept apart on a grid, and search a path only when a wall holds them up.
+// over the surface, kept apart on a grid over the crowd, turn aside from oncoming neighbours,
+// and search a path only when walls or other agents keep holding them up.
 // Agents and obstacles register themselves while enabled; each physics step moves every
 // agent in creation order, so the same inputs always give the same positions.
 class NavMeshWorld : public SceneSystem {
