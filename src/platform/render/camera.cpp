@@ -40,6 +40,9 @@ std::optional<Vec2> project(const glm::mat4& viewProjection, const Vec3& world, 
     const glm::vec4 clip = viewProjection * glm::vec4(world, 1.0f);
     if (clip.w <= 0.01f) return std::nullopt;
     const Vec2 ndc(clip.x / clip.w, clip.y / clip.w);
+    // Far outside the view, close to the camera's plane, the screen stretches without bound: a
+    // house off to the side would come out thousands of pixels wide and cover the picture.
+    if (std::abs(ndc.x) > kOverlayReach || std::abs(ndc.y) > kOverlayReach) return std::nullopt;
     return Vec2((ndc.x * 0.5f + 0.5f) * screen.x, (0.5f - ndc.y * 0.5f) * screen.y);
 }
 

@@ -27,7 +27,12 @@ private:
 // (the scene's own camera), with a vertical field of view in degrees.
 glm::mat4 viewProjection(const Vec3& eye, const Quat& rotation, float fovDegrees, float aspect);
 
-// A world point on screen, in pixels from the top left; none when it is behind the camera.
+// How far from the screen's centre a projected point still counts, in half-screens (1 is the
+// edge): what is drawn around one just outside (a ring, a puff) may reach into the picture.
+constexpr float kOverlayReach = 1.5f;
+
+// A world point on screen, in pixels from the top left; none when it is behind the camera or
+// further outside the view than `kOverlayReach`.
 std::optional<Vec2> project(const glm::mat4& viewProjection, const Vec3& world, Vec2 screen);
 
 } // namespace throng::render
