@@ -6,6 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libbenchmark-dev
   nlohmann-json3-dev libglm-dev librecast-dev
+  libsdl2-dev libimgui-dev libstb-dev libgl-dev libegl-dev xvfb xauth fonts-dejavu-core
 )
 
 missing=()

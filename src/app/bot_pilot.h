@@ -5,6 +5,7 @@
 #include "platform/core/math.h"
 #include "platform/core/random.h"
 #include "platform/core/ref.h"
+#include <cstdint>
 
 namespace throng {
 
@@ -58,5 +59,10 @@ private:
     double nextWander_ = 0.0;
     bool collected_ = false;
 };
+
+// The seed of the bot's own draws in one match of a run.
+inline std::uint64_t botSeed(std::uint64_t runSeed, int match) {
+    return runSeed ^ 0x9e3779b97f4a7c15ull ^ static_cast<std::uint64_t>(match);
+}
 
 } // namespace throng

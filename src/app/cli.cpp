@@ -7,15 +7,17 @@ namespace throng {
 std::string usageLine() {
     return "usage: throng [--headless] [--bot] [--seed S] [--level FILE] [--profile DIR] [--matches N] "
            "[--input FILE] [--record FILE] [--summary FILE] [--timeline FILE] [--report N [--jobs J] "
-           "[--report-json FILE]] [--timing] [--log] [--help] [--version]";
+           "[--report-json FILE]] [--timing] [--fullscreen] [--screenshot FILE [--frames N]] [--log] "
+           "[--help] "
+           "[--version]";
 }
 
 std::string helpText() {
     return usageLine() +
            "\n"
            "\n"
-           "  --headless      play without a window\n"
-           "  --bot           a bot plays the stick (headless runs)\n"
+           "  --headless      play without a window (without it, the game opens one)\n"
+           "  --bot           a bot plays the stick\n"
            "  --seed S        seed of the random source (a whole number; the same seed replays "
            "the same match)\n"
            "  --level FILE    level file to play (default: the bundled arena)\n"
@@ -31,6 +33,9 @@ std::string helpText() {
            "  --jobs J        worker threads of a report (default: one per core)\n"
            "  --report-json FILE  write the report as JSON too\n"
            "  --timing        print wall-clock figures at the end\n"
+           "  --fullscreen    open the window full screen (F11 switches)\n"
+           "  --screenshot FILE  render N frames, save the last one as a PNG and quit\n"
+           "  --frames N      frames for --screenshot (default 300)\n"
            "  --log           mirror the debug log to stderr\n"
            "  --help          show this help\n"
            "  --version       show the version\n";
@@ -38,6 +43,7 @@ std::string helpText() {
 
 ParseResult parseCommandLine(const std::vector<std::string>& args) {
     ParseResult r;
+    bool framesGiven = false;
     auto fail = [&](std::string message) {
         r.error = std::move(message);
         return r;
@@ -97,6 +103,21 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             slot = *v;
         } else if (a == "--timing") {
             r.options.timing = true;
+        } else if (a == "--fullscreen") {
+            r.options.fullscreen = true;
+        } else if (a == "--screenshot") {
+            const std::string* v = value("FILE");
+            if (!v || v->empty()) return fail("--screenshot needs a file");
+            r.options.screenshot = *v;
+        } else if (a == "--frames") {
+            const std::string* v = value("N");
+            int frames = 0;
+            const auto [end, ec] = v ? std::from_chars(v->data(), v->data() + v->size(), frames)
+                                     : std::from_chars_result{nullptr, std::errc::invalid_argument};
+            if (!v || ec != std::errc() || end != v->data() + v->size() || frames < 1)
+                return fail("--frames expects a whole number of at least 1, got '" + (v ? *v : "") + "'");
+            r.options.frames = frames;
+            framesGiven = true;
         } else {
             return fail("unknown option '" + a + "'");
         }
@@ -109,6 +130,9 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             "--report-json only");
     if (!r.options.report && (r.options.jobs || r.options.reportJson))
         return fail("--jobs and --report-json go with --report");
+    if (framesGiven && !r.options.screenshot) return fail("--frames goes with --screenshot");
+    if (r.options.headless && (r.options.screenshot || r.options.fullscreen))
+        return fail("--screenshot and --fullscreen need the window; leave out --headless");
     return r;
 }
 

@@ -24,8 +24,11 @@ struct Options {
     std::optional<std::filesystem::path> timeline; // a crowd chart (SVG) per match
     int report = 0;                                // a balance report over this many matches
     std::optional<std::filesystem::path> reportJson;
-    int jobs = 0;        // worker threads of a report; 0: one per core
-    bool timing = false; // wall-clock figures at the end (the only output that varies)
+    int jobs = 0;            // worker threads of a report; 0: one per core
+    bool timing = false;     // wall-clock figures at the end (the only output that varies)
+    bool fullscreen = false; // window only
+    std::optional<std::filesystem::path> screenshot; // window only: write the last frame as a PNG
+    int frames = 300;                                // with --screenshot: frames to render
 };
 
 struct ParseResult {

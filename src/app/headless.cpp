@@ -74,7 +74,8 @@ bool writeFile(const std::filesystem::path& file, const std::string& text, std::
 // One run: one or more matches through the real scene reload, on a context whose store and
 // services the caller has set up. `out` may be null for a quiet run (the report).
 struct Session {
-    Session(const LevelData& l, const Options& o, const InputScript* s, std::ostream* output, std::ostream& errors)
+    Session(const LevelData& l, const Options& o, const InputScript* s, std::ostream* output,
+            std::ostream& errors)
         : level(l), options(o), script(s), out(output), err(errors) {}
 
     const LevelData& level;
@@ -112,7 +113,7 @@ struct Session {
             if (!options.bot) return;
             auto& bot = s.createObject("BotPilot").addComponent<BotPilot>();
             bot.pilot = &pilot;
-            bot.choices.reseed(options.seed ^ 0x9e3779b97f4a7c15ull ^ static_cast<std::uint64_t>(match));
+            bot.choices.reseed(botSeed(options.seed, match));
             bot.stick = built.stick;
             bot.leader = &built.player->transform();
             bot.mapMin = level.mapMin;

@@ -4,6 +4,7 @@
 
 #include "app/cli.h"
 #include "app/headless.h"
+#include "app/window.h"
 
 int main(int argc, char** argv) {
     using namespace throng;
@@ -21,6 +22,10 @@ int main(int argc, char** argv) {
         std::cout << "throng " << THRONG_VERSION << "\n";
         return 0;
     }
-    if (!options.headless) std::cerr << "throng: this build has no window yet; playing headless\n";
-    return playHeadless(options, std::cout, std::cerr).exitCode;
+    if (options.headless) return playHeadless(options, std::cout, std::cerr).exitCode;
+    if (!displayAvailable()) {
+        std::cerr << kNoDisplayMessage;
+        return 1;
+    }
+    return playWindowed(options, std::cout, std::cerr);
 }

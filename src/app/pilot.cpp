@@ -17,6 +17,12 @@ std::string_view buttonObjectName(std::string_view button) {
     return {};
 }
 
+std::string_view buttonScriptName(std::string_view objectName) {
+    for (const std::string& b : inputButtons())
+        if (buttonObjectName(b) == objectName) return b;
+    return {};
+}
+
 void Pilot::awake() {
     loadedAt_ = time().time;
     if (script) steps_ = script->forMatch(match);
@@ -41,6 +47,24 @@ bool Pilot::press(std::string_view button) {
     GameObject* go = scene().find(name);
     Button* b = go ? go->getComponent<Button>() : nullptr;
     return b && b->click();
+}
+
+void Pilot::steer(float horizontal, float vertical) {
+    if (!stick) return;
+    stick->setAxes(horizontal, vertical);
+    recordStick();
+}
+
+void Pilot::recordStick() {
+    if (!stick || (stick->horizontal() == recordedH_ && stick->vertical() == recordedV_)) return;
+    recordedH_ = stick->horizontal();
+    recordedV_ = stick->vertical();
+    InputStep step;
+    step.kind = InputStep::Kind::Stick;
+    step.at = matchTime();
+    step.horizontal = recordedH_;
+    step.vertical = recordedV_;
+    record(std::move(step));
 }
 
 void Pilot::record(InputStep step) {
@@ -79,16 +103,7 @@ void Pilot::lateUpdate() {
         record(std::move(step));
         press(button);
     }
-    if (stick && (stick->horizontal() != recordedH_ || stick->vertical() != recordedV_)) {
-        recordedH_ = stick->horizontal();
-        recordedV_ = stick->vertical();
-        InputStep step;
-        step.kind = InputStep::Kind::Stick;
-        step.at = now;
-        step.horizontal = recordedH_;
-        step.vertical = recordedV_;
-        record(std::move(step));
-    }
+    recordStick();
 }
 
 } // namespace throng

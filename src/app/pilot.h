@@ -26,6 +26,9 @@ public:
 
     // A press at the end of this frame (the bot, the window).
     void request(std::string button);
+    // The stick from outside the frame (the window, between frames): recorded now, so a replay
+    // that sets it at the end of this frame gives the next physics steps the same values.
+    void steer(float horizontal, float vertical);
     // Presses a button by its script name now; false when it is hidden or unknown.
     bool press(std::string_view button);
     bool resultsShown() const;
@@ -37,6 +40,7 @@ public:
 
 private:
     void record(InputStep step);
+    void recordStick();
 
     std::vector<InputStep> steps_;
     std::size_t next_ = 0;
@@ -47,7 +51,8 @@ private:
     float recordedH_ = 0.0f, recordedV_ = 0.0f;
 };
 
-// The scene object a script's button name presses.
+// The scene object a script's button name presses, and back; empty when there is none.
 std::string_view buttonObjectName(std::string_view button);
+std::string_view buttonScriptName(std::string_view objectName);
 
 } // namespace throng

@@ -39,6 +39,17 @@ TEST(CommandLine, UnderstandsTheRunFlags) {
     EXPECT_EQ(report.options.jobs, 4);
 }
 
+TEST(CommandLine, WindowFlags) {
+    const ParseResult r =
+        parseCommandLine({"--bot", "--screenshot", "out.png", "--frames", "12", "--fullscreen"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.options.screenshot->string(), "out.png");
+    EXPECT_EQ(r.options.frames, 12);
+    EXPECT_TRUE(r.options.fullscreen);
+    EXPECT_TRUE(r.options.bot);
+    EXPECT_FALSE(r.options.headless);
+}
+
 TEST(CommandLine, RejectsWhatItDoesNotUnderstand) {
     struct Case {
         std::vector<std::string> args;
@@ -62,6 +73,12 @@ TEST(CommandLine, RejectsWhatItDoesNotUnderstand) {
         {{"--report", "3", "--matches", "2"}, "--report plays its own bot matches"},
         {{"--report", "3", "--profile", "/tmp/p"}, "--report plays its own bot matches"},
         {{"--jobs", "2"}, "--jobs and --report-json go with --report"},
+        {{"--screenshot"}, "--screenshot needs a file"},
+        {{"--screenshot", "a.png", "--frames", "0"}, "at least 1"},
+        {{"--screenshot", "a.png", "--frames", "many"}, "whole number"},
+        {{"--frames", "10"}, "--frames goes with --screenshot"},
+        {{"--headless", "--screenshot", "a.png"}, "need the window"},
+        {{"--headless", "--fullscreen"}, "need the window"},
     };
     for (const Case& c : cases) {
         const ParseResult r = parseCommandLine(c.args);
@@ -103,6 +120,24 @@ TEST(CommandLine, BinaryExitCodes) {
 
     Outcome badSeed = runBinary("--headless --seed banana");
     EXPECT_EQ(badSeed.code, 2);
+}
+
+// Without a display the game says how to play headless instead of failing obscurely.
+TEST(CommandLine, NoDisplayTellsHowToPlayHeadless) {
+    const char* binary = std::getenv("THRONG_BINARY");
+    if (!binary) GTEST_SKIP() << "THRONG_BINARY not set";
+    for (const char* args : {"", "--bot", "--screenshot x.png"}) {
+        const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ") +
+                                    binary + " " + args + " 2>&1";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        std::string output;
+        std::array<char, 256> buf{};
+        while (std::fgets(buf.data(), buf.size(), pipe)) output += buf.data();
+        const int status = ::pclose(pipe);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << args;
+        EXPECT_NE(output.find("no display"), std::string::npos) << args << ": " << output;
+        EXPECT_NE(output.find("throng --headless"), std::string::npos) << args << ": " << output;
+    }
 }
 
 } // namespace

@@ -46,7 +46,9 @@ TEST(HeadlessMatch, PlaysToTheEndOfTheClockWithOneLinePerSecond) {
         std::istringstream words(line);
         int second = 0;
         std::string unit;
-        if (words >> second >> unit && unit == "s") EXPECT_EQ(second, next++) << output;
+        if (words >> second >> unit && unit == "s") {
+            EXPECT_EQ(second, next++) << output;
+        }
     }
     EXPECT_GT(next, 3) << output;
     EXPECT_NE(output.find("levels played 1"), std::string::npos);

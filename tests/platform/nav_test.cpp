@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -284,6 +285,62 @@ TEST_F(NavFixture, AgentsKeepOutOfObstacleCircles) {
     EXPECT_GT(follow.transform().position().x, 5.0f);
 }
 
+// Circles of every size keep members out, however many other members share the grid (small
+// circles sit in one grid cell, large ones in many).
+TEST_F(NavFixture, ObstacleCirclesOfAnySizeKeepMembersOut) {
+    ASSERT_TRUE(world.build(NavBuildInput{}));
+    for (int i = 0; i < 40; ++i)
+        agent(Vec3(-40.0f + static_cast<float>(i % 8), 0, 40.0f - static_cast<float>(i / 8)),
+              NavSteering::Follow);
+    for (const float radius : {0.3f, 2.0f, 9.0f}) {
+        GameObject& rock = scene.createObject("rock");
+        rock.transform().setPosition(Vec3(0, 0, 0.2f));
+        rock.addComponent<NavMeshObstacle>().radius = radius;
+        const float lane = 0.3f;
+        NavMeshAgent& a = agent(Vec3(-(radius + 8.0f), 0, lane), NavSteering::Follow);
+        scene.birth();
+        float closest = 1e9f;
+        for (int i = 0; i < 60 * 8; ++i) {
+            a.setDestination(Vec3(radius + 8.0f, 0, lane));
+            scene.tick(kFrame);
+            closest = std::min(closest, flatDistance(a.transform().position(), Vec3(0, 0, 0.2f)));
+        }
+        EXPECT_GE(closest, radius + 0.5f - 0.05f) << "radius " << radius;
+        EXPECT_GT(a.transform().position().x, radius) << "radius " << radius; // got past it
+        rock.setActive(false);
+        a.gameObject().setActive(false);
+    }
+}
+
+// A block of members sent through a house to the other side: the ones held up by the wall or
+// by the members in front of them all find their way round in bounded time, late ones included.
+TEST_F(NavFixture, MembersWalledInBehindAHouseAllGetRound) {
+    ASSERT_TRUE(world.build(oneHouse()));
+    std::vector<NavMeshAgent*> crowd;
+    std::vector<Vec3> goals;
+    for (int i = 0; i < 100; ++i) {
+        const float x = -7.0f - 1.1f * static_cast<float>(i / 10),
+                    z = -5.0f + 1.1f * static_cast<float>(i % 10);
+        crowd.push_back(&agent(Vec3(x, 0, z), NavSteering::Follow, 6.0f));
+        goals.push_back(Vec3(-x, 0, z));
+    }
+    scene.birth();
+    for (int f = 0; f < 60 * 14; ++f) {
+        for (std::size_t i = 0; i < crowd.size(); ++i) crowd[i]->setDestination(goals[i]);
+        scene.tick(kFrame);
+    }
+    int arrived = 0;
+    for (std::size_t i = 0; i < crowd.size(); ++i) {
+        const bool there = flatDistance(crowd[i]->transform().position(), goals[i]) < 1.0f;
+        arrived += there;
+        if (!there)
+            ADD_FAILURE() << i << " at " << crowd[i]->transform().position().x << ","
+                          << crowd[i]->transform().position().z;
+        EXPECT_FALSE(insideHouse(crowd[i]->transform().position(), 0.3f)) << i;
+    }
+    EXPECT_EQ(arrived, 100);
+}
+
 // A crowd sent every frame to formation slots that travel with a walking leader.
 struct FormationRun {
     std::vector<Vec3> positions;
@@ -369,6 +426,99 @@ TEST(NavFormation, SameInputsGiveTheSamePositions) {
     const FormationRun b = runFormation(30, 1.5f, 0.5f);
     EXPECT_EQ(a.hash, b.hash);
     EXPECT_EQ(a.positions, b.positions);
+}
+
+// Two crowds whose leaders walk straight at each other and swap places.
+struct CrossingRun {
+    std::vector<Vec3> positions, slots;
+    float worstAtEnd = 0.0f;
+    float settledAt = -1.0f; // seconds until every member stood within 1 unit of its slot
+    bool allOnMesh = true;
+    std::uint64_t hash = 0;
+};
+
+CrossingRun runCrossing(int perCrowd, float seconds) {
+    auto ctx = Context::inMemory();
+    Scene scene(*ctx);
+    NavMeshWorld& world = NavMeshWorld::of(scene);
+    NavBuildInput in;
+    in.obstacles.push_back({Vec3(0, 2, 22), Vec3(3, 2, 3)}); // off the lane, for the mesh's sake
+    EXPECT_TRUE(world.build(in));
+    const float from = 22.0f, speed = 6.0f;
+    GameObject* leaders[2];
+    std::vector<Transform*> slots;
+    std::vector<NavMeshAgent*> members;
+    for (int c = 0; c < 2; ++c) {
+        leaders[c] = &scene.createObject("leader");
+        leaders[c]->transform().setPosition(Vec3(c == 0 ? -from : from, 0, 0));
+        for (int i = 0; i < perCrowd; ++i) {
+            const float r = 0.72f * std::sqrt(static_cast<float>(i) + 1.0f) + 1.0f;
+            const float ang = static_cast<float>(i) * 2.39996f;
+            GameObject& slot = scene.createObject("slot", &leaders[c]->transform());
+            slot.transform().setLocalPosition(Vec3(r * std::cos(ang), 0, r * std::sin(ang)));
+            slots.push_back(&slot.transform());
+            GameObject& go = scene.createObject("member");
+            go.transform().setPosition(slot.transform().position());
+            auto& a = go.addComponent<NavMeshAgent>();
+            a.steering = NavSteering::Follow;
+            a.speed = 9.0f;
+            a.acceleration = 30.0f;
+            members.push_back(&a);
+        }
+    }
+    scene.birth();
+    CrossingRun out;
+    const int walkFrames = static_cast<int>(2.0f * from / speed / kFrame);
+    const int frames = static_cast<int>(seconds / kFrame);
+    for (int f = 0; f < frames; ++f) {
+        if (f < walkFrames) {
+            leaders[0]->transform().setPosition(leaders[0]->transform().position() +
+                                                Vec3(speed * kFrame, 0, 0));
+            leaders[1]->transform().setPosition(leaders[1]->transform().position() -
+                                                Vec3(speed * kFrame, 0, 0));
+        }
+        for (std::size_t i = 0; i < members.size(); ++i) members[i]->setDestination(slots[i]->position());
+        scene.tick(kFrame);
+        float worst = 0.0f;
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            const Vec3 p = members[i]->transform().position();
+            worst = std::max(worst, flatDistance(p, slots[i]->position()));
+            Vec3 snapped;
+            if (!world.samplePosition(p, 0.05f, snapped)) out.allOnMesh = false;
+        }
+        if (f >= walkFrames && worst < 1.0f && out.settledAt < 0.0f)
+            out.settledAt = static_cast<float>(f - walkFrames) * kFrame;
+        out.worstAtEnd = worst;
+    }
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        out.positions.push_back(members[i]->transform().position());
+        out.slots.push_back(slots[i]->position());
+    }
+    out.hash = stateHash(scene);
+    return out;
+}
+
+// Both crowds pass through each other and stand on their slots on the far side soon after
+// their leaders stop, without leaving the mesh.
+TEST(NavFormation, CrowdsCrossingHeadOnReachTheirSlotsOnTheFarSide) {
+    const CrossingRun run = runCrossing(80, 7.4f + 4.0f);
+    EXPECT_GE(run.settledAt, 0.0f) << "worst member still " << run.worstAtEnd << " from its slot";
+    EXPECT_LT(run.settledAt, 3.0f);
+    EXPECT_LT(run.worstAtEnd, 1.0f);
+    EXPECT_TRUE(run.allOnMesh);
+    for (std::size_t i = 0; i < run.positions.size(); ++i) {
+        const bool west = i < run.positions.size() / 2; // the first crowd started in the west
+        EXPECT_EQ(run.positions[i].x > 0.0f, west) << i;
+    }
+}
+
+// Crossing crowds use every part of the steering (pushes, sidesteps, searches for a way
+// round); two runs must still agree to the last bit.
+TEST(NavFormation, CrossingIsRepeatableBitForBit) {
+    const CrossingRun a = runCrossing(60, 5.0f), b = runCrossing(60, 5.0f);
+    ASSERT_EQ(a.positions.size(), b.positions.size());
+    EXPECT_EQ(std::memcmp(a.positions.data(), b.positions.data(), a.positions.size() * sizeof(Vec3)), 0);
+    EXPECT_EQ(a.hash, b.hash);
 }
 
 } // namespace

@@ -9,7 +9,7 @@ namespace throng {
 
 // Planned: path planning through the crowd planner (leaders).
 // Follow: lean steering for crowd members: slide along the mesh towards the destination,
-// kept apart from one another on a grid and out of obstacle circles.
+// kept apart from one another, turning aside from oncoming ones, out of obstacle circles.
 enum class NavSteering { Planned, Follow };
 
 // Walks its own object over the navigation mesh towards a destination.
@@ -66,7 +66,8 @@ private:
     int cornerCount_ = 0;
     int cornerIndex_ = 0;
     float detourAge_ = 0.0f;
-    float blockedTime_ = 0.0f; // Follow: how long walls have been eating its steps
+    float blockedTime_ = 0.0f; // Follow: how long walls or other agents have been eating its steps
+    float planWait_ = 0.0f;    // Follow: after a search found no way round, wait this long
     float pathRemaining_ = 0.0f;
     float paramKey_[5] = {-1, -1, -1, -1, -1}; // Planned: parameters last handed to the planner
     bool hasDestination_ = false;

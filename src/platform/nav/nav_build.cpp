@@ -1,4 +1,5 @@
 // Recast build of the level's mesh: flat ground with house boxes standing on it.
+#include <DetourAlloc.h>
 #include <DetourNavMeshBuilder.h>
 #include <Recast.h>
 
@@ -103,14 +104,35 @@ std::string unusableInput(const NavBuildInput& in) {
 
 } // namespace
 
+namespace {
+bool bake(const NavBuildInput& input, std::vector<unsigned char>& tile, std::string& error);
+} // namespace
+
 bool NavMeshWorld::build(const NavBuildInput& input) {
     Impl& m = *impl_;
     m.dropMesh();
     m.input = input;
     m.buildError.clear();
+    // Every match of a level builds the same mesh: bake it once, then install the baked tile.
+    if (m.bakedTile.empty() || !(m.bakedInput == input)) {
+        m.bakedTile.clear();
+        std::string why;
+        if (!bake(input, m.bakedTile, why)) {
+            m.buildError = why;
+            m.log(("NavMesh build failed: " + why).c_str());
+            return false;
+        }
+        m.bakedInput = input;
+    }
+    return m.install(input);
+}
+
+namespace {
+
+// Recast's pipeline from the level's boxes to one Detour tile, as bytes.
+bool bake(const NavBuildInput& input, std::vector<unsigned char>& tile, std::string& error) {
     auto fail = [&](const std::string& why) {
-        m.buildError = why;
-        m.log(("NavMesh build failed: " + why).c_str());
+        error = why;
         return false;
     };
     if (const std::string bad = unusableInput(input); !bad.empty()) return fail(bad);
@@ -242,8 +264,26 @@ bool NavMeshWorld::build(const NavBuildInput& input) {
     unsigned char* data = nullptr;
     int dataSize = 0;
     if (!dtCreateNavMeshData(&params, &data, &dataSize)) return fail("Detour data");
+    tile.assign(data, data + dataSize);
+    dtFree(data);
+    return true;
+}
+
+} // namespace
+
+bool NavMeshWorld::Impl::install(const NavBuildInput& input) {
+    Impl& m = *this;
+    auto fail = [&](const std::string& why) {
+        m.buildError = why;
+        m.log(("NavMesh build failed: " + why).c_str());
+        return false;
+    };
+    // Detour keeps and frees its own copy of the tile.
+    auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(bakedTile.size()), DT_ALLOC_PERM));
+    if (!data) return fail("Detour data");
+    std::copy(bakedTile.begin(), bakedTile.end(), data);
     std::unique_ptr<dtNavMesh, NavMeshDeleter> mesh(dtAllocNavMesh());
-    if (!mesh || dtStatusFailed(mesh->init(data, dataSize, DT_TILE_FREE_DATA))) {
+    if (!mesh || dtStatusFailed(mesh->init(data, static_cast<int>(bakedTile.size()), DT_TILE_FREE_DATA))) {
         dtFree(data);
         return fail("Detour mesh");
     }

@@ -1,8 +1,11 @@
 // Lean steering for crowd members: straight towards the destination over the mesh surface,
-// kept apart on a uniform grid, out of obstacle circles. One surface query per member and
-// step at most, usually none (the move stays inside the member's polygon).
+// kept apart on a grid over the crowd, turned aside from oncoming neighbours, out of obstacle
+// circles.
+// One surface query per member and step at most, usually none (the move stays inside the
+// member's polygon, and level polygons need no height query).
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/core/scene.h"
 #include "platform/nav/nav_world_impl.h"
@@ -14,9 +17,20 @@ namespace {
 constexpr float kTargetJump = 4.0f;   // farther target moves are snapped afresh, not slid
 constexpr float kSlideSlack = 0.25f;  // a slid target this far short of the wish is re-snapped
 constexpr float kPushShare = 0.35f;   // part of an overlap each member resolves per step
-constexpr float kBlockedDelay = 0.1f; // walled in this long: plan a way round
+constexpr float kYieldShare = 1.6f;   // pushes a resting member takes from one on its way (of two)
+constexpr float kRestSpeed = 0.3f;    // members wanting slower than this are resting on their spot
+constexpr float kBlockedDelay = 0.1f; // held up this long: look for a way round
+constexpr float kBlockedSpeed = 0.5f; // slower seeks than this are not held up, just arriving
 constexpr float kDetourLife = 1.0f;   // a detour is re-planned at most this often
-constexpr int kDetoursPerStep = 48;   // path searches allowed per step, in creation order
+constexpr float kPlanWait = 0.5f;     // the search found the straight way open: others hold it up
+constexpr int kDetoursPerStep = 48;   // path searches allowed per step, shared out in turn
+constexpr float kLook = 1.0f;         // how far beyond contact oncoming neighbours are watched
+constexpr float kHorizon = 0.5f;      // seconds of closing looked ahead
+constexpr float kSidePad = 0.2f;      // clearance beyond contact kept when passing
+constexpr float kSideShare = 0.5f;    // part of the closing speed each of the two turns aside
+constexpr float kSideMax = 0.6f;      // sidestep speed at most, as part of the member's speed
+constexpr int kCellsPerItem = 4;      // grid cells per item at most; sparse crowds get coarser cells
+constexpr int kNearCircles = 16;      // circles kept per member; more fall back to a full scan
 
 float flat(const Vec3& a, const Vec3& b) {
     const float dx = a.x - b.x, dz = a.z - b.z;
@@ -57,15 +71,24 @@ void NavMeshWorld::Impl::retargetFollow(NavMeshAgent& a) {
     }
 }
 
-// Members steer straight at their target; only one whose steps keep running into a wall
-// searches a path, and then follows its corners until it has a clear run again.
+// Members steer straight at their target; only one whose steps keep being eaten (by a wall or
+// by other agents) searches a path, and then follows its corners until it has a clear run.
 void NavMeshWorld::Impl::planDetour(NavMeshAgent& a) {
     a.cornerCount_ = a.cornerIndex_ = 0;
     a.detourAge_ = 0.0f;
     a.detourGoal_ = a.target_;
     a.blockedTime_ = 0.0f;
+    a.planWait_ = kPlanWait; // unless corners turn up below
+    // Most hold-ups in a crowd are other members: when the straight line is open, a cast along
+    // it (much cheaper than a search) says so.
+    float hit = 0.0f, normal[3];
     dtPolyRef path[128];
     int n = 0;
+    if (dtStatusSucceed(
+            query->raycast(a.poly_, &a.position_.x, &a.target_.x, &filter, &hit, normal, path, &n, 128)) &&
+        hit > 1.0f)
+        return;
+    n = 0;
     if (dtStatusFailed(
             query->findPath(a.poly_, a.targetPoly_, &a.position_.x, &a.target_.x, &filter, path, &n, 128)) ||
         n == 0)
@@ -78,50 +101,147 @@ void NavMeshWorld::Impl::planDetour(NavMeshAgent& a) {
     // Keep the corners between the start and the end; the end is the target itself.
     for (int i = 1; i < count - 1 && a.cornerCount_ < 4; ++i)
         a.corners_[a.cornerCount_++] = Vec3(pts[i * 3], pts[i * 3 + 1], pts[i * 3 + 2]);
+    if (a.cornerCount_ > 0) a.planWait_ = 0.0f;
 }
 
-void NavMeshWorld::Impl::buildGrid() {
-    const std::size_t n = agents.size();
-    px.resize(n);
-    pz.resize(n);
-    rad.resize(n);
+// A member's target follows its destination, and its detour corners are ticked off or dropped.
+void NavMeshWorld::Impl::prepareFollow(NavMeshAgent& a, float dt) {
+    if (a.destinationDirty_) retargetFollow(a);
+    a.planWait_ = std::max(0.0f, a.planWait_ - dt);
+    if (a.cornerIndex_ < a.cornerCount_) {
+        a.detourAge_ += dt;
+        const float reach = std::max(0.3f, a.radius);
+        while (a.cornerIndex_ < a.cornerCount_ && flat(a.position_, a.corners_[a.cornerIndex_]) < reach)
+            ++a.cornerIndex_;
+        if (a.detourAge_ > kDetourLife || flat(a.detourGoal_, a.target_) > kTargetJump)
+            a.cornerCount_ = a.cornerIndex_ = 0;
+    }
+}
+
+bool NavMeshWorld::Impl::buildGrid(float dt) {
+    const std::size_t n = agents.size(), items = n + circles.size();
+    px.resize(items);
+    pz.resize(items);
+    vx.resize(items);
+    vz.resize(items);
+    rad.resize(items);
     movable.resize(n);
-    float maxR = 0.0f;
+    float lox = 0.0f, loz = 0.0f, hix = 0.0f, hiz = 0.0f;
+    bool first = true;
+    int taking = 0;
+    auto grow = [&](std::size_t it) {
+        const float r = rad[it];
+        if (r < 0.0f) return;
+        ++taking;
+        if (first) {
+            lox = px[it] - r, hix = px[it] + r, loz = pz[it] - r, hiz = pz[it] + r;
+            first = false;
+        }
+        lox = std::min(lox, px[it] - r), hix = std::max(hix, px[it] + r);
+        loz = std::min(loz, pz[it] - r), hiz = std::max(hiz, pz[it] + r);
+    };
+    wantsPlan.assign(n, 0);
+    bool members = false;
     for (std::size_t i = 0; i < n; ++i) {
-        const NavMeshAgent& a = *agents[i];
+        NavMeshAgent& a = *agents[i];
+        if (a.steering == NavSteering::Follow && a.onMesh_) {
+            members = true;
+            prepareFollow(a, dt);
+            // Who would like to search a way round; the budget is shared out afterwards.
+            wantsPlan[i] = a.hasDestination_ && a.targetValid_ && !a.isStopped &&
+                           a.blockedTime_ > kBlockedDelay && a.cornerIndex_ >= a.cornerCount_ &&
+                           a.planWait_ <= 0.0f;
+        }
         px[i] = a.position_.x;
         pz[i] = a.position_.z;
+        vx[i] = a.velocity_.x;
+        vz[i] = a.velocity_.z;
         rad[i] = a.onMesh_ ? std::max(0.0f, a.radius) : -1.0f; // negative: not taking part
-        movable[i] = a.steering == NavSteering::Follow && a.updatePosition;
-        maxR = std::max(maxR, rad[i]);
+        // 0: pushed by no one; 1: on its way; 2: standing where it wants to be.
+        const bool resting = glm::dot(a.desiredVelocity_, a.desiredVelocity_) < kRestSpeed * kRestSpeed;
+        movable[i] = a.steering == NavSteering::Follow && a.updatePosition ? (resting ? 2 : 1) : 0;
+        grow(i);
     }
+    if (!members) return false;
+    for (std::size_t k = 0; k < circles.size(); ++k) {
+        const std::size_t it = n + k;
+        px[it] = circles[k].x;
+        pz[it] = circles[k].z;
+        vx[it] = vz[it] = 0.0f;
+        const NavCircle& c = circles[k];
+        const bool sound = std::isfinite(c.x) && std::isfinite(c.z) && std::isfinite(c.radius);
+        rad[it] = sound ? std::max(0.0f, c.radius) : -1.0f; // a broken circle keeps no one out
+        grow(it);
+    }
+
     Grid& g = grid;
-    g.cell = std::max(0.5f, 2.0f * maxR);
-    g.minX = input.groundMin.x - g.cell;
-    g.minZ = input.groundMin.z - g.cell;
-    g.nx = std::max(1, static_cast<int>((input.groundMax.x - g.minX) / g.cell) + 2);
-    g.nz = std::max(1, static_cast<int>((input.groundMax.z - g.minZ) / g.cell) + 2);
+    const float w = hix - lox, h = hiz - loz;
+    const float area = static_cast<float>(kCellsPerItem) * static_cast<float>(std::max(taking, 1));
+    g.cell = std::max({0.5f, 2.0f * input.agentRadius, std::sqrt(w * h / area)});
+    // Far-flung items (a huge circle, a position far out) must not blow the cell count up.
+    while (w / g.cell > 4.0f * area || h / g.cell > 4.0f * area) g.cell *= 2.0f;
+    g.minX = lox;
+    g.minZ = loz;
+    g.nx = static_cast<int>(w / g.cell) + 1;
+    g.nz = static_cast<int>(h / g.cell) + 1;
+    const float inv = 1.0f / g.cell;
+    auto col = [&](float x) { return std::clamp(static_cast<int>((x - g.minX) * inv), 0, g.nx - 1); };
+    auto row = [&](float z) { return std::clamp(static_cast<int>((z - g.minZ) * inv), 0, g.nz - 1); };
+    g.small = 0.0f;
+    g.raw.clear();
+    g.rawCell.clear();
+    g.wide.clear();
+    g.spans.clear();
+    for (std::size_t it = 0; it < items; ++it) {
+        const float r = rad[it];
+        if (r < 0.0f) continue;
+        Entry e{px[it], pz[it], vx[it], vz[it], r, static_cast<int>(it)};
+        if (r <= 0.5f * g.cell) {
+            // One cell, that of its centre.
+            g.small = std::max(g.small, r);
+            g.raw.push_back(e);
+            g.rawCell.push_back(row(pz[it]) * g.nx + col(px[it]));
+            continue;
+        }
+        const int x0 = col(px[it] - r), x1 = col(px[it] + r), z0 = row(pz[it] - r), z1 = row(pz[it] + r);
+        // A circle over most of the arena would fill the grid: everyone checks it instead.
+        if (static_cast<std::int64_t>(x1 - x0 + 1) * (z1 - z0 + 1) > kCellsPerItem * 64) {
+            g.wide.push_back(static_cast<int>(it));
+            continue;
+        }
+        for (int z = z0; z <= z1; ++z)
+            for (int x = x0; x <= x1; ++x) {
+                e.item = -1 - static_cast<int>(g.spans.size());
+                g.spans.push_back({static_cast<int>(it), x, x0, z0});
+                g.raw.push_back(e);
+                g.rawCell.push_back(z * g.nx + x);
+            }
+    }
+
+    // Counting sort of the entries by cell, keeping item order within a cell.
     const std::size_t cells = static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.nz);
     g.start.assign(cells + 1, 0);
-    g.cellOf.resize(n);
-    g.items.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const int cx = std::clamp(static_cast<int>((px[i] - g.minX) / g.cell), 0, g.nx - 1);
-        const int cz = std::clamp(static_cast<int>((pz[i] - g.minZ) / g.cell), 0, g.nz - 1);
-        g.cellOf[i] = cz * g.nx + cx;
-        if (rad[i] >= 0.0f) ++g.start[static_cast<std::size_t>(g.cellOf[i]) + 1];
-    }
+    for (int c : g.rawCell) ++g.start[static_cast<std::size_t>(c) + 1];
     for (std::size_t c = 0; c < cells; ++c) g.start[c + 1] += g.start[c];
-    g.cursor.assign(g.start.begin(), g.start.end() - 1);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (rad[i] < 0.0f) continue;
-        const std::size_t c = static_cast<std::size_t>(g.cellOf[i]);
-        g.items[static_cast<std::size_t>(g.cursor[c]++)] = static_cast<int>(i);
-    }
+    g.entries.resize(g.raw.size());
+    for (std::size_t e = 0; e < g.raw.size(); ++e)
+        g.entries[static_cast<std::size_t>(g.start[static_cast<std::size_t>(g.rawCell[e])]++)] = g.raw[e];
+    // Placing moved every start one cell on; shift them back.
+    for (std::size_t c = cells; c > 0; --c) g.start[c] = g.start[c - 1];
+    g.start[0] = 0;
+    return true;
 }
 
 void NavMeshWorld::Impl::pushOutOfCircles(float& x, float& z, float r) const {
-    for (const NavCircle& c : circles) {
+    for (std::size_t k = 0; k < circles.size(); ++k) {
+        const int id = static_cast<int>(k);
+        pushOutOf(x, z, r, &id, 1);
+    }
+}
+
+void NavMeshWorld::Impl::pushOutOf(float& x, float& z, float r, const int* ids, int count) const {
+    for (int k = 0; k < count; ++k) {
+        const NavCircle& c = circles[static_cast<std::size_t>(ids[k])];
         const float reach = c.radius + r;
         const float dx = x - c.x, dz = z - c.z;
         if (std::fabs(dx) >= reach || std::fabs(dz) >= reach) continue;
@@ -138,36 +258,32 @@ void NavMeshWorld::Impl::pushOutOfCircles(float& x, float& z, float r) const {
 }
 
 void NavMeshWorld::Impl::stepFollow(float dt) {
-    bool any = false;
-    for (const NavMeshAgent* a : agents)
-        if (a->steering == NavSteering::Follow && a->onMesh_) any = true;
-    if (!any) return;
-    buildGrid();
+    // One pass over the agents gathers the grid's items and brings members' targets and
+    // detour corners up to date.
+    if (!buildGrid(dt)) return;
     const Grid& g = grid;
     const std::size_t n = agents.size();
-    int detours = 0;
+
+    // The searches of a step go round the members in turn, so none waits for ever.
+    if (detourCursor >= n) detourCursor = 0;
+    int granted = 0;
+    for (std::size_t k = 0; k < n && granted < kDetoursPerStep; ++k) {
+        const std::size_t i = (detourCursor + k) % n;
+        if (!wantsPlan[i]) continue;
+        wantsPlan[i] = 2;
+        ++granted;
+        if (granted == kDetoursPerStep) detourCursor = (i + 1) % n;
+    }
+
     for (std::size_t i = 0; i < n; ++i) {
         NavMeshAgent& a = *agents[i];
         if (a.steering != NavSteering::Follow || !a.onMesh_) continue;
-        if (a.destinationDirty_) retargetFollow(a);
 
         // Seek: straight at the target (or the next detour corner), braking so that it comes
         // to rest at the stopping distance without overshooting.
         Vec3 want(0.0f);
-        if (a.cornerIndex_ < a.cornerCount_) {
-            a.detourAge_ += dt;
-            const float reach = std::max(0.3f, a.radius);
-            while (a.cornerIndex_ < a.cornerCount_ && flat(a.position_, a.corners_[a.cornerIndex_]) < reach)
-                ++a.cornerIndex_;
-            if (a.detourAge_ > kDetourLife || flat(a.detourGoal_, a.target_) > kTargetJump)
-                a.cornerCount_ = a.cornerIndex_ = 0;
-        }
         if (a.hasDestination_ && a.targetValid_ && !a.isStopped) {
-            if (a.blockedTime_ > kBlockedDelay && a.cornerIndex_ >= a.cornerCount_ &&
-                detours < kDetoursPerStep) {
-                ++detours;
-                planDetour(a);
-            }
+            if (wantsPlan[i] == 2) planDetour(a);
             const Vec3 aim = a.cornerIndex_ < a.cornerCount_ ? a.corners_[a.cornerIndex_] : a.target_;
             const float tx = aim.x - a.position_.x, tz = aim.z - a.position_.z;
             const float d = std::sqrt(tx * tx + tz * tz);
@@ -191,59 +307,135 @@ void NavMeshWorld::Impl::stepFollow(float dt) {
             if (sx * sx + sz * sz > tx * tx + tz * tz) a.steerVelocity_ = Vec3(tx / dt, 0.0f, tz / dt);
         }
 
-        // Separation from the neighbours' positions at the start of the step, so the result
-        // does not depend on which member moves first.
-        float cx = 0.0f, cz = 0.0f;
+        // Neighbours as they stood and moved at the start of the step, so the result does not
+        // depend on which member moves first: overlaps are pushed apart, and a neighbour on a
+        // closing course makes both turn aside, each to its own side of the pass.
+        float cx = 0.0f, cz = 0.0f, sx = 0.0f, sz = 0.0f;
+        int nearCircles[kNearCircles];
+        int circleCount = 0;
+        bool allCircles = false;
         const float ri = rad[i];
-        const float reach = ri + g.cell * 0.5f;
-        const int x0 = std::clamp(static_cast<int>((px[i] - reach - g.minX) / g.cell), 0, g.nx - 1);
-        const int x1 = std::clamp(static_cast<int>((px[i] + reach - g.minX) / g.cell), 0, g.nx - 1);
-        const int z0 = std::clamp(static_cast<int>((pz[i] - reach - g.minZ) / g.cell), 0, g.nz - 1);
-        const int z1 = std::clamp(static_cast<int>((pz[i] + reach - g.minZ) / g.cell), 0, g.nz - 1);
+        const float ownX = a.steerVelocity_.x, ownZ = a.steerVelocity_.z;
+        auto visit = [&](const Entry& q, int item) {
+            const auto j = static_cast<std::size_t>(item);
+            const bool circle = j >= n;
+            const float minD = ri + q.r;
+            const float dx = px[i] - q.x, dz = pz[i] - q.z;
+            const float d2 = dx * dx + dz * dz;
+            const float watch = minD + kLook;
+            if (circle) {
+                // Kept out after the move; a member heading into one turns aside like from
+                // a neighbour standing still.
+                if (circleCount < kNearCircles)
+                    nearCircles[circleCount++] = static_cast<int>(j - n);
+                else
+                    allCircles = true;
+                if (d2 >= watch * watch) return;
+            } else if (d2 >= watch * watch) {
+                return;
+            } else if (d2 < minD * minD) {
+                // A member on its way shoulders past those already standing on their spots: they
+                // give way more, then step back.
+                const unsigned char mi = movable[i], mj = movable[j];
+                const float share = mj == 0    ? 2.0f * kPushShare
+                                    : mi == mj ? kPushShare
+                                    : mi == 2  ? kYieldShare * kPushShare
+                                               : (2.0f - kYieldShare) * kPushShare;
+                if (d2 < 1e-8f) {
+                    // Stacked on one spot: split along a direction fixed by the pair's order.
+                    const float ang =
+                        (i < j ? 0.0f : 3.14159265f) + static_cast<float>(std::min(i, j) % 16) * 0.3927f;
+                    cx += std::cos(ang) * minD * share;
+                    cz += std::sin(ang) * minD * share;
+                    return;
+                }
+                const float d = std::sqrt(d2);
+                const float push = (minD - d) * share / d;
+                cx += dx * push;
+                cz += dz * push;
+            }
+            // Courses as they moved, except against a circle, where our seek shows the course
+            // better: pressed against it, we hardly move at all. (Against members the seek would
+            // turn a member aside from the ones it must shoulder past into its slot.)
+            const float ux = (circle ? ownX : vx[i]) - q.vx, uz = (circle ? ownZ : vz[i]) - q.vz;
+            const float u2 = ux * ux + uz * uz;
+            const float closing = -(dx * ux + dz * uz);
+            if (u2 < 0.25f || closing <= 0.0f) return;
+            // Time until the gap closes (edge to edge, so large circles count from their rim).
+            const float dist = std::sqrt(d2);
+            const float t = std::max(0.0f, dist - minD) * dist / closing;
+            if (t >= kHorizon) return;
+            const float tc = closing / u2; // closest approach of the centres
+            const float mx = dx + ux * tc, mz = dz + uz * tc;
+            const float m2 = mx * mx + mz * mz, clear = minD + kSidePad;
+            if (m2 >= clear * clear) return;
+            const float m = std::sqrt(m2), u = std::sqrt(u2);
+            // Pass on the side the closest approach already leans to; dead ahead, both keep
+            // to the right of their closing course (opposite sides of the pair).
+            float ex = uz / u, ez = -ux / u;
+            if (m > 1e-3f) {
+                ex = mx / m;
+                ez = mz / m;
+            }
+            const float w = (1.0f - t / kHorizon) * (clear - m) / clear * kSideShare * u;
+            sx += ex * w;
+            sz += ez * w;
+        };
+        const float reach = ri + g.small + kLook;
+        const float inv = 1.0f / g.cell;
+        const int x0 = std::clamp(static_cast<int>((px[i] - reach - g.minX) * inv), 0, g.nx - 1);
+        const int x1 = std::clamp(static_cast<int>((px[i] + reach - g.minX) * inv), 0, g.nx - 1);
+        const int z0 = std::clamp(static_cast<int>((pz[i] - reach - g.minZ) * inv), 0, g.nz - 1);
+        const int z1 = std::clamp(static_cast<int>((pz[i] + reach - g.minZ) * inv), 0, g.nz - 1);
+        const Entry* entries = g.entries.data();
+        const int* start = g.start.data();
         for (int gz = z0; gz <= z1; ++gz) {
-            for (int gx = x0; gx <= x1; ++gx) {
-                const std::size_t c = static_cast<std::size_t>(gz * g.nx + gx);
-                for (int k = g.start[c]; k < g.start[c + 1]; ++k) {
-                    const std::size_t j = static_cast<std::size_t>(g.items[static_cast<std::size_t>(k)]);
-                    if (j == i) continue;
-                    const float minD = ri + rad[j];
-                    const float dx = px[i] - px[j], dz = pz[i] - pz[j];
-                    const float d2 = dx * dx + dz * dz;
-                    if (d2 >= minD * minD) continue;
-                    const float share = movable[j] ? kPushShare : 2.0f * kPushShare;
-                    if (d2 < 1e-8f) {
-                        // Stacked on one spot: split along a direction fixed by the pair's order.
-                        const float ang =
-                            (i < j ? 0.0f : 3.14159265f) + static_cast<float>(std::min(i, j) % 16) * 0.3927f;
-                        cx += std::cos(ang) * minD * share;
-                        cz += std::sin(ang) * minD * share;
-                        continue;
-                    }
-                    const float d = std::sqrt(d2);
-                    const float push = (minD - d) * share / d;
-                    cx += dx * push;
-                    cz += dz * push;
+            // One row of the window is one run of entries.
+            const int end = start[gz * g.nx + x1 + 1];
+            for (int e = start[gz * g.nx + x0]; e < end; ++e) {
+                const Entry& q = entries[e];
+                if (q.item < 0) {
+                    // An item in several cells counts once: in the first cell both squares share.
+                    const Span& sp = g.spans[static_cast<std::size_t>(-1 - q.item)];
+                    if (sp.cx == std::max(x0, sp.ox) && gz == std::max(z0, sp.oz)) visit(q, sp.item);
+                } else if (static_cast<std::size_t>(q.item) != i) {
+                    visit(q, q.item);
                 }
             }
+        }
+        for (int w : g.wide) {
+            if (static_cast<std::size_t>(w) == i) continue;
+            const auto j = static_cast<std::size_t>(w);
+            visit(Entry{px[j], pz[j], vx[j], vz[j], rad[j], w}, w);
         }
         const float cl = std::sqrt(cx * cx + cz * cz);
         if (cl > ri) {
             cx *= ri / cl;
             cz *= ri / cl;
         }
+        const float sl = std::sqrt(sx * sx + sz * sz), sideMax = kSideMax * std::max(a.speed, 0.0f);
+        if (sl > sideMax) {
+            sx *= sideMax / sl;
+            sz *= sideMax / sl;
+        }
 
         const Vec3 from = a.position_;
-        float nx = from.x + a.steerVelocity_.x * dt + cx;
-        float nz = from.z + a.steerVelocity_.z * dt + cz;
-        if (!circles.empty()) pushOutOfCircles(nx, nz, ri);
+        float nx = from.x + (a.steerVelocity_.x + sx) * dt + cx;
+        float nz = from.z + (a.steerVelocity_.z + sz) * dt + cz;
+        // The grid search covered circles within reach of the start; a longer move checks all.
+        const float mvx = nx - from.x, mvz = nz - from.z;
+        if (allCircles || mvx * mvx + mvz * mvz > kLook * kLook)
+            pushOutOfCircles(nx, nz, ri);
+        else if (circleCount > 0)
+            pushOutOf(nx, nz, ri, nearCircles, circleCount);
         dtPolyRef ref = a.poly_;
         const Vec3 to = slide(ref, from, Vec3(nx, from.y, nz));
         a.poly_ = ref;
-        // Steps that walls cut short mean the straight line is blocked.
-        const float wantX = nx - from.x, wantZ = nz - from.z;
-        const float wanted2 = wantX * wantX + wantZ * wantZ;
-        const float gotX = to.x - from.x, gotZ = to.z - from.z;
-        if (wanted2 > 1e-6f && gotX * gotX + gotZ * gotZ < 0.25f * wanted2)
+        // A seek that keeps losing most of its way (to walls, circles or other agents) is held up.
+        const float seekX = a.steerVelocity_.x * dt, seekZ = a.steerVelocity_.z * dt;
+        const float seek2 = seekX * seekX + seekZ * seekZ;
+        const float made = (to.x - from.x) * seekX + (to.z - from.z) * seekZ;
+        if (seek2 > kBlockedSpeed * kBlockedSpeed * dt * dt && made < 0.5f * seek2)
             a.blockedTime_ += dt;
         else
             a.blockedTime_ = std::max(0.0f, a.blockedTime_ - dt);

@@ -183,11 +183,10 @@ bool NavMeshWorld::Impl::snapAgent(NavMeshAgent& a, const Vec3& p) {
     return true;
 }
 
-bool NavMeshWorld::Impl::pointInPoly(dtPolyRef ref, float x, float z) const {
-    const dtMeshTile* tile = nullptr;
-    const dtPoly* poly = nullptr;
-    if (!ref || dtStatusFailed(mesh->getTileAndPolyByRef(ref, &tile, &poly))) return false;
-    // Convex polygon: the point is inside when it is on the same side of every edge.
+namespace {
+
+// Convex polygon: the point is inside when it is on the same side of every edge.
+bool insidePoly(const dtMeshTile* tile, const dtPoly* poly, float x, float z) {
     const int n = poly->vertCount;
     bool pos = false, neg = false;
     for (int i = 0, j = n - 1; i < n; j = i++) {
@@ -201,14 +200,50 @@ bool NavMeshWorld::Impl::pointInPoly(dtPolyRef ref, float x, float z) const {
     return true;
 }
 
+// Most of an arena is level ground: a polygon whose corners and detail points all stand at
+// one height needs no surface query.
+bool levelHeight(const dtMeshTile* tile, const dtPoly* poly, float& y) {
+    const float y0 = tile->verts[poly->verts[0] * 3 + 1];
+    for (int i = 1; i < poly->vertCount; ++i)
+        if (tile->verts[poly->verts[i] * 3 + 1] != y0) return false;
+    const auto ip = static_cast<std::size_t>(poly - tile->polys);
+    if (tile->detailMeshes) {
+        const dtPolyDetail& pd = tile->detailMeshes[ip];
+        for (unsigned k = 0; k < pd.vertCount; ++k)
+            if (tile->detailVerts[(pd.vertBase + k) * 3 + 1] != y0) return false;
+    }
+    y = y0;
+    return true;
+}
+
+} // namespace
+
+bool NavMeshWorld::Impl::pointInPoly(dtPolyRef ref, float x, float z) const {
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    if (!ref || dtStatusFailed(mesh->getTileAndPolyByRef(ref, &tile, &poly))) return false;
+    return insidePoly(tile, poly, x, z);
+}
+
 float NavMeshWorld::Impl::heightAt(dtPolyRef ref, const Vec3& p) const {
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    if (!ref || dtStatusFailed(mesh->getTileAndPolyByRef(ref, &tile, &poly))) return p.y;
     float h = p.y;
-    if (ref && dtStatusSucceed(query->getPolyHeight(ref, &p.x, &h))) return h;
+    if (levelHeight(tile, poly, h)) return h;
+    if (dtStatusSucceed(query->getPolyHeight(ref, &p.x, &h))) return h;
     return p.y;
 }
 
 Vec3 NavMeshWorld::Impl::slide(dtPolyRef& ref, const Vec3& from, const Vec3& to) const {
-    if (pointInPoly(ref, to.x, to.z)) return Vec3(to.x, heightAt(ref, to), to.z);
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    if (ref && dtStatusSucceed(mesh->getTileAndPolyByRef(ref, &tile, &poly)) &&
+        insidePoly(tile, poly, to.x, to.z)) {
+        float h = to.y;
+        if (levelHeight(tile, poly, h)) return Vec3(to.x, h, to.z);
+        return Vec3(to.x, heightAt(ref, to), to.z);
+    }
     float result[3];
     dtPolyRef visited[16];
     int count = 0;

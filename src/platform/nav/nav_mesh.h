@@ -19,6 +19,7 @@ class NavMeshObstacle;
 struct NavBox {
     Vec3 center;
     Vec3 halfExtents;
+    friend bool operator==(const NavBox&, const NavBox&) = default;
 };
 
 // What the level hands to the mesh builder: flat ground and the boxes standing on it.
@@ -26,6 +27,7 @@ struct NavBuildInput {
     Vec3 groundMin{-50, 0, -50}, groundMax{50, 0, 50}; // flat walkable ground at groundMin.y
     std::vector<NavBox> obstacles;
     float agentRadius = 0.5f, agentHeight = 2.0f, cellSize = 0.3f, cellHeight = 0.2f;
+    friend bool operator==(const NavBuildInput&, const NavBuildInput&) = default;
 };
 
 // The level's walkable surface and the agents moving on it.
@@ -33,7 +35,8 @@ struct NavBuildInput {
 // The mesh is one Recast tile over the ground with every house footprint cut out (walls,
 // floor inside and roof alike), kept an agent radius away from the walls. Planned agents
 // walk paths on DetourCrowd; Follow agents (crowd members) steer straight at their targets
-// over the surface, kept apart on a grid, and search a path only when a wall holds them up.
+// over the surface, kept apart on a grid over the crowd, turn aside from oncoming neighbours,
+// and search a path only when walls or other agents keep holding them up.
 // Agents and obstacles register themselves while enabled; each physics step moves every
 // agent in creation order, so the same inputs always give the same positions.
 class NavMeshWorld : public SceneSystem {

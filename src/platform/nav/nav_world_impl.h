@@ -45,19 +45,39 @@ struct NavMeshWorld::Impl {
     std::vector<NavMeshObstacle*> obstacles;
     std::vector<NavCircle> circles;
 
-    // Separation grid, rebuilt every step from the agents' positions.
+    // Follow steering's neighbour grid, rebuilt every step over the bounding box of the agents
+    // and circles only, with at most a few cells per item (sparse crowds get coarser cells),
+    // so its cost follows the crowd, not the map. Agents up to half a cell in radius sit in the
+    // cell of their centre; larger agents and obstacle circles in every cell their square covers.
+    // Items are the agents (by index) and then the circles.
+    struct Entry {
+        float x, z, vx, vz, r;
+        int item; // negative: -1 - index into spans, for an item in several cells
+    };
+    struct Span {
+        int item, cx, ox, oz; // this entry's cell column; the first cell of the item's square
+    };
     struct Grid {
-        float minX = 0, minZ = 0, cell = 1;
+        float cell = 1.0f, minX = 0.0f, minZ = 0.0f;
+        float small = 0.0f; // largest radius kept in a single cell
         int nx = 1, nz = 1;
-        std::vector<int> start; // per cell, offset into items (nx*nz+1)
-        std::vector<int> items; // agent indices sorted by cell
-        std::vector<int> cellOf;
-        std::vector<int> cursor;
+        std::vector<int> start;     // per cell, offset into entries (nx * nz + 1)
+        std::vector<Entry> entries; // sorted by cell, in item order within a cell
+        std::vector<int> wide;      // items too large for cells, checked by everyone
+        std::vector<Span> spans;    // the cells of items that sit in several
+        std::vector<Entry> raw;     // scratch for the sort
+        std::vector<int> rawCell;
     } grid;
-    std::vector<float> px, pz, rad;
-    std::vector<unsigned char> movable;
+    std::vector<float> px, pz, vx, vz, rad;
+    std::vector<unsigned char> movable, wantsPlan;
+    std::size_t detourCursor = 0; // round-robin start of the path-search budget
 
     bool built() const { return mesh != nullptr; }
+    // The last mesh baked, as Detour tile bytes, and what it was baked from.
+    NavBuildInput bakedInput;
+    std::vector<unsigned char> bakedTile;
+    // Puts the baked tile in place as the mesh and its query; snaps the agents onto it.
+    bool install(const NavBuildInput& input);
     // No mesh any more; registered agents wait, off the mesh, for the next build.
     void dropMesh();
     void log(const char* line) const;
@@ -75,8 +95,10 @@ struct NavMeshWorld::Impl {
     void retargetFollow(NavMeshAgent& a);
     void planDetour(NavMeshAgent& a);
     void stepFollow(float dt);
-    void buildGrid();
+    void prepareFollow(NavMeshAgent& a, float dt);
+    bool buildGrid(float dt); // false when no member is on the mesh
     void pushOutOfCircles(float& x, float& z, float r) const;
+    void pushOutOf(float& x, float& z, float r, const int* ids, int count) const;
 
     void ensureCrowd(int needed);
     void resetCrowd();

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <string>
 
 #include "platform/core/component.h"
 #include "platform/render_model/material.h"
@@ -11,6 +12,10 @@ namespace throng {
 // (setSharedMaterial). Switching a renderer off = setEnabled(false).
 class Renderer : public Component {
 public:
+    // The model this renderer shows, by name (see render_model/mesh_names.h). Empty: the window
+    // picks a shape from the object itself (its collider, obstacle radius or name).
+    std::string mesh;
+
     Material& material() { return *material_; }
     const Material& material() const { return *material_; }
     const std::shared_ptr<Material>& sharedMaterial() const { return material_; }

@@ -1,0 +1,263 @@
+#include "app/window.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iomanip>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <thread>
+#include <vector>
+
+#include "app/bot_pilot.h"
+#include "app/input_script.h"
+#include "app/pilot.h"
+#include "app/window_look.h"
+#include "level/level_builder.h"
+#include "platform/core/context.h"
+#include "platform/core/scene.h"
+#include "platform/input/joystick.h"
+#include "platform/input/sdl_input.h"
+#include "platform/render/camera.h"
+#include "platform/render/default_button.h"
+#include "platform/render/gl_hud.h"
+#include "platform/render/gl_scene.h"
+#include "platform/render/gl_window.h"
+#include "platform/render/scene_view.h"
+#include "platform/services/file_services.h"
+#include "platform/ui/camera.h"
+#include "platform/ui/ui.h"
+
+namespace throng {
+
+namespace {
+
+constexpr float kFixedFrame = 1.0f / 60.0f;
+// After a stall (a dragged window, a slow disk) the game catches up by at most this much, so
+// that a long frame never moves crowds so far in one go that they scatter.
+constexpr float kLongestFrame = 1.0f / 20.0f;
+constexpr auto kShortestFrame = std::chrono::microseconds(1'000'000 / 240);
+
+bool envSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * double(v.size() - 1) + 0.5))];
+}
+
+// The scene's cameras project onto the window: their screen is its size in points, the
+// units the HUD is drawn in. Found once per loaded level.
+class CameraFit {
+public:
+    void fit(Scene& scene, Vec2 size, bool rescan = false) {
+        if (rescan || scene.loadCount() != load_) {
+            cameras_.clear();
+            for (const auto& go : scene.objects())
+                for (Camera* c : go->getComponents<Camera>()) cameras_.emplace_back(c);
+            load_ = scene.loadCount();
+        }
+        for (const Ref<Camera>& c : cameras_)
+            if (Camera* camera = c.get()) {
+                camera->pixelWidth = static_cast<int>(size.x);
+                camera->pixelHeight = static_cast<int>(size.y);
+            }
+    }
+
+private:
+    std::vector<Ref<Camera>> cameras_;
+    std::uint64_t load_ = ~0ull;
+};
+
+// Enter and the gamepad's A press the start and collect buttons.
+const std::vector<std::string_view> kConfirmButtons{"Start", "GetButton", "Collect"};
+
+} // namespace
+
+bool displayAvailable() {
+    return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("SDL_VIDEODRIVER");
+}
+
+int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
+    LevelData level;
+    const std::filesystem::path levelFile = options.level.empty() ? defaultLevelFile() : options.level;
+    try {
+        level = loadLevelFile(levelFile);
+    } catch (const LevelError& e) {
+        err << "throng: " << e.what() << "\n";
+        return 1;
+    }
+
+    const bool screenshot = options.screenshot.has_value();
+    std::unique_ptr<render::GlWindow> window;
+    try {
+        render::WindowSettings settings;
+        settings.fullscreen = options.fullscreen;
+        settings.vsync = !screenshot; // a screenshot run renders as fast as it can
+        window = std::make_unique<render::GlWindow>(settings);
+    } catch (const render::WindowError& e) {
+        err << "throng: the window could not be opened (" << e.what() << ").\n"
+            << "To play without a window, run: throng --headless   (add --bot to let the bot steer)\n";
+        return 1;
+    }
+
+    Context ctx;
+    ctx.random.reseed(options.seed);
+    if (options.log) ctx.log.mirrorTo(stderr);
+    const std::filesystem::path profile = options.profile ? *options.profile : Store::defaultFolder();
+    ctx.store.open(profile, &ctx.log);
+    Scene scene(ctx);
+    auto events = std::make_shared<EventLog>(EventLog::inProfile(profile), &ctx.log);
+    events->setClock([&scene] { return scene.time().time; });
+    ctx.analytics = std::make_unique<FileAnalytics>(events);
+    ctx.social = std::make_unique<FileSocial>(events);
+
+    Ref<Pilot> pilot; // this match's; every press and stick change goes through it
+    InputScript recorded;
+    int match = 0;
+    CameraFit cameraFit;
+    scene.setLevel(0, [&](Scene& s) {
+        ++match;
+        const BuiltLevel built = buildLevel(s, level);
+        cameraFit.fit(s, window->size(), true); // before the creation steps, which may read it
+        auto& p = s.createObject("Pilot").addComponent<Pilot>();
+        p.stick = built.stick;
+        p.results = built.pointsTable;
+        p.match = match;
+        p.recording = options.record ? &recorded : nullptr;
+        pilot = &p;
+        if (!options.bot) return;
+        auto& bot = s.createObject("BotPilot").addComponent<BotPilot>();
+        bot.pilot = &p;
+        bot.choices.reseed(botSeed(options.seed, match));
+        bot.stick = built.stick;
+        bot.leader = &built.player->transform();
+        bot.mapMin = level.mapMin;
+        bot.mapMax = level.mapMax;
+    });
+    scene.loadNow(0);
+
+    out << "throng " << THRONG_VERSION << ": " << level.name << ", seed " << options.seed << ", "
+        << window->rendererName() << "\n";
+
+    render::GlScene glScene;
+    render::SceneView view;
+    render::Hud hud;
+    hud.fonts = window->fonts();
+    // A click lands through the pilot at the end of the next frame, as a recording replays it.
+    hud.press = [&pilot](Button& button) {
+        const std::string_view name = buttonScriptName(button.gameObject().name());
+        if (pilot && !name.empty())
+            pilot->request(std::string(name));
+        else
+            button.click();
+    };
+    render::FollowCamera camera;
+    const render::Look look = gameLook();
+    SdlInput input;
+
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> frameMs, stepMs; // whole frames, and the game's own step within them
+    std::size_t peakFigures = 0;
+    bool paused = false, quit = false;
+    std::optional<glm::mat4> lastView;
+    auto last = Clock::now();
+    for (int frame = 0; !quit; ++frame) {
+        const auto begin = Clock::now();
+        InputRequests requests;
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            window->uiTakes(event);
+            input.handle(event, window->size(), window->uiWantsPointer(), requests);
+        }
+        input.poll();
+        if (requests.quit) break;
+        if (requests.fullscreen) window->toggleFullscreen();
+        if (requests.pause) paused = !paused;
+        if (requests.focusLost && !screenshot) paused = true;
+        if (requests.confirm && !paused)
+            if (Button* button = render::defaultButton(scene, kConfirmButtons)) hud.press(*button);
+        if (!options.bot && pilot && !paused) {
+            const Vec2 v = input.sources.value();
+            pilot->steer(v.x, v.y);
+        }
+
+        const float realDt = std::chrono::duration<float>(begin - last).count();
+        last = begin;
+        const float dt = screenshot ? kFixedFrame : std::clamp(realDt, 0.0f, kLongestFrame);
+        const auto stepBegin = Clock::now();
+        cameraFit.fit(scene, window->size());
+        if (!paused) scene.tick(dt);
+        stepMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - stepBegin).count());
+
+        int width = 0, height = 0;
+        window->pixelSize(width, height);
+        const Vec2 screen = window->size();
+        const render::FrameView& shown = view.gather(scene, look);
+        peakFigures = std::max(peakFigures, shown.figureCount());
+        // Through the scene's own camera, so that its pointers sit where the picture shows;
+        // else following the leader. When both leave play (the match's end), the view stays.
+        const float aspect = float(width) / float(std::max(height, 1));
+        camera.follow(shown.focus, paused ? 0.0f : dt);
+        if (shown.camera)
+            lastView = render::viewProjection(shown.camera->eye, shown.camera->rotation,
+                                              shown.camera->fieldOfView, aspect);
+        else if (shown.focus || !lastView)
+            lastView = camera.viewProjection(aspect);
+        const glm::mat4 vp = *lastView;
+        glScene.draw(shown, vp, camera.eye(), width, height);
+        window->beginUi();
+        hud.drawOverlays(shown, vp, screen);
+        hud.drawCanvases(scene, look, screen, !paused);
+        hud.drawStick(input.sources.screen);
+        if (paused && hud.drawPause(screen)) paused = false;
+        if (screenshot && frame + 1 >= options.frames) {
+            window->endUi();
+            int w = 0, h = 0;
+            const auto pixels = window->readPixels(w, h);
+            if (!render::writePng(options.screenshot->string(), pixels, w, h)) {
+                err << "throng: could not write the screenshot to " << options.screenshot->string() << "\n";
+                return 1;
+            }
+            out << "screenshot " << options.screenshot->string() << " (" << w << "x" << h << ") after "
+                << options.frames << " frames\n";
+            quit = true;
+        } else {
+            window->endUiAndSwap();
+        }
+        frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+        // Where the swap doesn't wait for the display (no vsync: some drivers, Xvfb), don't
+        // spin faster than any screen shows.
+        if (!screenshot) std::this_thread::sleep_until(begin + kShortestFrame);
+    }
+
+    // The first frames build caches and compile shaders; leave them out of the figures.
+    if (frameMs.size() > 20) {
+        frameMs.erase(frameMs.begin(), frameMs.begin() + 10);
+        stepMs.erase(stepMs.begin(), stepMs.begin() + 10);
+    }
+    int width = 0, height = 0;
+    window->pixelSize(width, height);
+    out << std::fixed << std::setprecision(2) << "frame time at " << width << "x" << height << " over "
+        << frameMs.size() << " frames: median " << percentile(frameMs, 0.5) << " ms, 95th percentile "
+        << percentile(frameMs, 0.95) << " ms (the game's step: median " << percentile(stepMs, 0.5)
+        << " ms, 95th percentile " << percentile(stepMs, 0.95) << " ms); up to " << peakFigures
+        << " figures\n";
+    if (options.record) {
+        std::ofstream file(*options.record, std::ios::binary | std::ios::trunc);
+        file << formatInputScript(recorded);
+        if (!file.flush()) {
+            err << "throng: cannot write " << options.record->string() << "\n";
+            return 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace throng

@@ -1,0 +1,156 @@
+#include "platform/render/gl_window.h"
+
+#include <GL/gl.h>
+#include <SDL.h>
+#include <filesystem>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+#include <stb_image_write.h>
+
+namespace throng::render {
+
+namespace {
+
+constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+std::string sdlError(const char* what) {
+    return std::string(what) + ": " + SDL_GetError();
+}
+
+} // namespace
+
+GlWindow::GlWindow(const WindowSettings& settings) {
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1"); // the HUD's buttons take touches as clicks
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) throw WindowError(sdlError("no video"));
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               settings.width, settings.height, flags);
+    if (!window_) {
+        const std::string e = sdlError("no window");
+        SDL_Quit();
+        throw WindowError(e);
+    }
+    gl_ = SDL_GL_CreateContext(window_);
+    if (!gl_) {
+        const std::string e = sdlError("no OpenGL 3.3 core context");
+        SDL_DestroyWindow(window_);
+        SDL_Quit();
+        throw WindowError(e);
+    }
+    fullscreen_ = settings.fullscreen;
+    SDL_GL_MakeCurrent(window_, gl_);
+    SDL_GL_SetSwapInterval(settings.vsync ? 1 : 0);
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr; // the HUD has no layout of its own to remember
+    io.LogFilename = nullptr;
+    ImGui::StyleColorsDark();
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.WindowRounding = 8.0f;
+    style.FrameRounding = 6.0f;
+    style.WindowBorderSize = 0.0f;
+    style.FramePadding = ImVec2(14, 8);
+    if (std::filesystem::exists(kFontFile)) {
+        fonts_.body = io.Fonts->AddFontFromFileTTF(kFontFile, 20.0f);
+        fonts_.large = io.Fonts->AddFontFromFileTTF(kFontFile, 46.0f);
+    }
+    if (!fonts_.body) fonts_.body = io.Fonts->AddFontDefault();
+    if (!fonts_.large) fonts_.large = fonts_.body;
+    ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
+    ImGui_ImplOpenGL3_Init("#version 330 core");
+}
+
+GlWindow::~GlWindow() {
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+    SDL_GL_DeleteContext(gl_);
+    SDL_DestroyWindow(window_);
+    SDL_Quit();
+}
+
+Vec2 GlWindow::size() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return Vec2(float(w), float(h));
+}
+
+void GlWindow::pixelSize(int& width, int& height) const {
+    SDL_GL_GetDrawableSize(window_, &width, &height);
+}
+
+void GlWindow::toggleFullscreen() {
+    fullscreen_ = !fullscreen_;
+    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+bool GlWindow::uiTakes(const SDL_Event& event) const {
+    ImGui_ImplSDL2_ProcessEvent(&event);
+    const ImGuiIO& io = ImGui::GetIO();
+    switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEWHEEL:
+        return io.WantCaptureMouse;
+    default:
+        return false;
+    }
+}
+
+bool GlWindow::uiWantsPointer() const {
+    return ImGui::GetIO().WantCaptureMouse;
+}
+
+void GlWindow::beginUi() {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+}
+
+void GlWindow::endUi() {
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+void GlWindow::swap() {
+    SDL_GL_SwapWindow(window_);
+}
+
+void GlWindow::endUiAndSwap() {
+    endUi();
+    swap();
+}
+
+std::vector<std::uint8_t> GlWindow::readPixels(int& width, int& height) const {
+    pixelSize(width, height);
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(width) * height * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+    // GL reads bottom row first; pictures go top first.
+    const std::size_t stride = static_cast<std::size_t>(width) * 3;
+    for (int y = 0; y < height / 2; ++y)
+        std::swap_ranges(rows.begin() + y * stride, rows.begin() + (y + 1) * stride,
+                         rows.begin() + (height - 1 - y) * stride);
+    return rows;
+}
+
+std::string GlWindow::rendererName() const {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    return std::string(name ? name : "?") + ", OpenGL " + (version ? version : "?");
+}
+
+bool writePng(const std::string& file, const std::vector<std::uint8_t>& rgb, int width, int height) {
+    return stbi_write_png(file.c_str(), width, height, 3, rgb.data(), width * 3) != 0;
+}
+
+} // namespace throng::render

@@ -1,0 +1,47 @@
+#pragma once
+// What the window needs to know about a game that the scene itself doesn't say: which object
+// the camera follows when the scene has no camera, which objects are leaders (drawn larger,
+// their pointers marked with their team's letter), and where HUD panels sit on screen. The game fills one of
+// these; the renderers never steer the scene.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/math.h"
+
+namespace throng {
+class GameObject;
+}
+
+namespace throng::render {
+
+struct LeaderLook {
+    std::string name;   // the leader object's name
+    std::string letter; // on its off-screen pointer, so teams never rely on colour alone
+    Color color;        // its team's colour: its pointers', and its body's when it has no renderer
+};
+
+// Where a HUD panel sits: pivot as a share of the screen (0,0 top left, 1,1 bottom right).
+struct PanelPlace {
+    Vec2 pivot{0.5f, 0.5f};
+    float textScale = 1.0f;
+    bool framed = true; // drawn on a dark backing
+};
+
+struct Look {
+    std::string cameraTarget;
+    std::vector<LeaderLook> leaders;
+    float leaderScale = 1.4f;
+    // Effect objects: named exactly as a burst name, a short burst each time they are shown;
+    // with a cloud name anywhere in their name (any case), a cloud while shown.
+    std::vector<std::string> burstNames, cloudNames;
+    // The place of a HUD object that starts a panel; none: it joins its parent's panel.
+    std::function<std::optional<PanelPlace>(const GameObject&)> panelPlace;
+    // The team letter for a marker of this colour (off-screen pointers); empty for none.
+    std::function<std::string(const Color&)> letterFor;
+    // A caption shown before a HUD text (what a number counts); empty for none.
+    std::function<std::string(const GameObject&)> caption;
+};
+
+} // namespace throng::render

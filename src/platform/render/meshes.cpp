@@ -1,0 +1,185 @@
+#include "platform/render/meshes.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace throng::render {
+
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+struct Builder {
+    Mesh mesh;
+    void tri(Vec3 a, Vec3 b, Vec3 c) {
+        const Vec3 n = glm::normalize(glm::cross(b - a, c - a));
+        mesh.push_back({a, n});
+        mesh.push_back({b, n});
+        mesh.push_back({c, n});
+    }
+    void quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d) { // a b c d counter-clockwise
+        tri(a, b, c);
+        tri(a, c, d);
+    }
+    // An axis-aligned box from min to max corner, optionally narrower at the top.
+    void box(Vec3 lo, Vec3 hi, float topShrink = 0.0f) {
+        const Vec3 c = (lo + hi) * 0.5f;
+        auto top = [&](float x, float z) {
+            return Vec3(x + (c.x - x) * topShrink, hi.y, z + (c.z - z) * topShrink);
+        };
+        const Vec3 b0(lo.x, lo.y, lo.z), b1(hi.x, lo.y, lo.z), b2(hi.x, lo.y, hi.z), b3(lo.x, lo.y, hi.z);
+        const Vec3 t0 = top(lo.x, lo.z), t1 = top(hi.x, lo.z), t2 = top(hi.x, hi.z), t3 = top(lo.x, hi.z);
+        quad(b0, b1, t1, t0); // -z side
+        quad(b1, b2, t2, t1); // +x
+        quad(b2, b3, t3, t2); // +z
+        quad(b3, b0, t0, t3); // -x
+        quad(t0, t1, t2, t3); // top
+        quad(b0, b3, b2, b1); // bottom
+    }
+    // A triangular prism standing upright (legs): three sides and two caps, 8 triangles.
+    void prism(Vec3 centre, float r, float y0, float y1) {
+        Vec3 lo[3], hi[3];
+        for (int i = 0; i < 3; ++i) {
+            const float a = 2.0f * kPi * float(i) / 3.0f + kPi / 2.0f;
+            lo[i] = Vec3(centre.x + r * std::cos(a), y0, centre.z + r * std::sin(a));
+            hi[i] = Vec3(lo[i].x, y1, lo[i].z);
+        }
+        for (int i = 0; i < 3; ++i) {
+            const int j = (i + 1) % 3;
+            quad(lo[j], lo[i], hi[i], hi[j]);
+        }
+        tri(hi[0], hi[2], hi[1]);
+        tri(lo[0], lo[1], lo[2]);
+    }
+    // An eight-faced diamond (the head).
+    void octahedron(Vec3 c, float r) {
+        const Vec3 top = c + Vec3(0, r, 0), bottom = c - Vec3(0, r, 0);
+        const Vec3 ring[4] = {c + Vec3(r, 0, 0), c + Vec3(0, 0, r), c - Vec3(r, 0, 0), c - Vec3(0, 0, r)};
+        for (int i = 0; i < 4; ++i) {
+            const Vec3& a = ring[i];
+            const Vec3& b = ring[(i + 1) % 4];
+            tri(a, b, top);
+            tri(b, a, bottom);
+        }
+    }
+    // A pitched roof over a footprint, ridge along x.
+    void gable(Vec3 lo, Vec3 hi, float ridge) {
+        const float zc = (lo.z + hi.z) * 0.5f;
+        const Vec3 a(lo.x, lo.y, lo.z), b(hi.x, lo.y, lo.z), c(hi.x, lo.y, hi.z), d(lo.x, lo.y, hi.z);
+        const Vec3 r0(lo.x, ridge, zc), r1(hi.x, ridge, zc);
+        quad(a, b, r1, r0);
+        quad(c, d, r0, r1);
+        tri(b, c, r1);
+        tri(d, a, r0);
+    }
+    void pyramid(Vec3 lo, Vec3 hi, float apex) {
+        const Vec3 a(lo.x, lo.y, lo.z), b(hi.x, lo.y, lo.z), c(hi.x, lo.y, hi.z), d(lo.x, lo.y, hi.z);
+        const Vec3 p((lo.x + hi.x) * 0.5f, apex, (lo.z + hi.z) * 0.5f);
+        tri(a, b, p);
+        tri(b, c, p);
+        tri(c, d, p);
+        tri(d, a, p);
+    }
+};
+
+Mesh figure() {
+    Builder f;
+    f.box(Vec3(-0.28f, 0.75f, -0.17f), Vec3(0.28f, 1.4f, 0.17f), 0.25f); // body, 12
+    f.octahedron(Vec3(0.0f, 1.6f, 0.0f), 0.22f);                         // head, 8
+    f.prism(Vec3(-0.13f, 0.0f, 0.0f), 0.13f, 0.0f, 0.78f);               // legs, 8 each
+    f.prism(Vec3(0.13f, 0.0f, 0.0f), 0.13f, 0.0f, 0.78f);
+    return f.mesh;
+}
+
+Mesh disc() {
+    Builder d;
+    constexpr int kSides = 24;
+    for (int i = 0; i < kSides; ++i) {
+        const float a0 = 2.0f * kPi * float(i) / kSides, a1 = 2.0f * kPi * float(i + 1) / kSides;
+        d.tri(Vec3(0, 0.03f, 0), Vec3(std::cos(a1), 0.03f, std::sin(a1)),
+              Vec3(std::cos(a0), 0.03f, std::sin(a0)));
+    }
+    return d.mesh;
+}
+
+Mesh crown() {
+    Builder c;
+    constexpr int kPoints = 5;
+    const float r = 0.35f;
+    for (int i = 0; i < kPoints; ++i) {
+        const float a0 = 2.0f * kPi * float(i) / kPoints, a1 = 2.0f * kPi * float(i + 1) / kPoints;
+        const float am = (a0 + a1) * 0.5f;
+        const Vec3 b0(r * std::cos(a0), 0, r * std::sin(a0)), b1(r * std::cos(a1), 0, r * std::sin(a1));
+        const Vec3 t0(b0.x, 0.2f, b0.z), t1(b1.x, 0.2f, b1.z);
+        const Vec3 tip(r * 1.05f * std::cos(am), 0.45f, r * 1.05f * std::sin(am));
+        c.quad(b1, b0, t0, t1); // band, outside
+        c.quad(b0, b1, t1, t0); // band, inside
+        c.tri(t1, t0, tip);
+        c.tri(t0, t1, tip);
+    }
+    return c.mesh;
+}
+
+Mesh house(MeshKind kind) {
+    Builder h;
+    const float w = 0.5f;
+    switch (kind) {
+    case MeshKind::OneStorey:
+        h.box(Vec3(-w, 0, -w), Vec3(w, 1, w));
+        h.pyramid(Vec3(-w - 0.05f, 1, -w - 0.05f), Vec3(w + 0.05f, 1, w + 0.05f), 1.6f);
+        break;
+    case MeshKind::TwoStorey:
+        h.box(Vec3(-w, 0, -w), Vec3(w, 1, w));
+        h.box(Vec3(-w * 0.9f, 1, -w * 0.9f), Vec3(w * 0.9f, 2, w * 0.9f));
+        h.gable(Vec3(-w, 2, -w), Vec3(w, 2, w), 2.6f);
+        break;
+    case MeshKind::ThreeStorey:
+        h.box(Vec3(-w, 0, -w), Vec3(w, 1, w));
+        h.box(Vec3(-w * 0.9f, 1, -w * 0.9f), Vec3(w * 0.9f, 2, w * 0.9f));
+        h.box(Vec3(-w * 0.8f, 2, -w * 0.8f), Vec3(w * 0.8f, 3, w * 0.8f));
+        h.pyramid(Vec3(-w * 0.85f, 3, -w * 0.85f), Vec3(w * 0.85f, 3, w * 0.85f), 3.5f);
+        break;
+    case MeshKind::NormalHouse:
+        h.box(Vec3(-w, 0, -w * 0.7f), Vec3(w, 1, w * 0.7f));
+        h.gable(Vec3(-w - 0.05f, 1, -w * 0.75f), Vec3(w + 0.05f, 1, w * 0.75f), 1.7f);
+        h.box(Vec3(w * 0.4f, 1.2f, -0.1f), Vec3(w * 0.6f, 1.9f, 0.1f)); // chimney
+        break;
+    case MeshKind::BoxHouse:
+        h.box(Vec3(-w, 0, -w), Vec3(w, 1.2f, w));
+        h.box(Vec3(-w * 0.3f, 1.2f, -w * 0.3f), Vec3(w * 0.3f, 1.5f, w * 0.3f));
+        break;
+    default: // MultiStorey: a slim tower
+        h.box(Vec3(-w, 0, -w), Vec3(w, 2, w));
+        h.box(Vec3(-w * 0.8f, 2, -w * 0.8f), Vec3(w * 0.8f, 3.5f, w * 0.8f));
+        h.box(Vec3(-w * 0.6f, 3.5f, -w * 0.6f), Vec3(w * 0.6f, 4.6f, w * 0.6f));
+        break;
+    }
+    return h.mesh;
+}
+
+} // namespace
+
+Mesh buildMesh(MeshKind kind) {
+    Builder b;
+    switch (kind) {
+    case MeshKind::Figure:
+        return figure();
+    case MeshKind::FigureFar: // one tapered block, for figures far from the camera
+        b.box(Vec3(-0.28f, 0.0f, -0.17f), Vec3(0.28f, 1.8f, 0.17f), 0.45f);
+        return b.mesh;
+    case MeshKind::Block:
+        b.box(Vec3(-0.5f), Vec3(0.5f));
+        return b.mesh;
+    case MeshKind::Ground:
+        b.quad(Vec3(-0.5f, 0, -0.5f), Vec3(-0.5f, 0, 0.5f), Vec3(0.5f, 0, 0.5f), Vec3(0.5f, 0, -0.5f));
+        return b.mesh;
+    case MeshKind::Disc:
+        return disc();
+    case MeshKind::Crown:
+        return crown();
+    default:
+        return house(kind);
+    }
+}
+
+} // namespace throng::render

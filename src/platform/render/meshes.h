@@ -1,0 +1,40 @@
+#pragma once
+// The window's low-poly models, built in code: positions and flat normals, triangles wound
+// counter-clockwise seen from outside. Sizes are unit footprints that instances scale.
+#include <array>
+#include <cstddef>
+#include <vector>
+
+#include "platform/core/math.h"
+
+namespace throng::render {
+
+enum class MeshKind : std::size_t {
+    Figure,    // crowd member / leader: 36 triangles, 1.8 units tall
+    FigureFar, // the same figure far from the camera: 12 triangles
+    Block,     // unit cube centred on its origin
+    Ground,    // unit square in the xz plane
+    Disc,      // flat unit-radius disc a hair above the ground
+    Crown,     // small five-point crown
+    OneStorey, // checkpoint houses: unit footprint, base at y = 0, a storey is 1 high
+    TwoStorey,
+    ThreeStorey,
+    NormalHouse, // self-contained houses
+    BoxHouse,
+    MultiStorey,
+    Count
+};
+inline constexpr std::size_t kMeshCount = static_cast<std::size_t>(MeshKind::Count);
+
+struct Vertex {
+    Vec3 position;
+    Vec3 normal;
+};
+using Mesh = std::vector<Vertex>; // three vertices a triangle
+
+Mesh buildMesh(MeshKind kind);
+inline std::size_t triangleCount(const Mesh& m) {
+    return m.size() / 3;
+}
+
+} // namespace throng::render

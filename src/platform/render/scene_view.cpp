@@ -1,0 +1,345 @@
+#include "platform/render/scene_view.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "platform/core/game_object.h"
+#include "platform/core/scene.h"
+#include "platform/nav/nav_obstacle.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_world.h"
+#include "platform/render_model/mesh_names.h"
+#include "platform/render_model/renderers.h"
+#include "platform/ui/camera.h"
+#include "platform/ui/ui.h"
+
+namespace throng::render {
+
+namespace {
+
+constexpr Color kStone{0.62f, 0.60f, 0.56f, 1.0f};
+constexpr Color kGold{1.0f, 0.80f, 0.12f, 1.0f};
+
+glm::vec4 rgba(const Color& c) {
+    return {c.r, c.g, c.b, c.a};
+}
+
+Color tinted(const Material& m) {
+    Color c = m.color;
+    if (m.mainTexture) {
+        const Color& t = m.mainTexture->tint;
+        c = {c.r * t.r, c.g * t.g, c.b * t.b, c.a * t.a};
+    }
+    return c;
+}
+
+float yawOf(const Transform& t) {
+    const Vec3 f = t.forward();
+    return std::atan2(f.x, f.z);
+}
+
+bool contains(std::string_view name, std::string_view part) {
+    auto it = std::search(name.begin(), name.end(), part.begin(), part.end(),
+                          [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+    return it != name.end();
+}
+
+bool isHouse(MeshKind k) {
+    return k >= MeshKind::OneStorey && k <= MeshKind::MultiStorey;
+}
+
+GameObject& rootOf(const GameObject& go) {
+    const Transform* t = &go.transform();
+    while (t->parent()) t = t->parent();
+    return t->gameObject();
+}
+
+} // namespace
+
+bool onScreenCanvas(const GameObject& go) {
+    const GameObject* top = nullptr;
+    for (const Transform* t = &go.transform(); t; t = t->parent())
+        if (t->gameObject().getComponent<Canvas>()) top = &t->gameObject();
+    return top && !top->transform().parent();
+}
+
+namespace {
+
+// Height of each house model in its own units, so that a house fills its footprint's height.
+float modelHeight(MeshKind k) {
+    switch (k) {
+    case MeshKind::OneStorey:
+        return 1.6f;
+    case MeshKind::TwoStorey:
+        return 2.6f;
+    case MeshKind::ThreeStorey:
+        return 3.5f;
+    case MeshKind::NormalHouse:
+        return 1.9f;
+    case MeshKind::BoxHouse:
+        return 1.5f;
+    case MeshKind::MultiStorey:
+        return 4.6f;
+    default:
+        return 1.0f;
+    }
+}
+
+std::optional<MeshKind> kindByName(std::string_view name) {
+    static const std::pair<const char*, MeshKind> kByName[] = {
+        {"selection", MeshKind::Disc},    {"crown", MeshKind::Crown},       {"tripl", MeshKind::ThreeStorey},
+        {"tripp", MeshKind::ThreeStorey}, {"three", MeshKind::ThreeStorey}, {"doubl", MeshKind::TwoStorey},
+        {"two", MeshKind::TwoStorey},     {"single", MeshKind::OneStorey},  {"one", MeshKind::OneStorey},
+        {"multi", MeshKind::MultiStorey}, {"box", MeshKind::BoxHouse},      {"normal", MeshKind::NormalHouse},
+    };
+    for (const auto& [part, kind] : kByName)
+        if (contains(name, part)) return kind;
+    return std::nullopt;
+}
+
+const GameObject* parentOf(const GameObject& go) {
+    const Transform* p = go.transform().parent();
+    return p ? &p->gameObject() : nullptr;
+}
+
+bool hasRendererBelow(const GameObject& go) {
+    for (const Transform* child : go.transform().children())
+        if (child->gameObject().getComponentInChildren<Renderer>()) return true;
+    return false;
+}
+
+// "Storey2" is the second storey of a stacked house; 0 when the name is no storey.
+int storeyOf(std::string_view name) {
+    if (!contains(name, "storey") && !contains(name, "story")) return 0;
+    for (char c : name)
+        if (c >= '1' && c <= '9') return c - '0';
+    return 0;
+}
+
+} // namespace
+
+std::optional<MeshKind> meshFor(const Renderer& renderer, const GameObject& object) {
+    using namespace mesh_names;
+    static const std::pair<const char*, MeshKind> kNamed[] = {
+        {kFigure, MeshKind::Figure},
+        {kOneStorey, MeshKind::OneStorey},
+        {kTwoStorey, MeshKind::TwoStorey},
+        {kThreeStorey, MeshKind::ThreeStorey},
+        {kNormalHouse, MeshKind::NormalHouse},
+        {kBoxHouse, MeshKind::BoxHouse},
+        {kMultiStorey, MeshKind::MultiStorey},
+        {kSelectionGround, MeshKind::Disc},
+        {kCrown, MeshKind::Crown},
+        {kBlock, MeshKind::Block},
+    };
+    if (!renderer.mesh.empty()) {
+        for (const auto& [name, kind] : kNamed)
+            if (renderer.mesh == name) return kind;
+        return MeshKind::Block;
+    }
+    if (dynamic_cast<const SkinnedMeshRenderer*>(&renderer)) return MeshKind::Figure;
+    if (contains(object.name(), "tower")) return MeshKind::Block;
+    if (dynamic_cast<const SpriteRenderer*>(&renderer)) return MeshKind::Disc;
+    // Holds the colour of the parts below it (a house's owner); the parts are what is seen.
+    if (hasRendererBelow(object)) return std::nullopt;
+    if (storeyOf(object.name())) return MeshKind::Block;
+    if (auto k = kindByName(object.name())) return k;
+    if (const GameObject* parent = parentOf(object)) {
+        if (auto k = kindByName(parent->name())) return k;
+        // A house body whose type is told by which of its model-less siblings is shown.
+        for (const Transform* sibling : parent->transform().children()) {
+            const GameObject& s = sibling->gameObject();
+            if (&s == &object || !s.activeInHierarchy()) continue;
+            if (contains(s.name(), "multi")) return std::nullopt; // its storeys are the model
+            if (s.getComponentInChildren<Renderer>()) continue;
+            if (auto k = kindByName(s.name())) return k;
+        }
+    }
+    if (contains(object.name(), "house")) return MeshKind::NormalHouse;
+    return MeshKind::Block;
+}
+
+const FrameView& SceneView::gather(const Scene& scene, const Look& look) {
+    const double now = scene.time().time;
+    for (auto& list : frame_.instances) list.clear();
+    frame_.rings.clear();
+    frame_.plates.clear();
+    frame_.labels.clear();
+    frame_.effects.clear();
+    frame_.focus.reset();
+    frame_.ground.reset();
+    frame_.camera.reset();
+    ringsOnParent_.clear();
+    onPlate_.clear();
+    seen_.clear();
+    if (leaderByName_.size() != look.leaders.size()) {
+        leaderByName_.clear();
+        for (std::size_t i = 0; i < look.leaders.size(); ++i) leaderByName_[look.leaders[i].name] = i;
+    }
+
+    if (const PhysicsWorld* physics = scene.system<PhysicsWorld>(); physics && physics->hasMapBounds())
+        frame_.ground = std::pair(physics->mapMin(), physics->mapMax());
+
+    for (const auto& owned : scene.objects()) {
+        const GameObject& go = *owned;
+        if (!go.activeInHierarchy() || go.destroyed()) continue;
+        if (go.components().empty()) {
+            // Effects and crowns are plain objects, shown and hidden; their names tell them apart.
+            const std::string& name = go.name();
+            for (const auto& n : look.burstNames)
+                if (name == n) addEffect(go, false, now);
+            for (const auto& n : look.cloudNames)
+                if (contains(name, n)) addEffect(go, true, now);
+            if (name == mesh_names::kCrown)
+                frame_.instances[std::size_t(MeshKind::Crown)].push_back(
+                    {glm::vec4(go.transform().position(), yawOf(go.transform())),
+                     glm::vec4(1.4f, 1.4f, 1.4f, 0), rgba(kGold)});
+            continue;
+        }
+        bool drawn = false;
+        for (const auto& c : go.components()) {
+            if (!c->enabled()) continue;
+            if (const auto* r = dynamic_cast<const Renderer*>(c.get())) {
+                drawn = true;
+                const std::optional<MeshKind> kind = meshFor(*r, go);
+                if (!kind) continue;
+                const GameObject& root = rootOf(go);
+                const bool leader = leaderByName_.count(root.name()) || leaderByName_.count(go.name());
+                addRenderer(*r, go, *kind, leader ? look.leaderScale : 1.0f);
+            } else if (const auto* camera = dynamic_cast<const Camera*>(c.get()); camera && !frame_.camera) {
+                frame_.camera =
+                    CameraView{go.transform().position(), go.transform().rotation(), camera->fieldOfView};
+            }
+        }
+        if (drawn) continue;
+        if (go.getComponent<Collider>() || go.getComponent<NavMeshObstacle>()) addCollider(go);
+        if (go.getComponent<Image>() || go.getComponent<Text>() || go.getComponent<MeshText>()) addUi(go);
+    }
+    std::swap(shownSince_, seen_);
+
+    // Leaders with no renderer of their own get a body, larger than their members'.
+    for (const LeaderLook& leader : look.leaders) {
+        const GameObject* go = scene.find(leader.name);
+        if (!go || go->getComponentInChildren<Renderer>()) continue;
+        frame_.instances[std::size_t(MeshKind::Figure)].push_back(
+            {glm::vec4(go->transform().position(), yawOf(go->transform())),
+             glm::vec4(glm::vec3(look.leaderScale), 0), rgba(leader.color)});
+    }
+    if (!look.cameraTarget.empty())
+        if (const GameObject* target = scene.find(look.cameraTarget))
+            frame_.focus = target->transform().position();
+    return frame_;
+}
+
+void SceneView::addRenderer(const Renderer& r, const GameObject& go, MeshKind kind, float leaderScale) {
+    const Transform& t = go.transform();
+    Vec3 at = t.position();
+    Vec3 scale(1.0f);
+    const auto* box = go.getComponentInParent<BoxCollider>();
+    const Vec3 footprint = box ? box->size : Vec3(4.0f, 3.0f, 4.0f);
+    const Vec3 base =
+        box ? box->gameObject().transform().position() + box->center - Vec3(0, footprint.y * 0.5f, 0)
+            : Vec3(at.x, 0.0f, at.z);
+    if (kind == MeshKind::Figure) {
+        scale = Vec3(leaderScale);
+    } else if (isHouse(kind)) {
+        scale = Vec3(footprint.x, footprint.y / modelHeight(kind), footprint.z);
+        at = base;
+    } else if (kind == MeshKind::Disc) {
+        float radius = 3.0f;
+        if (box) radius = 0.75f * std::max(box->size.x, box->size.z);
+        if (const auto* sphere = go.getComponentInParent<SphereCollider>()) radius = sphere->radius;
+        scale = Vec3(radius, 1.0f, radius);
+    } else if (kind == MeshKind::Crown) {
+        scale = Vec3(1.4f);
+    } else if (const int storey = storeyOf(go.name())) {
+        // Stacked storeys, a little narrower each; a "b" storey is a smaller wing beside it.
+        const float h = footprint.y / 3.0f;
+        const bool wing = contains(go.name(), "b");
+        const float narrow = std::pow(0.88f, float(storey - 1)) * (wing ? 0.55f : 1.0f);
+        scale = Vec3(footprint.x * narrow, h * (wing ? 1.2f : 1.0f), footprint.z * narrow);
+        at = base + Vec3(wing ? footprint.x * 0.3f : 0.0f, h * (float(storey) - 0.5f), 0.0f);
+    } else if (contains(go.name(), "tower")) {
+        scale = Vec3(0.7f, footprint.y + 3.0f, 0.7f);
+        at = base + Vec3(footprint.x * 0.35f, scale.y * 0.5f, footprint.z * 0.35f);
+    } else if (box) {
+        scale = box->size;
+        at = box->gameObject().transform().position() + box->center;
+    } else {
+        at.y += 0.5f;
+    }
+    frame_.instances[std::size_t(kind)].push_back(
+        {glm::vec4(at, yawOf(t)), glm::vec4(scale, 0), rgba(tinted(r.material()))});
+}
+
+void SceneView::addCollider(const GameObject& go) {
+    // Shapes stand in for models only where nothing of the object's tree is drawn.
+    if (rootOf(go).getComponentInChildren<Renderer>()) return;
+    const Vec3 p = go.transform().position();
+    if (const auto* box = go.getComponent<BoxCollider>(); box && !box->isTrigger) {
+        frame_.instances[std::size_t(MeshKind::Block)].push_back(
+            {glm::vec4(p + box->center, 0), glm::vec4(box->size, 0), rgba(kStone)});
+    } else if (const auto* obstacle = go.getComponent<NavMeshObstacle>()) {
+        const float d = obstacle->radius * 2.0f;
+        frame_.instances[std::size_t(MeshKind::Block)].push_back(
+            {glm::vec4(p + obstacle->center + Vec3(0, 0.75f, 0), 0), glm::vec4(d, 1.5f, d, 0), rgba(kStone)});
+    }
+}
+
+namespace {
+
+// The text an object shows, from a screen text or a world text label.
+const std::string* shownText(const GameObject& go, Color& color) {
+    if (const auto* t = go.getComponent<Text>(); t && t->enabled() && !t->text.empty()) {
+        color = t->color;
+        return &t->text;
+    }
+    if (const auto* m = go.getComponent<MeshText>(); m && m->enabled() && !m->text.empty()) {
+        color = m->color;
+        return &m->text;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void SceneView::addUi(const GameObject& go) {
+    if (onScreenCanvas(go)) return; // drawn by the HUD
+    if (onPlate_.count(go.id())) return;
+    const Vec3 p = go.transform().position();
+    if (const auto* image = go.getComponent<Image>(); image && image->enabled()) {
+        // An image with texts on it is a plate; alone it is a ring filled clockwise.
+        std::string text;
+        Color ink;
+        for (const Transform* child : go.transform().children()) {
+            const GameObject& c = child->gameObject();
+            if (!c.activeInHierarchy()) continue;
+            if (const std::string* t = shownText(c, ink)) {
+                if (!text.empty()) text += ' ';
+                text += *t;
+                onPlate_[c.id()] = true;
+            }
+        }
+        if (!text.empty()) {
+            frame_.plates.push_back({p, image->color, std::move(text)});
+            return;
+        }
+        const GameObject* parent = parentOf(go);
+        const std::uint64_t key = parent ? parent->id() : go.id();
+        const int nesting = ringsOnParent_[key]++;
+        frame_.rings.push_back({p, image->fillAmount(), image->color, nesting});
+        return;
+    }
+    Color color;
+    if (const std::string* t = shownText(go, color)) frame_.labels.push_back({p, *t, color});
+}
+
+void SceneView::addEffect(const GameObject& go, bool cloud, double now) {
+    const auto it = shownSince_.find(go.id());
+    const double since = it == shownSince_.end() ? now : it->second;
+    seen_[go.id()] = since;
+    frame_.effects.push_back({go.transform().position(), static_cast<float>(now - since), cloud});
+}
+
+} // namespace throng::render

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <stb_image.h>
+#include <string>
+#include <sys/wait.h>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+struct ShellRun {
+    int code = -1;
+    std::string output;
+};
+
+ShellRun shell(const std::string& command) {
+    ShellRun run;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return run;
+    std::array<char, 512> buf{};
+    while (std::fgets(buf.data(), buf.size(), pipe)) run.output += buf.data();
+    const int status = ::pclose(pipe);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    const unsigned char* at(int x, int y) const { return &rgb[(std::size_t(y) * width + x) * 3]; }
+};
+
+// Counts pixels in a rectangle that pass a test on their red, green and blue bytes.
+template <class Test>
+int count(const Picture& p, Test test, int x0 = 0, int y0 = 0, int x1 = -1, int y1 = -1) {
+    if (x1 < 0) x1 = p.width;
+    if (y1 < 0) y1 = p.height;
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const unsigned char* c = p.at(x, y);
+            if (test(int(c[0]), int(c[1]), int(c[2]))) ++n;
+        }
+    return n;
+}
+
+// A few hundred frames of a bot match in a real window (under Xvfb) or, without an X server,
+// on SDL's offscreen driver; the newest OpenGL allowed is 3.3, so newer calls fail here. The
+// seed is one whose match is still on after five seconds (rivals can end it sooner).
+TEST(WindowScreenshot, ABotMatchShowsTheGroundTheTeamsAndTheClock) {
+    const char* binary = std::getenv("THRONG_BINARY");
+    if (!binary) GTEST_SKIP() << "THRONG_BINARY not set";
+    throng::test_support::TempDir dir;
+    const std::string png = (dir / "match.png").string();
+    const std::string game = std::string("MESA_GL_VERSION_OVERRIDE=3.3 ") + binary +
+                             " --bot --seed 8 --frames 300 --screenshot " + png + " --profile " +
+                             (dir / "profile").string();
+    ShellRun run;
+    std::string tried;
+    if (shell("command -v xvfb-run").code == 0) {
+        run = shell("xvfb-run -a -s '-screen 0 1280x720x24' env " + game);
+        tried += "xvfb-run: " + run.output + "\n";
+    }
+    if (run.code != 0) {
+        run = shell("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen " + game);
+        tried += "offscreen: " + run.output + "\n";
+    }
+    if (run.code != 0)
+        GTEST_SKIP() << "neither Xvfb nor SDL's offscreen driver could open a window:\n" << tried;
+    EXPECT_NE(run.output.find("frame time at 1280x720"), std::string::npos) << run.output;
+
+    Picture p;
+    int channels = 0;
+    unsigned char* data = stbi_load(png.c_str(), &p.width, &p.height, &channels, 3);
+    ASSERT_NE(data, nullptr) << "no PNG at " << png << ":\n" << run.output;
+    p.rgb.assign(data, data + std::size_t(p.width) * p.height * 3);
+    stbi_image_free(data);
+    ASSERT_EQ(p.width, 1280);
+    ASSERT_EQ(p.height, 720);
+    const int all = p.width * p.height;
+
+    // Not blank: a picture, not one flat colour.
+    const int firstPixel =
+        count(p, [&](int r, int g, int b) { return r == p.rgb[0] && g == p.rgb[1] && b == p.rgb[2]; });
+    EXPECT_LT(firstPixel, all * 9 / 10);
+
+    // The ground (a grass green, darker on its grid lines) fills most of the view.
+    const int ground =
+        count(p, [](int r, int g, int b) { return g > r + 20 && r > b + 10 && g > 100 && g < 200; });
+    EXPECT_GT(ground, all * 3 / 10);
+
+    // The player's blue crowd, and the rivals: their bodies or their edge markers.
+    const int blue = count(p, [](int r, int g, int b) { return b > 140 && r < 60 && g < 60; });
+    EXPECT_GT(blue, 300);
+    struct Rival {
+        const char* name;
+        bool (*is)(int, int, int);
+    };
+    const Rival rivals[] = {
+        {"red", [](int r, int g, int b) { return r > 180 && g < 50 && b < 50; }},
+        {"yellow", [](int r, int g, int b) { return r > 180 && g > 170 && b < 60; }},
+        {"green", [](int r, int g, int b) { return g > 180 && r < 60 && b < 60; }},
+        {"black", [](int r, int g, int b) { return r < 20 && g < 20 && b < 20; }},
+        {"pink", [](int r, int g, int b) { return r > 180 && g < 50 && b > 110 && b < 220; }},
+    };
+    int rivalsSeen = 0;
+    std::string seen;
+    for (const Rival& rival : rivals)
+        if (count(p, rival.is) > 40) {
+            ++rivalsSeen;
+            seen += std::string(" ") + rival.name;
+        }
+    EXPECT_GE(rivalsSeen, 3) << "rival colours seen:" << seen;
+
+    // The clock: white digits on a dark panel at the top centre.
+    const int digits = count(
+        p, [](int r, int g, int b) { return r > 225 && g > 225 && b > 225; }, 540, 0, 740, 100);
+    const int panel = count(
+        p, [](int r, int g, int b) { return r < 90 && g < 100 && b < 90; }, 540, 0, 740, 100);
+    EXPECT_GT(digits, 150);
+    EXPECT_GT(panel, 800);
+}
+
+} // namespace

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/core/context.h"
+#include "platform/core/scene.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_world.h"
+#include "platform/render/meshes.h"
+#include "platform/render/scene_view.h"
+#include "platform/render_model/mesh_names.h"
+#include "platform/render_model/renderers.h"
+#include "platform/ui/ui.h"
+
+using namespace throng;
+using namespace throng::render;
+
+namespace {
+
+constexpr Color kBlue{0, 0, 1, 1};
+constexpr Color kRed{1, 0, 0, 1};
+
+const std::vector<Instance>& of(const FrameView& f, MeshKind k) {
+    return f.instances[static_cast<std::size_t>(k)];
+}
+
+// A map with a leader and two members of its team, a house with a model, a bare obstacle,
+// a house's two capture rings and a HUD canvas.
+struct ViewScene : ::testing::Test {
+    std::unique_ptr<Context> ctx = Context::inMemory();
+    Scene scene{*ctx};
+    Look look;
+    SceneView view;
+    GameObject* members[2]{};
+    SkinnedMeshRenderer* skins[2]{};
+    MeshRenderer* houseModel = nullptr;
+    Image* rings[2]{};
+    GameObject* effect = nullptr;
+
+    GameObject& member(int i, Vec3 at) {
+        GameObject& root = scene.createObject("Member");
+        root.setTag("BlueTeam");
+        root.transform().setPosition(at);
+        GameObject& body = scene.createObject("Body", &root.transform());
+        skins[i] = &body.addComponent<SkinnedMeshRenderer>();
+        skins[i]->material().mainTexture = makeTexture("BlueBody", kBlue);
+        return root;
+    }
+
+    void SetUp() override {
+        look.cameraTarget = "Leader";
+        look.leaders = {{"Leader", "B", kBlue}};
+        look.burstNames = {"ConvertEffect"};
+        scene.setLevel(0, [this](Scene& s) {
+            PhysicsWorld::of(s).setMapBounds(Vec3(-10, 0, -10), Vec3(10, 0, 10));
+            GameObject& leader = s.createObject("Leader");
+            leader.transform().setPosition(Vec3(1, 0, 2));
+            GameObject& plate = s.createObject("NamePlate", &leader.transform());
+            plate.transform().setLocalPosition(Vec3(0, 3, 0));
+            plate.addComponent<Image>().color = kBlue;
+            s.createObject("Name", &plate.transform()).addComponent<Text>().text = "Blue";
+            s.createObject("Count", &plate.transform()).addComponent<MeshText>().text = "02";
+            members[0] = &member(0, Vec3(3, 0, 0));
+            members[1] = &member(1, Vec3(-3, 0, 0));
+            effect = &s.createObject("ConvertEffect", &members[0]->transform());
+            effect->setActive(false);
+
+            GameObject& house = s.createObject("House");
+            house.transform().setPosition(Vec3(5, 0, 5));
+            house.addComponent<MeshRenderer>().material().color = kBlue; // the owner's colour, not a model
+            auto& body = house.addComponent<BoxCollider>();
+            body.size = Vec3(6, 4, 6);
+            body.center = Vec3(0, 2, 0);
+            GameObject& model = s.createObject("Model", &house.transform());
+            houseModel = &model.addComponent<MeshRenderer>();
+            houseModel->mesh = mesh_names::kTwoStorey;
+            houseModel->material().color = kRed;
+            GameObject& clock = s.createObject("Clock", &house.transform());
+            clock.addComponent<Canvas>(); // a canvas on a house stands in the world
+            for (int i = 0; i < 2; ++i) {
+                rings[i] = &s.createObject("Ring", &clock.transform()).addComponent<Image>();
+                rings[i]->setFillAmount(0.25f * float(i + 1));
+            }
+
+            GameObject& rock = s.createObject("Rock");
+            rock.transform().setPosition(Vec3(-5, 1, -5));
+            rock.addComponent<BoxCollider>().size = Vec3(2, 2, 2);
+
+            GameObject& canvas = s.createObject("Canvas");
+            canvas.addComponent<Canvas>();
+            s.createObject("HudIcon", &canvas.transform()).addComponent<Image>();
+        });
+        scene.loadNow(0);
+        scene.tick(1.0f / 60.0f);
+    }
+};
+
+TEST_F(ViewScene, DrawsWhatIsShownAndNothingElse) {
+    const FrameView& f = view.gather(scene, look);
+    ASSERT_TRUE(f.ground);
+    EXPECT_EQ(f.ground->second, Vec3(10, 0, 10));
+    ASSERT_TRUE(f.focus);
+    EXPECT_EQ(*f.focus, Vec3(1, 0, 2));
+    // Two members and the leader, who has no renderer of its own: drawn larger in its colour.
+    ASSERT_EQ(f.figureCount(), 3u);
+    const Instance& leader = of(f, MeshKind::Figure).back();
+    EXPECT_FLOAT_EQ(leader.scale.x, look.leaderScale);
+    EXPECT_EQ(leader.color, glm::vec4(0, 0, 1, 1));
+    EXPECT_EQ(of(f, MeshKind::Figure)[0].color, glm::vec4(0, 0, 1, 1)); // the texture's tint
+    // The house model takes its footprint from the house's box; the box itself isn't drawn
+    // again, while the bare rock is drawn as its box.
+    ASSERT_EQ(of(f, MeshKind::TwoStorey).size(), 1u);
+    EXPECT_FLOAT_EQ(of(f, MeshKind::TwoStorey)[0].scale.x, 6.0f);
+    EXPECT_FLOAT_EQ(of(f, MeshKind::TwoStorey)[0].placeYaw.y, 0.0f); // standing on the ground
+    EXPECT_EQ(of(f, MeshKind::TwoStorey)[0].color, glm::vec4(1, 0, 0, 1));
+    ASSERT_EQ(of(f, MeshKind::Block).size(), 1u);
+    EXPECT_EQ(glm::vec3(of(f, MeshKind::Block)[0].placeYaw), glm::vec3(-5, 1, -5));
+    // The house's rings stand in the world, nested; the screen canvas's image belongs to the HUD.
+    ASSERT_EQ(f.rings.size(), 2u);
+    EXPECT_FLOAT_EQ(f.rings[1].fill, 0.5f);
+    EXPECT_EQ(f.rings[1].nesting, 1);
+    // The leader's name plate: its image with its texts on it, not a ring and two labels.
+    ASSERT_EQ(f.plates.size(), 1u);
+    EXPECT_EQ(f.plates[0].text, "Blue 02");
+    EXPECT_EQ(f.plates[0].at, Vec3(1, 3, 2));
+    EXPECT_TRUE(f.labels.empty());
+}
+
+TEST_F(ViewScene, HiddenMembersAreNotDrawn) {
+    struct Case {
+        const char* what;
+        std::function<void()> hide;
+    };
+    const Case cases[] = {
+        {"renderer switched off", [&] { skins[0]->setEnabled(false); }},
+        {"member taken out of play", [&] { members[0]->setActive(false); }},
+        {"body object hidden", [&] { skins[0]->gameObject().setActive(false); }},
+    };
+    for (const Case& c : cases) {
+        SetUp(); // a fresh level
+        c.hide();
+        EXPECT_EQ(view.gather(scene, look).figureCount(), 2u) << c.what;
+    }
+}
+
+TEST_F(ViewScene, AnEffectBurstsFromTheMomentItIsShown) {
+    EXPECT_TRUE(view.gather(scene, look).effects.empty());
+    effect->setActive(true);
+    ASSERT_EQ(view.gather(scene, look).effects.size(), 1u);
+    EXPECT_FLOAT_EQ(view.frame().effects[0].age, 0.0f);
+    for (int i = 0; i < 30; ++i) scene.tick(1.0f / 60.0f);
+    EXPECT_NEAR(view.gather(scene, look).effects[0].age, 0.5f, 1e-3f);
+    effect->setActive(false);
+    EXPECT_TRUE(view.gather(scene, look).effects.empty());
+    effect->setActive(true); // shown again: a new burst
+    EXPECT_FLOAT_EQ(view.gather(scene, look).effects[0].age, 0.0f);
+}
+
+TEST(MeshFor, NamedMeshesFirstThenTheKindOfRendererThenNames) {
+    auto ctx = Context::inMemory();
+    Scene scene(*ctx);
+    struct Case {
+        const char* parent;  // "" for none
+        const char* sibling; // a shown model-less sibling, "" for none
+        const char* object;
+        const char* mesh;
+        int renderer; // 0 mesh, 1 skinned, 2 sprite
+        std::optional<MeshKind> kind;
+    };
+    const Case cases[] = {
+        {"", "", "Anything", mesh_names::kThreeStorey, 0, MeshKind::ThreeStorey},
+        {"", "", "Anything", mesh_names::kMultiStorey, 1, MeshKind::MultiStorey},
+        {"", "", "Anything", "NoSuchModel", 0, MeshKind::Block},
+        {"", "", "Body", "", 1, MeshKind::Figure},
+        {"", "", "Marker", "", 2, MeshKind::Disc},
+        {"", "", "Tower", "", 2, MeshKind::Block},
+        {"", "", "HouseSingle", "", 0, MeshKind::OneStorey},
+        {"", "", "HouseDouble", "", 0, MeshKind::TwoStorey},
+        {"", "", "houseTripple", "", 0, MeshKind::ThreeStorey},
+        {"HouseTriple", "", "Storey2", "", 0, MeshKind::Block},
+        {"", "", "SelectionGround", "", 0, MeshKind::Disc},
+        {"SpawnHouse0", "BoxHouse", "HouseBody", "", 0, MeshKind::BoxHouse},
+        {"SpawnHouse1", "NormalHouse", "HouseBody", "", 0, MeshKind::NormalHouse},
+        {"SpawnHouse2", "MultiStoryHouse", "HouseBody", "", 0, std::nullopt}, // its storeys are the model
+        {"", "", "Crate", "", 0, MeshKind::Block},
+    };
+    for (const Case& c : cases) {
+        Transform* parent = *c.parent ? &scene.createObject(c.parent).transform() : nullptr;
+        if (*c.sibling) scene.createObject(c.sibling, parent);
+        GameObject& go = scene.createObject(c.object, parent);
+        Renderer* r = c.renderer == 0   ? static_cast<Renderer*>(&go.addComponent<MeshRenderer>())
+                      : c.renderer == 1 ? static_cast<Renderer*>(&go.addComponent<SkinnedMeshRenderer>())
+                                        : static_cast<Renderer*>(&go.addComponent<SpriteRenderer>());
+        r->mesh = c.mesh;
+        EXPECT_EQ(meshFor(*r, go), c.kind) << c.parent << "/" << c.object << " " << c.mesh;
+    }
+    // A renderer with renderers below it holds their owner's colour and is no model itself.
+    GameObject& root = scene.createObject("CheckPoint0");
+    auto& owner = root.addComponent<MeshRenderer>();
+    scene.createObject("HouseSingle", &root.transform()).addComponent<MeshRenderer>();
+    EXPECT_EQ(meshFor(owner, root), std::nullopt);
+}
+
+TEST(Meshes, FiguresStayCheapAndEveryModelIsWellFormed) {
+    EXPECT_LE(triangleCount(buildMesh(MeshKind::Figure)), 36u); // what llvmpipe can draw by thousands
+    EXPECT_LE(triangleCount(buildMesh(MeshKind::FigureFar)), 12u);
+    for (std::size_t k = 0; k < kMeshCount; ++k) {
+        const Mesh m = buildMesh(static_cast<MeshKind>(k));
+        ASSERT_FALSE(m.empty()) << k;
+        EXPECT_EQ(m.size() % 3, 0u) << k;
+        for (const Vertex& v : m) EXPECT_NEAR(glm::length(v.normal), 1.0f, 1e-4f) << k;
+    }
+}
+
+} // namespace
