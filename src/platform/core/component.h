@@ -16,7 +16,9 @@ struct Time;
 struct Context;
 
 // Base of every behaviour attached to a scene object. The scene calls the hooks in the
-// order of the frame loop; a component only overrides the ones it needs.
+// order of the frame loop; a component only overrides the ones it needs. The base per-frame,
+// after-frame and physics steps only note that they are empty, so the frame loop stops calling
+// them (an override never calls them).
 class Component {
 public:
     Component() = default;
@@ -37,9 +39,9 @@ public:
     virtual void onEnable() {}
     // First-frame step: once in a life, before the component's first per-frame step.
     virtual void start() {}
-    virtual void update() {}
-    virtual void lateUpdate() {}
-    virtual void fixedUpdate() {}
+    virtual void update() { emptyHooks_ |= kEmptyUpdate; }
+    virtual void lateUpdate() { emptyHooks_ |= kEmptyLateUpdate; }
+    virtual void fixedUpdate() { emptyHooks_ |= kEmptyFixedUpdate; }
     virtual void onDisable() {}
     virtual void onDestroy() {}
     virtual void onTriggerEnter(Collider& /*other*/) {}
@@ -59,6 +61,7 @@ public:
     Store& store() const;
 
 private:
+    enum : std::uint8_t { kEmptyUpdate = 1, kEmptyLateUpdate = 2, kEmptyFixedUpdate = 4 };
     friend class GameObject;
     friend class Scene;
     friend class SequenceScheduler;
@@ -67,6 +70,7 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool destroyed_ = false;
+    std::uint8_t emptyHooks_ = 0; // the frame steps found to be the base's empty ones
     std::uint32_t liveSequences_ = 0;
 };
 

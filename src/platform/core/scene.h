@@ -128,12 +128,18 @@ private:
     void destroyMarked();
     void unloadForLoad();
     void runStarts();
+    // One frame step over its list, dropping afterwards the components whose step is the
+    // base's empty one.
+    void runStep(std::vector<Component*>& list, std::uint8_t emptyBit, void (Component::*step)());
 
     Context* context_;
     Time time_;
     SequenceScheduler sequences_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> components_; // creation order; null once destroyed
+    // Subsets of components_, in the same order: those whose first-frame step is still due, and
+    // those whose per-frame, after-frame and physics steps have not been found empty.
+    std::vector<Component*> unstarted_, updaters_, lateUpdaters_, fixedUpdaters_;
     std::vector<GameObject*> unborn_;
     ObjectIndex byName_;
     ObjectIndex byTag_;
