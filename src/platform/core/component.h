@@ -17,8 +17,8 @@ struct Context;
 
 // Base of every behaviour attached to a scene object. The scene calls the hooks in the
 // order of the frame loop; a component only overrides the ones it needs. The base per-frame,
-// after-frame and physics steps only note that they are empty, so the frame loop stops calling
-// them (an override never calls them).
+// after-frame, physics and trigger steps only note that they are empty, so the frame loop and
+// the trigger delivery stop calling them (an override never calls them).
 class Component {
 public:
     Component() = default;
@@ -39,14 +39,25 @@ public:
     virtual void onEnable() {}
     // First-frame step: once in a life, before the component's first per-frame step.
     virtual void start() {}
-    virtual void update() { emptyHooks_ |= kEmptyUpdate; }
-    virtual void lateUpdate() { emptyHooks_ |= kEmptyLateUpdate; }
-    virtual void fixedUpdate() { emptyHooks_ |= kEmptyFixedUpdate; }
+    virtual void update() { emptySteps_ |= kUpdateStep; }
+    virtual void lateUpdate() { emptySteps_ |= kLateUpdateStep; }
+    virtual void fixedUpdate() { emptySteps_ |= kFixedUpdateStep; }
     virtual void onDisable() {}
     virtual void onDestroy() {}
-    virtual void onTriggerEnter(Collider& /*other*/) {}
-    virtual void onTriggerStay(Collider& /*other*/) {}
-    virtual void onTriggerExit(Collider& /*other*/) {}
+    virtual void onTriggerEnter(Collider& /*other*/) { emptySteps_ |= kTriggerEnterStep; }
+    virtual void onTriggerStay(Collider& /*other*/) { emptySteps_ |= kTriggerStayStep; }
+    virtual void onTriggerExit(Collider& /*other*/) { emptySteps_ |= kTriggerExitStep; }
+
+    // The steps that have run as the base's empty ones.
+    enum Step : std::uint8_t {
+        kUpdateStep = 1,
+        kLateUpdateStep = 2,
+        kFixedUpdateStep = 4,
+        kTriggerEnterStep = 8,
+        kTriggerStayStep = 16,
+        kTriggerExitStep = 32,
+    };
+    bool foundEmpty(Step step) const { return (emptySteps_ & step) != 0; }
 
     // Timed sequences run on this component and end with its object's deactivation.
     SequenceHandle startSequence(Sequence sequence);
@@ -61,7 +72,6 @@ public:
     Store& store() const;
 
 private:
-    enum : std::uint8_t { kEmptyUpdate = 1, kEmptyLateUpdate = 2, kEmptyFixedUpdate = 4 };
     friend class GameObject;
     friend class Scene;
     friend class SequenceScheduler;
@@ -70,7 +80,7 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool destroyed_ = false;
-    std::uint8_t emptyHooks_ = 0; // the frame steps found to be the base's empty ones
+    std::uint8_t emptySteps_ = 0; // Step bits
     std::uint32_t liveSequences_ = 0;
 };
 

@@ -289,16 +289,16 @@ void Scene::runStarts() {
     if (anyStarted) std::erase_if(unstarted_, [](const Component* c) { return c->started_; });
 }
 
-void Scene::runStep(std::vector<Component*>& list, std::uint8_t emptyBit, void (Component::*step)()) {
+void Scene::runStep(std::vector<Component*>& list, Component::Step emptyBit, void (Component::*step)()) {
     bool foundEmpty = false;
     // Indexed: a step may add components, which join the end of the list.
     for (std::size_t i = 0; i < list.size(); ++i) {
         Component* c = list[i];
         if (!c || !c->started_ || !c->enabled_ || !c->owner_->activeInHierarchy_) continue;
         (c->*step)();
-        foundEmpty |= (c->emptyHooks_ & emptyBit) != 0;
+        foundEmpty |= c->foundEmpty(emptyBit);
     }
-    if (foundEmpty) std::erase_if(list, [emptyBit](const Component* c) { return (c->emptyHooks_ & emptyBit) != 0; });
+    if (foundEmpty) std::erase_if(list, [emptyBit](const Component* c) { return c->foundEmpty(emptyBit); });
 }
 
 void Scene::tick(float frameDt) {
@@ -317,17 +317,17 @@ void Scene::tick(float frameDt) {
     while (fixed > 0 && physicsAccumulator_ + 1e-9 >= fixed) {
         physicsAccumulator_ -= fixed;
         time_.fixedTime += fixed;
-        runStep(fixedUpdaters_, Component::kEmptyFixedUpdate, &Component::fixedUpdate);
+        runStep(fixedUpdaters_, Component::kFixedUpdateStep, &Component::fixedUpdate);
         for (std::size_t i = 0; i < systems_.size(); ++i)
             systems_[i].system->physicsStep(time_.fixedDeltaTime);
     }
 
-    runStep(updaters_, Component::kEmptyUpdate, &Component::update);
+    runStep(updaters_, Component::kUpdateStep, &Component::update);
     for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i].system->frameStep(time_.deltaTime);
 
     sequences_.resumeDue();
 
-    runStep(lateUpdaters_, Component::kEmptyLateUpdate, &Component::lateUpdate);
+    runStep(lateUpdaters_, Component::kLateUpdateStep, &Component::lateUpdate);
 
     destroyMarked();
     if (pendingLoad_ >= 0) loadNow(pendingLoad_);

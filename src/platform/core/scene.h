@@ -130,7 +130,7 @@ private:
     void runStarts();
     // One frame step over its list, dropping afterwards the components whose step is the
     // base's empty one.
-    void runStep(std::vector<Component*>& list, std::uint8_t emptyBit, void (Component::*step)());
+    void runStep(std::vector<Component*>& list, Component::Step emptyBit, void (Component::*step)());
 
     Context* context_;
     Time time_;

@@ -363,10 +363,13 @@ bool PhysicsWorld::Impl::tell(std::size_t k, bool sideA, ContactEvent type) {
     Collider* other = sideA ? events[k].b : events[k].a;
     if (!self || !other) return false;
     GameObject& go = self->gameObject();
+    const Component::Step step = type == ContactEvent::Enter  ? Component::kTriggerEnterStep
+                                 : type == ContactEvent::Stay ? Component::kTriggerStayStep
+                                                              : Component::kTriggerExitStep;
     for (std::size_t i = 0; i < go.components().size(); ++i) {
         if (!inPlay(go)) break;
         Component* c = go.components()[i].get();
-        if (!c->enabled()) continue; // the object is known to be in play
+        if (!c->enabled() || c->foundEmpty(step)) continue; // the object is known to be in play
         switch (type) {
         case ContactEvent::Enter:
             c->onTriggerEnter(*other);
