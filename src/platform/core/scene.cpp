@@ -118,6 +118,7 @@ void Scene::rename(GameObject& go, const std::string& oldName) {
 
 void Scene::registerComponent(Component& c) {
     components_.push_back(&c);
+    ++componentAdditions_;
     for (auto* list : {&unstarted_, &updaters_, &lateUpdaters_, &fixedUpdaters_}) list->push_back(&c);
     GameObject& go = c.gameObject();
     // A component added to an object already in play is created and enabled at once.

@@ -99,6 +99,8 @@ public:
 
     SequenceScheduler& sequences() { return sequences_; }
     std::size_t objectCount() const { return objects_.size(); }
+    // Components added so far: tells whether what was learnt about objects' components still holds.
+    std::uint64_t componentAdditions() const { return componentAdditions_; }
     // Every object, alive or not yet destroyed, in creation order.
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
 
@@ -146,6 +148,7 @@ private:
     std::vector<SystemEntry> systems_;
     std::unordered_map<int, LevelBuilder> levels_;
     std::uint64_t nextId_ = 1;
+    std::uint64_t componentAdditions_ = 0;
     double physicsAccumulator_ = 0.0;
     bool hasDestroyed_ = false;
     int pendingLoad_ = -1;
