@@ -285,8 +285,8 @@ void PhysicsWorld::Impl::mergePairs() {
         } else {
             cur.told = pairs[p].told;
             const bool quiet = proxies[cur.proxyA].ignoresStay && proxies[cur.proxyB].ignoresStay;
-            events.push_back({ContactEvent::Stay, 0, quiet, static_cast<std::uint32_t>(nextPairs.size()),
-                              cur.a, cur.b});
+            events.push_back(
+                {ContactEvent::Stay, 0, quiet, static_cast<std::uint32_t>(nextPairs.size()), cur.a, cur.b});
             nextPairs.push_back(cur);
             ++p, ++f;
         }

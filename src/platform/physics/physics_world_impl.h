@@ -52,7 +52,7 @@ struct PhysicsWorld::Impl {
     std::vector<TrackedPair> pairs, nextPairs;     // sorted by (orderA, orderB)
     std::vector<std::uint32_t> pairStart, pairsOf; // per proxy of the last step: its pairs
 
-    std::vector<QueuedEvent> events; // the delivery queue
+    std::vector<QueuedEvent> events;      // the delivery queue
     std::uint64_t additionsAtProxies = 0; // the scene's component additions when proxies were built
     std::size_t cursor = 0;
     bool draining = false;
