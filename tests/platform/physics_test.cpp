@@ -236,6 +236,33 @@ TEST_F(PhysicsScene, LeavingPlayEndsPairsOnce) {
     EXPECT_EQ(world.contactCount(), 1u);
 }
 
+// Stays between objects none of whose components handle them are passed by; a handler added
+// to one of them, even in the middle of the step's delivery, hears the very next stay.
+TEST_F(PhysicsScene, StayHandlerAddedToAQuietPairHearsTheNextStay) {
+    GameObject& x = sphere("x", {-5, 0, 0});
+    auto plain = [&](const std::string& name, const Vec3& at) -> GameObject& {
+        GameObject& go = scene.createObject(name);
+        go.transform().setPosition(at);
+        go.addComponent<SphereCollider>().isTrigger = true;
+        scene.birth();
+        return go;
+    };
+    GameObject& y = plain("y", {1, 0, 0});
+    GameObject& z = plain("z", {1.5f, 0, 0});
+    step(3); // y and z stay in touch with nobody listening
+
+    // x reaches both: its enter with z comes before the (y, z) stay of the same step.
+    rec(x).hook = [&](char kind, Collider& other) {
+        if (kind == 'E' && &other.gameObject() == &z) y.addComponent<Recorder>().journal = &journal;
+    };
+    x.transform().setPosition({0.8f, 0, 0});
+    step();
+    EXPECT_EQ(history(x), "E:y E:z");
+    EXPECT_EQ(history(y), "S:z");
+    step();
+    EXPECT_EQ(history(y), "S:z S:x S:z");
+}
+
 TEST_F(PhysicsScene, CallbacksMayChangeTheSceneDuringDelivery) {
     GameObject& a = sphere("a", {0, 0, 0});
     GameObject& b = sphere("b", {0, 0, 0.5f});

@@ -16,7 +16,9 @@ struct Time;
 struct Context;
 
 // Base of every behaviour attached to a scene object. The scene calls the hooks in the
-// order of the frame loop; a component only overrides the ones it needs.
+// order of the frame loop; a component only overrides the ones it needs. The base per-frame,
+// after-frame, physics and trigger steps only note that they are empty, so the frame loop and
+// the trigger delivery stop calling them (an override never calls them).
 class Component {
 public:
     Component() = default;
@@ -37,14 +39,25 @@ public:
     virtual void onEnable() {}
     // First-frame step: once in a life, before the component's first per-frame step.
     virtual void start() {}
-    virtual void update() {}
-    virtual void lateUpdate() {}
-    virtual void fixedUpdate() {}
+    virtual void update() { emptySteps_ |= kUpdateStep; }
+    virtual void lateUpdate() { emptySteps_ |= kLateUpdateStep; }
+    virtual void fixedUpdate() { emptySteps_ |= kFixedUpdateStep; }
     virtual void onDisable() {}
     virtual void onDestroy() {}
-    virtual void onTriggerEnter(Collider& /*other*/) {}
-    virtual void onTriggerStay(Collider& /*other*/) {}
-    virtual void onTriggerExit(Collider& /*other*/) {}
+    virtual void onTriggerEnter(Collider& /*other*/) { emptySteps_ |= kTriggerEnterStep; }
+    virtual void onTriggerStay(Collider& /*other*/) { emptySteps_ |= kTriggerStayStep; }
+    virtual void onTriggerExit(Collider& /*other*/) { emptySteps_ |= kTriggerExitStep; }
+
+    // The steps that have run as the base's empty ones.
+    enum Step : std::uint8_t {
+        kUpdateStep = 1,
+        kLateUpdateStep = 2,
+        kFixedUpdateStep = 4,
+        kTriggerEnterStep = 8,
+        kTriggerStayStep = 16,
+        kTriggerExitStep = 32,
+    };
+    bool foundEmpty(Step step) const { return (emptySteps_ & step) != 0; }
 
     // Timed sequences run on this component and end with its object's deactivation.
     SequenceHandle startSequence(Sequence sequence);
@@ -67,6 +80,7 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool destroyed_ = false;
+    std::uint8_t emptySteps_ = 0; // Step bits
     std::uint32_t liveSequences_ = 0;
 };
 

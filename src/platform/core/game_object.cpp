@@ -45,6 +45,7 @@ void GameObject::attach(std::unique_ptr<Component> component) {
     c.owner_ = this;
     components_.push_back(std::move(component));
     lookupCache_.clear();
+    ignoredSteps_ = 0;
     scene_->registerComponent(c);
 }
 

@@ -87,6 +87,15 @@ public:
         return nullptr;
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // Whether every component's step has run as the base's empty one, so none needs calling;
+    // remembered until a component is added.
+    bool ignores(Component::Step step) const {
+        if (ignoredSteps_ & step) return true;
+        for (const auto& c : components_)
+            if (!c->foundEmpty(step)) return false;
+        ignoredSteps_ |= step;
+        return true;
+    }
 
     const AliveToken& alive() const { return alive_; }
 
@@ -108,6 +117,7 @@ private:
     bool indexed_ = false; // present in the scene's name and tag indexes
     bool destroyRequested_ = false;
     bool keepOnLoad_ = false;
+    mutable std::uint8_t ignoredSteps_ = 0; // Component::Step bits; beside the flags read with it
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
     mutable std::vector<std::pair<const void*, Component*>> lookupCache_;

@@ -118,6 +118,8 @@ void Scene::rename(GameObject& go, const std::string& oldName) {
 
 void Scene::registerComponent(Component& c) {
     components_.push_back(&c);
+    ++componentAdditions_;
+    for (auto* list : {&unstarted_, &updaters_, &lateUpdaters_, &fixedUpdaters_}) list->push_back(&c);
     GameObject& go = c.gameObject();
     // A component added to an object already in play is created and enabled at once.
     if (go.born_ && go.activeInHierarchy_ && !go.destroyRequested_) {
@@ -229,7 +231,8 @@ void Scene::destroyMarked() {
         *go->alive_ = false;
         for (auto& c : go->components_) c->destroyed_ = true;
     }
-    std::erase_if(components_, [](const Component* c) { return c->destroyed_; });
+    for (auto* list : {&components_, &unstarted_, &updaters_, &lateUpdaters_, &fixedUpdaters_})
+        std::erase_if(*list, [](const Component* c) { return c->destroyed_; });
     std::erase_if(unborn_, [](GameObject* g) { return g->destroyRequested_; });
     std::erase_if(objects_, [](const std::unique_ptr<GameObject>& g) { return g->destroyRequested_; });
     // Destruction handlers may have asked for more.
@@ -276,12 +279,27 @@ void Scene::sortSystems() {
 }
 
 void Scene::runStarts() {
-    for (std::size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
-        if (!c || c->started_ || !c->awoken_ || !c->isActiveAndEnabled()) continue;
+    bool anyStarted = false;
+    for (std::size_t i = 0; i < unstarted_.size(); ++i) {
+        Component* c = unstarted_[i];
+        if (!c || c->started_ || !c->awoken_ || !c->enabled_ || !c->owner_->activeInHierarchy_) continue;
         c->started_ = true;
+        anyStarted = true;
         c->start();
     }
+    if (anyStarted) std::erase_if(unstarted_, [](const Component* c) { return c->started_; });
+}
+
+void Scene::runStep(std::vector<Component*>& list, Component::Step emptyBit, void (Component::*step)()) {
+    bool foundEmpty = false;
+    // Indexed: a step may add components, which join the end of the list.
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        Component* c = list[i];
+        if (!c || !c->started_ || !c->enabled_ || !c->owner_->activeInHierarchy_) continue;
+        (c->*step)();
+        foundEmpty |= c->foundEmpty(emptyBit);
+    }
+    if (foundEmpty) std::erase_if(list, [emptyBit](const Component* c) { return c->foundEmpty(emptyBit); });
 }
 
 void Scene::tick(float frameDt) {
@@ -300,26 +318,17 @@ void Scene::tick(float frameDt) {
     while (fixed > 0 && physicsAccumulator_ + 1e-9 >= fixed) {
         physicsAccumulator_ -= fixed;
         time_.fixedTime += fixed;
-        for (std::size_t i = 0; i < components_.size(); ++i) {
-            Component* c = components_[i];
-            if (c && c->started_ && c->isActiveAndEnabled()) c->fixedUpdate();
-        }
+        runStep(fixedUpdaters_, Component::kFixedUpdateStep, &Component::fixedUpdate);
         for (std::size_t i = 0; i < systems_.size(); ++i)
             systems_[i].system->physicsStep(time_.fixedDeltaTime);
     }
 
-    for (std::size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && c->isActiveAndEnabled()) c->update();
-    }
+    runStep(updaters_, Component::kUpdateStep, &Component::update);
     for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i].system->frameStep(time_.deltaTime);
 
     sequences_.resumeDue();
 
-    for (std::size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && c->isActiveAndEnabled()) c->lateUpdate();
-    }
+    runStep(lateUpdaters_, Component::kLateUpdateStep, &Component::lateUpdate);
 
     destroyMarked();
     if (pendingLoad_ >= 0) loadNow(pendingLoad_);

@@ -99,6 +99,8 @@ public:
 
     SequenceScheduler& sequences() { return sequences_; }
     std::size_t objectCount() const { return objects_.size(); }
+    // Components added so far: tells whether what was learnt about objects' components still holds.
+    std::uint64_t componentAdditions() const { return componentAdditions_; }
     // Every object, alive or not yet destroyed, in creation order.
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
 
@@ -128,18 +130,25 @@ private:
     void destroyMarked();
     void unloadForLoad();
     void runStarts();
+    // One frame step over its list, dropping afterwards the components whose step is the
+    // base's empty one.
+    void runStep(std::vector<Component*>& list, Component::Step emptyBit, void (Component::*step)());
 
     Context* context_;
     Time time_;
     SequenceScheduler sequences_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> components_; // creation order; null once destroyed
+    // Subsets of components_, in the same order: those whose first-frame step is still due, and
+    // those whose per-frame, after-frame and physics steps have not been found empty.
+    std::vector<Component*> unstarted_, updaters_, lateUpdaters_, fixedUpdaters_;
     std::vector<GameObject*> unborn_;
     ObjectIndex byName_;
     ObjectIndex byTag_;
     std::vector<SystemEntry> systems_;
     std::unordered_map<int, LevelBuilder> levels_;
     std::uint64_t nextId_ = 1;
+    std::uint64_t componentAdditions_ = 0;
     double physicsAccumulator_ = 0.0;
     bool hasDestroyed_ = false;
     int pendingLoad_ = -1;

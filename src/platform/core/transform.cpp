@@ -7,13 +7,11 @@
 
 namespace throng {
 
-Vec3 Transform::position() const {
-    if (!parent_) return localPosition_;
+Vec3 Transform::parentedPosition() const {
     return parent_->position() + parent_->rotation() * localPosition_;
 }
 
-Quat Transform::rotation() const {
-    if (!parent_) return localRotation_;
+Quat Transform::parentedRotation() const {
     return parent_->rotation() * localRotation_;
 }
 

@@ -18,8 +18,9 @@ public:
 
     GameObject& gameObject() const { return *owner_; }
 
-    Vec3 position() const;
-    Quat rotation() const;
+    // A root's world values are its local ones: no call for the common case of crowd members.
+    Vec3 position() const { return parent_ ? parentedPosition() : localPosition_; }
+    Quat rotation() const { return parent_ ? parentedRotation() : localRotation_; }
     void setPosition(const Vec3& world);
     void setRotation(const Quat& world);
 
@@ -40,6 +41,8 @@ public:
 
 private:
     friend class Scene;
+    Vec3 parentedPosition() const;
+    Quat parentedRotation() const;
     GameObject* owner_;
     Vec3 localPosition_{0.0f};
     Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};

@@ -291,6 +291,7 @@ bool NavMeshWorld::Impl::install(const NavBuildInput& input) {
     if (!query || dtStatusFailed(query->init(mesh.get(), 4096))) return fail("Detour query");
 
     m.mesh = std::move(mesh);
+    m.oneTile = static_cast<const dtNavMesh&>(*m.mesh).getTile(0);
     m.query = std::move(query);
     m.groundY = input.groundMin.y;
     float widest = 0.0f;

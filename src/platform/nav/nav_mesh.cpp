@@ -25,6 +25,7 @@ NavMeshWorld& NavMeshWorld::of(Scene& scene) {
 void NavMeshWorld::Impl::dropMesh() {
     resetCrowd();
     query.reset();
+    oneTile = nullptr;
     mesh.reset();
     for (NavMeshAgent* a : agents) {
         a->onMesh_ = false;
@@ -221,14 +222,14 @@ bool levelHeight(const dtMeshTile* tile, const dtPoly* poly, float& y) {
 bool NavMeshWorld::Impl::pointInPoly(dtPolyRef ref, float x, float z) const {
     const dtMeshTile* tile = nullptr;
     const dtPoly* poly = nullptr;
-    if (!ref || dtStatusFailed(mesh->getTileAndPolyByRef(ref, &tile, &poly))) return false;
+    if (!polyOf(ref, tile, poly)) return false;
     return insidePoly(tile, poly, x, z);
 }
 
 float NavMeshWorld::Impl::heightAt(dtPolyRef ref, const Vec3& p) const {
     const dtMeshTile* tile = nullptr;
     const dtPoly* poly = nullptr;
-    if (!ref || dtStatusFailed(mesh->getTileAndPolyByRef(ref, &tile, &poly))) return p.y;
+    if (!polyOf(ref, tile, poly)) return p.y;
     float h = p.y;
     if (levelHeight(tile, poly, h)) return h;
     if (dtStatusSucceed(query->getPolyHeight(ref, &p.x, &h))) return h;
@@ -238,8 +239,7 @@ float NavMeshWorld::Impl::heightAt(dtPolyRef ref, const Vec3& p) const {
 Vec3 NavMeshWorld::Impl::slide(dtPolyRef& ref, const Vec3& from, const Vec3& to) const {
     const dtMeshTile* tile = nullptr;
     const dtPoly* poly = nullptr;
-    if (ref && dtStatusSucceed(mesh->getTileAndPolyByRef(ref, &tile, &poly)) &&
-        insidePoly(tile, poly, to.x, to.z)) {
+    if (polyOf(ref, tile, poly) && insidePoly(tile, poly, to.x, to.z)) {
         float h = to.y;
         if (levelHeight(tile, poly, h)) return Vec3(to.x, h, to.z);
         return Vec3(to.x, heightAt(ref, to), to.z);

@@ -34,6 +34,7 @@ struct NavMeshWorld::Impl {
     std::string buildError; // why the last build failed
     std::unique_ptr<dtNavMesh, NavMeshDeleter> mesh;
     std::unique_ptr<dtNavMeshQuery, NavMeshDeleter> query;
+    const dtMeshTile* oneTile = nullptr; // the mesh's one tile, at index 0
     std::unique_ptr<dtCrowd, NavMeshDeleter> crowd;
     int crowdCapacity = 0;
     std::vector<NavMeshAgent*> crowdSlots; // planning crowd index -> agent
@@ -83,6 +84,19 @@ struct NavMeshWorld::Impl {
     void log(const char* line) const;
 
     // Mesh queries.
+    // A reference's tile and polygon, as the mesh's own look-up finds them; references into the
+    // one tile are decoded here, without a library call (members make several a step).
+    bool polyOf(dtPolyRef ref, const dtMeshTile*& t, const dtPoly*& p) const {
+        if (!ref) return false;
+        unsigned int salt = 0, it = 0, ip = 0;
+        mesh->decodePolyId(ref, salt, it, ip);
+        if (it != 0 || !oneTile || !oneTile->header || oneTile->salt != salt)
+            return dtStatusSucceed(mesh->getTileAndPolyByRef(ref, &t, &p));
+        if (ip >= static_cast<unsigned int>(oneTile->header->polyCount)) return false;
+        t = oneTile;
+        p = &oneTile->polys[ip];
+        return true;
+    }
     bool nearest(const Vec3& p, const Vec3& halfExtents, dtPolyRef& ref, Vec3& out) const;
     bool snapAgent(NavMeshAgent& a, const Vec3& p); // puts the agent onto the mesh near p
     bool pointInPoly(dtPolyRef ref, float x, float z) const;

@@ -18,6 +18,7 @@ struct ColliderProxy {
     int layer = 0;
     bool trigger = false;
     Kind kind = Kind::Round;
+    bool ignoresStay = false;  // no component of the object handles staying contacts
     Vec3 min{0.0f}, max{0.0f}; // world bounds
     // Round: spheres and upright capsules are a vertical segment [y0, y1] at (x, z) swept by r.
     float x = 0, z = 0, y0 = 0, y1 = 0, r = 0;

@@ -198,6 +198,7 @@ void PhysicsWorld::physicsStep(float dt) {
 
 void PhysicsWorld::Impl::buildProxies() {
     proxies.clear();
+    additionsAtProxies = scene ? scene->componentAdditions() : 0;
     for (Collider* c : colliders) {
         c->proxy_ = kNone;
         GameObject& go = c->gameObject();
@@ -208,6 +209,7 @@ void PhysicsWorld::Impl::buildProxies() {
         p.objectId = go.id();
         p.layer = go.layer();
         p.trigger = c->isTrigger;
+        p.ignoresStay = scene && go.ignores(Component::kTriggerStayStep);
         const Vec3 at = go.transform().position() + c->center;
         switch (c->shape()) {
         case ColliderShape::Sphere: {
@@ -273,17 +275,18 @@ void PhysicsWorld::Impl::mergePairs() {
         }
         if (cmp < 0) { // no longer touching
             const TrackedPair& old = pairs[p];
-            if (old.told) events.push_back({ContactEvent::Exit, old.told, kNone, old.a, old.b});
+            if (old.told) events.push_back({ContactEvent::Exit, old.told, false, kNone, old.a, old.b});
             ++p;
         } else if (cmp > 0) { // new contact
             events.push_back(
-                {ContactEvent::Enter, 0, static_cast<std::uint32_t>(nextPairs.size()), cur.a, cur.b});
+                {ContactEvent::Enter, 0, false, static_cast<std::uint32_t>(nextPairs.size()), cur.a, cur.b});
             nextPairs.push_back(cur);
             ++f;
         } else {
             cur.told = pairs[p].told;
+            const bool quiet = proxies[cur.proxyA].ignoresStay && proxies[cur.proxyB].ignoresStay;
             events.push_back(
-                {ContactEvent::Stay, 0, static_cast<std::uint32_t>(nextPairs.size()), cur.a, cur.b});
+                {ContactEvent::Stay, 0, quiet, static_cast<std::uint32_t>(nextPairs.size()), cur.a, cur.b});
             nextPairs.push_back(cur);
             ++p, ++f;
         }
@@ -317,7 +320,7 @@ void PhysicsWorld::Impl::endPairsOf(Collider& c, bool deliver) {
         if (!p.alive) continue;
         p.alive = false;
         if (deliver && p.told) {
-            events.push_back({ContactEvent::Exit, p.told, kNone, p.a, p.b});
+            events.push_back({ContactEvent::Exit, p.told, false, kNone, p.a, p.b});
             queued = true;
         }
     }
@@ -346,6 +349,8 @@ void PhysicsWorld::Impl::deliver(std::size_t k) {
         return;
     case ContactEvent::Enter:
     case ContactEvent::Stay:
+        // Nobody to tell, unless a component has been added since (it may handle stays).
+        if (e.quiet && scene->componentAdditions() == additionsAtProxies) return;
         // A collider that left play before its turn has ended the pair.
         for (int side = 1; side <= 2; side <<= 1) {
             if (!pairs[e.pair].alive) return;
@@ -363,10 +368,14 @@ bool PhysicsWorld::Impl::tell(std::size_t k, bool sideA, ContactEvent type) {
     Collider* other = sideA ? events[k].b : events[k].a;
     if (!self || !other) return false;
     GameObject& go = self->gameObject();
+    const Component::Step step = type == ContactEvent::Enter  ? Component::kTriggerEnterStep
+                                 : type == ContactEvent::Stay ? Component::kTriggerStayStep
+                                                              : Component::kTriggerExitStep;
+    if (go.ignores(step)) return true;
     for (std::size_t i = 0; i < go.components().size(); ++i) {
         if (!inPlay(go)) break;
         Component* c = go.components()[i].get();
-        if (!c->enabled()) continue; // the object is known to be in play
+        if (!c->enabled() || c->foundEmpty(step)) continue; // the object is known to be in play
         switch (type) {
         case ContactEvent::Enter:
             c->onTriggerEnter(*other);

@@ -30,6 +30,7 @@ struct TrackedPair {
 struct QueuedEvent {
     ContactEvent type;
     std::uint8_t told;  // exits: which sides heard the enter
+    bool quiet;         // stays: neither side's components handle them (as of the proxies)
     std::uint32_t pair; // enter/stay: index in pairs
     Collider* a;        // nulled when the collider is freed before its turn
     Collider* b;
@@ -51,7 +52,8 @@ struct PhysicsWorld::Impl {
     std::vector<TrackedPair> pairs, nextPairs;     // sorted by (orderA, orderB)
     std::vector<std::uint32_t> pairStart, pairsOf; // per proxy of the last step: its pairs
 
-    std::vector<QueuedEvent> events; // the delivery queue
+    std::vector<QueuedEvent> events;      // the delivery queue
+    std::uint64_t additionsAtProxies = 0; // the scene's component additions when proxies were built
     std::size_t cursor = 0;
     bool draining = false;
 
