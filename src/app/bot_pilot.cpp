@@ -113,8 +113,10 @@ bool BotPilot::flee(const Vec3& at, int ownCrowd) {
         if (d >= sight) continue;
         threatened = true;
         // The nearest threat weighs most; one standing on the leader pushes any way at all.
-        if (d > 1e-3f) away += Vec3(from.x, 0.0f, from.z) * (1.0f / (d * d));
-        else away += Vec3(1.0f, 0.0f, 0.0f);
+        if (d > 1e-3f)
+            away += Vec3(from.x, 0.0f, from.z) * (1.0f / (d * d));
+        else
+            away += Vec3(1.0f, 0.0f, 0.0f);
     }
     if (threatened) steer(away, at);
     return threatened;
@@ -143,8 +145,10 @@ void BotPilot::steer(Vec3 direction, const Vec3& at) {
     }
     Vec3 d(direction.x / len, 0.0f, direction.z / len);
     const Vec3 original = d;
-    if ((at.x < mapMin.x + edgeMargin && d.x < 0.0f) || (at.x > mapMax.x - edgeMargin && d.x > 0.0f)) d.x = 0.0f;
-    if ((at.z < mapMin.z + edgeMargin && d.z < 0.0f) || (at.z > mapMax.z - edgeMargin && d.z > 0.0f)) d.z = 0.0f;
+    if ((at.x < mapMin.x + edgeMargin && d.x < 0.0f) || (at.x > mapMax.x - edgeMargin && d.x > 0.0f))
+        d.x = 0.0f;
+    if ((at.z < mapMin.z + edgeMargin && d.z < 0.0f) || (at.z > mapMax.z - edgeMargin && d.z > 0.0f))
+        d.z = 0.0f;
     if (flatLength(d) < 0.2f) {
         // Cornered: run along the edge, towards the map's middle.
         const Vec3 home = (mapMin + mapMax) * 0.5f - at;
@@ -169,7 +173,8 @@ void BotPilot::wander(const Vec3& at) {
 }
 
 bool BotPilot::givenUp(const GameObject* house) const {
-    return std::any_of(givenUp_.begin(), givenUp_.end(), [house](const GivenUp& g) { return g.house == house; });
+    return std::any_of(givenUp_.begin(), givenUp_.end(),
+                       [house](const GivenUp& g) { return g.house == house; });
 }
 
 } // namespace throng

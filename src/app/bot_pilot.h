@@ -27,11 +27,11 @@ public:
     Ref<VirtualJoystick> stick;
     Ref<Transform> leader;
     Vec3 mapMin{-50, 0, -50}, mapMax{50, 0, 50};
-    float decideEvery = 0.1f; // seconds between looks at the map
-    float edgeMargin = 8.0f;  // how near the edge it stops walking outwards
-    float sight = 45.0f;      // a rival this near sees the player's leader
-    float arrive = 2.2f;      // how near a house the leader stops for its crowd to take it
-    float patience = 6.0f;    // seconds it waits at a house that does not turn blue
+    float decideEvery = 0.1f;  // seconds between looks at the map
+    float edgeMargin = 8.0f;   // how near the edge it stops walking outwards
+    float sight = 45.0f;       // a rival this near sees the player's leader
+    float arrive = 2.2f;       // how near a house the leader stops for its crowd to take it
+    float patience = 6.0f;     // seconds it waits at a house that does not turn blue
     float forgetAfter = 10.0f; // seconds before a house it gave up on is tried again
 
     void start() override;

@@ -17,7 +17,7 @@ struct NavBuildInput;
 struct HouseKit {
     int layer = 12;
     StartingRates startingRates; // every checkpoint's first capture rate, by storey count
-    Template member; // the crowd member, for the houses that copy it themselves
+    Template member;             // the crowd member, for the houses that copy it themselves
     // The player's textures, as the player's crowd component holds them.
     TextureRef blueHouse, blueSelection, blueChar, multiS1, multiS2, multiS3;
     // Neutral textures.

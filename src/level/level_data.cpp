@@ -344,13 +344,15 @@ void readOpponents(const LevelField& list, LevelData& level) {
             if (other.name == d.name)
                 o["name"].fail("a leader name not used by another leader ('" + excerpt(d.name) + "' is)");
         if (d.name == kOurPlayer)
-            o["name"].fail("a rival leader's name ('" + std::string(kOurPlayer) + "' is the player's leader)");
+            o["name"].fail("a rival leader's name ('" + std::string(kOurPlayer) +
+                           "' is the player's leader)");
         d.tag = o["tag"].text();
         const TeamInfo* team = teamByTag(d.tag);
         if (!team || team->tag == kPlayerTeam || team->leaderName.empty())
             o["tag"].fail("a rival team's tag: RedTeam, YellowTeam, GreenTeam, BlackTeam or PinkTeam");
         for (const auto& other : level.opponents)
-            if (other.tag == d.tag) o["tag"].fail("a team tag not used by another rival ('" + d.tag + "' is)");
+            if (other.tag == d.tag)
+                o["tag"].fail("a team tag not used by another rival ('" + d.tag + "' is)");
         if (d.name != team->leaderName)
             o["name"].fail("'" + std::string(team->leaderName) + "', the name of the " + d.tag + "'s leader");
         d.color = o["color"].color();
@@ -376,7 +378,8 @@ int largestCrowd(const LevelData& level) {
     const long long seconds = level.matchSeconds;
     const long long perCheckpoint = 2 + 2 * ((seconds + 9) / 10);
     const long long perSpawnHouse = 3 + 2 * ((seconds + 2) / 3);
-    const long long total = kStartingCrowds + static_cast<long long>(level.houses.checkpoints.size()) * perCheckpoint +
+    const long long total = kStartingCrowds +
+                            static_cast<long long>(level.houses.checkpoints.size()) * perCheckpoint +
                             static_cast<long long>(level.houses.spawnPoints.size()) * perSpawnHouse;
     return static_cast<int>(std::min<long long>(total, std::numeric_limits<int>::max()));
 }
@@ -424,7 +427,8 @@ LevelData parseLevel(const std::string& text, const std::string& sourceName) {
     }
     readHouses(r["houses"], level);
     // Sized once the houses and the clock are known.
-    level.playerSlots = player["slots"].integer(0, limits::kSlots, std::min(largestCrowd(level), limits::kSlots));
+    level.playerSlots =
+        player["slots"].integer(0, limits::kSlots, std::min(largestCrowd(level), limits::kSlots));
     if (const LevelField list = r["layerCollisions"]; list.present()) {
         for (const LevelField& o : list.list(0, limits::kLayerRules, "rules"))
             level.layerRules.push_back(

@@ -70,8 +70,8 @@ struct StartingRates {
 struct HouseListData {
     std::vector<CheckpointHouseData> checkpoints;
     std::vector<SpawnPointHouseData> spawnPoints;
-    int layer = 12;                    // house volumes; the player's leader meets them on its own layer
-    int leaderLayer = 9;               // the player's leader
+    int layer = 12;      // house volumes; the player's leader meets them on its own layer
+    int leaderLayer = 9; // the player's leader
     StartingRates startingRates;
     std::vector<std::string> warnings; // legal but doubtful values, each naming its field
 };

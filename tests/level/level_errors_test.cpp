@@ -52,10 +52,12 @@ const Mistake kMistakes[] = {
     {"a file that is not there", [](const auto&) {}, "cannot be opened (no such file)"},
     {"a folder", [](const auto& at) { std::filesystem::create_directory(at); }, "is not a regular file"},
     {"an empty file", [](const auto& at) { write(at, ""); },
-     "not valid JSON at line 1, column 1: syntax error while parsing value - unexpected end of input; expected "
+     "not valid JSON at line 1, column 1: syntax error while parsing value - unexpected end of input; "
+     "expected "
      "'[', '{', or a literal (read: '')"},
     {"a comma too many", [](const auto& at) { write(at, "{\n  \"name\": \"Mine\",\n}\n"); },
-     "not valid JSON at line 3, column 1: syntax error while parsing object key - unexpected '}'; expected string "
+     "not valid JSON at line 3, column 1: syntax error while parsing object key - unexpected '}'; expected "
+     "string "
      "literal (read: '\"Mine\",<U+000A>}')"},
     {"no start spots", edited([](auto& j) { j.erase("startSpots"); }),
      "field 'startSpots': expected a value, but it is missing"},
@@ -67,7 +69,9 @@ const Mistake kMistakes[] = {
      "field 'placementPattern': expected a whole number from 0 to 4"},
     {"three start spots", edited([](auto& j) { j["startSpots"].erase(3); }),
      "field 'startSpots': expected 4 to 256 spots, found 3"},
-    {"a house outside the map", edited([](auto& j) { j["houses"]["checkpoints"][0]["position"] = {60, 0, 10}; }),
+    {"a house outside the map", edited([](auto& j) {
+         j["houses"]["checkpoints"][0]["position"] = {60, 0, 10};
+     }),
      "field 'houses.checkpoints[0].position': expected a point inside the map (x from -50 to 50, z from -50 "
      "to 50)"},
     {"two leaders with one name", edited([](auto& j) { j["opponents"][3]["name"] = "Ai_GREEN"; }),
@@ -79,15 +83,21 @@ const Mistake kMistakes[] = {
     {"the player's team as a rival", edited([](auto& j) { j["opponents"][1]["tag"] = "PlayerTeam"; }),
      "field 'opponents[1].tag': expected a rival team's tag: RedTeam, YellowTeam, GreenTeam, BlackTeam or "
      "PinkTeam"},
-    {"two rivals in one colour", edited([](auto& j) { j["opponents"][4]["color"] = {255, 0, 0, 255}; }),
+    {"two rivals in one colour", edited([](auto& j) {
+         j["opponents"][4]["color"] = {255, 0, 0, 255};
+     }),
      "field 'opponents[4].color': expected a colour not used by another rival (Ai_RED has it)"},
-    {"a rival in the player's blue", edited([](auto& j) { j["opponents"][2]["color"] = {0, 0, 255, 255}; }),
+    {"a rival in the player's blue", edited([](auto& j) {
+         j["opponents"][2]["color"] = {0, 0, 255, 255};
+     }),
      "field 'opponents[2].color': expected a colour other than the player's blue [0, 0, 255, 255]"},
     {"a rival on layer 40", edited([](auto& j) { j["opponents"][2]["layer"] = 40; }),
      "field 'opponents[2].layer': expected a whole number from 0 to 31"},
     {"a negative capture radius", edited([](auto& j) { j["houses"]["captureRadius"] = -1; }),
      "field 'houses.captureRadius': expected a number from 0 to 1000"},
-    {"a starting rate as text", edited([](auto& j) { j["houses"]["startingRates"] = {{"twoStorey", "fast"}}; }),
+    {"a starting rate as text", edited([](auto& j) {
+         j["houses"]["startingRates"] = {{"twoStorey", "fast"}};
+     }),
      "field 'houses.startingRates.twoStorey': expected a number from 0 to 1000"},
 };
 

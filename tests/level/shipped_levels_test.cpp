@@ -110,18 +110,19 @@ MatchRecord playBotMatch(const std::filesystem::path& file, std::uint64_t seed) 
         scene.tick(kFrame);
         if (built.pointsTable->activeInHierarchy()) break; // the table took the crowds away
         lastPlayerCrowd = static_cast<int>(scene.countWithTag(kPlayerTeam));
-        record.rivalsEliminated = static_cast<int>(
-            std::count_if(rivals.begin(), rivals.end(), [](const Ai* r) { return !r->gameObject().activeSelf(); }));
+        record.rivalsEliminated = static_cast<int>(std::count_if(
+            rivals.begin(), rivals.end(), [](const Ai* r) { return !r->gameObject().activeSelf(); }));
         // A converted member cools down before it can change sides again, and a house takes at
         // least half a second to change hands: a look every quarter second sees every change.
         if (scene.time().frameCount % 15 != 0) continue;
         const auto& crowd = scene.findWithTag(kPlayerTeam);
         if (!crowd.empty())
-            record.playerCrowdTravel = std::max(record.playerCrowdTravel, distance(centre(crowd), crowdStart));
+            record.playerCrowdTravel =
+                std::max(record.playerCrowdTravel, distance(centre(crowd), crowdStart));
         for (std::size_t i = 0; i < rivals.size(); ++i)
             if (rivals[i]->gameObject().activeSelf())
-                record.rivalLeaderTravel = std::max(record.rivalLeaderTravel,
-                                                    distance(rivals[i]->transform().position(), rivalStarts[i]));
+                record.rivalLeaderTravel = std::max(
+                    record.rivalLeaderTravel, distance(rivals[i]->transform().position(), rivalStarts[i]));
         for (auto& [house, color] : houseColors) {
             const Color now = house->getComponent<MeshRenderer>()->material().color;
             if (!colorsEqual(now, color)) ++record.houseChanges;
@@ -143,9 +144,12 @@ MatchRecord playBotMatch(const std::filesystem::path& file, std::uint64_t seed) 
     record.seconds = scene.time().time;
     record.resultsShown = built.pointsTable->activeInHierarchy();
     // The three ways a match ends, all through the clock.
-    if (record.rivalsEliminated == static_cast<int>(rivals.size())) record.end = End::RivalsGone;
-    else if (lastPlayerCrowd <= 5) record.end = End::Collapse;
-    else if (record.seconds >= level.matchSeconds) record.end = End::Clock;
+    if (record.rivalsEliminated == static_cast<int>(rivals.size()))
+        record.end = End::RivalsGone;
+    else if (lastPlayerCrowd <= 5)
+        record.end = End::Collapse;
+    else if (record.seconds >= level.matchSeconds)
+        record.end = End::Clock;
     return record;
 }
 
@@ -161,10 +165,11 @@ struct ShippedLevel : ::testing::TestWithParam<std::filesystem::path> {};
 TEST_P(ShippedLevel, PlaysABotMatchToItsResults) {
     const std::filesystem::path& file = GetParam();
     const MatchRecord m = playBotMatch(file, 1);
-    std::printf("%s: %.1f s, the player's crowd went %.1f, a rival %.1f, %d house changes, %d members taken by "
-                "rivals, %d rivals eliminated\n",
-                file.filename().c_str(), m.seconds, m.playerCrowdTravel, m.rivalLeaderTravel, m.houseChanges,
-                m.rivalConversions, m.rivalsEliminated);
+    std::printf(
+        "%s: %.1f s, the player's crowd went %.1f, a rival %.1f, %d house changes, %d members taken by "
+        "rivals, %d rivals eliminated\n",
+        file.filename().c_str(), m.seconds, m.playerCrowdTravel, m.rivalLeaderTravel, m.houseChanges,
+        m.rivalConversions, m.rivalsEliminated);
     EXPECT_TRUE(m.resultsShown);
     EXPECT_NE(m.end, End::None) << "ended by neither the clock, the player's collapse nor the rivals' end";
     EXPECT_GT(m.playerCrowdTravel, 3.0f);

@@ -1,0 +1,114 @@
+// The bot's choices on a small version of the arena: two houses on one line through the
+// player's start, and the pink rival standing where the test puts it, held in Idle.
+#include <gtest/gtest.h>
+
+#include "app/bot_pilot.h"
+#include "app/pilot.h"
+#include "level/level_builder.h"
+#include "match/counter.h"
+#include "match/game_manager.h"
+#include "opponents/ai.h"
+#include "platform/core/context.h"
+#include "platform/core/scene.h"
+#include "platform/input/joystick.h"
+#include "player/joystick_player_example.h"
+
+using namespace throng;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+struct BotMatch : ::testing::Test {
+    std::unique_ptr<Context> ctx = Context::inMemory(7);
+    Scene scene{*ctx};
+    LevelData level = loadLevelFile(defaultLevelFile());
+    BuiltLevel built;
+
+    BotMatch() {
+        GameManager::score = 0;
+        GameManager::cAmount = 0;
+        level.houses.checkpoints = {{.position = {25, 0, 0}}, {.position = {-35, 0, 0}}};
+        level.houses.spawnPoints.clear();
+    }
+    // Loads the level with the pink rival at `pink`; the bot presses start on its first frame.
+    void load(Vec3 pink) {
+        level.opponents[4].position = pink;
+        scene.setLevel(0, [this](Scene& s) {
+            built = buildLevel(s, level);
+            auto& pilot = s.createObject("Pilot").addComponent<Pilot>();
+            pilot.stick = built.stick;
+            pilot.results = built.pointsTable;
+            auto& bot = s.createObject("BotPilot").addComponent<BotPilot>();
+            bot.pilot = &pilot;
+            bot.stick = built.stick;
+            bot.leader = &built.player->transform();
+            bot.mapMin = level.mapMin;
+            bot.mapMax = level.mapMax;
+        });
+        scene.loadNow(0);
+        scene.tick(kFrame);
+    }
+    // The rivals stand still; the pink one keeps the crowd the test gives it.
+    void holdRivals(int pinkCrowd) {
+        for (const auto& rival : GameManager::instance->enemyControls) rival->startGame = false;
+        Ai& pink = *GameManager::instance->enemyControls[4];
+        pink.ISAddToCrowd = true; // its own count would overwrite the crowd set here
+        pink.crowd = pinkCrowd;
+    }
+    void runSeconds(double s) {
+        for (int i = 0; i < static_cast<int>(s * 60.0 + 0.5); ++i) scene.tick(kFrame);
+    }
+};
+
+TEST_F(BotMatch, PressesStartOnItsFirstFrame) {
+    load({0, 0, 60});
+    ASSERT_TRUE(GameManager::instance);
+    EXPECT_TRUE(GameManager::instance->playerControl->enabled());
+    EXPECT_TRUE(GameManager::instance->enemyControls[0]->startGame);
+}
+
+TEST_F(BotMatch, HeadsForTheNearestHouseThePlayerDoesNotOwn) {
+    load({0, 0, 60});
+    holdRivals(5);
+    runSeconds(0.5);
+    EXPECT_GT(built.stick->horizontal(), 0.9f);
+    EXPECT_GT(built.player->transform().position().x, 1.0f);
+}
+
+TEST_F(BotMatch, RunsFromARivalInSightWithACrowdAtLeastItsOwn) {
+    struct Case {
+        const char* what;
+        Vec3 pink;
+        int crowd;
+        bool flees;
+    };
+    const Case cases[] = {
+        {"larger, in sight", {15, 0, 0}, 30, true},
+        {"as large, in sight", {15, 0, 0}, 7, true},
+        {"smaller, in sight", {15, 0, 0}, 6, false},
+        {"larger, out of sight", {0, 0, 60}, 30, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        load(c.pink);
+        holdRivals(c.crowd);
+        runSeconds(0.3);
+        if (c.flees)
+            EXPECT_LT(built.stick->horizontal(), -0.9f); // away from the rival, towards -x
+        else
+            EXPECT_GT(built.stick->horizontal(), 0.9f); // on to the house at +x
+    }
+}
+
+TEST_F(BotMatch, CollectsAtTheResultsAndTheNextMatchLoads) {
+    load({0, 0, 60});
+    holdRivals(5);
+    runSeconds(0.2); // the clock starts counting on the frame after the release
+    const std::uint64_t loads = scene.loadCount();
+    GameManager::instance->gameClock->_myTime = 0;
+    for (int frame = 0; frame < 60 * 30 && scene.loadCount() == loads; ++frame) scene.tick(kFrame);
+    EXPECT_EQ(scene.loadCount(), loads + 1);
+}
+
+} // namespace
