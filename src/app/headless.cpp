@@ -9,7 +9,6 @@
 #include <ostream>
 #include <thread>
 
-#include "app/bot_pilot.h"
 #include "app/input_script.h"
 #include "app/match_observer.h"
 #include "app/match_report.h"
@@ -103,21 +102,10 @@ struct Session {
         scene.setLevel(0, [&](Scene& s) {
             ++match;
             const BuiltLevel built = buildLevel(s, level);
-            auto& pilot = s.createObject("Pilot").addComponent<Pilot>();
-            pilot.stick = built.stick;
-            pilot.results = built.pointsTable;
-            pilot.match = match;
+            Pilot& pilot = addPilot(s, built, level, match, options.bot, options.seed,
+                                    options.record ? &recorded : nullptr);
             pilot.script = script;
-            pilot.recording = options.record ? &recorded : nullptr;
             pilot.autoPlay = !options.bot && !script;
-            if (!options.bot) return;
-            auto& bot = s.createObject("BotPilot").addComponent<BotPilot>();
-            bot.pilot = &pilot;
-            bot.choices.reseed(botSeed(options.seed, match));
-            bot.stick = built.stick;
-            bot.leader = &built.player->transform();
-            bot.mapMin = level.mapMin;
-            bot.mapMax = level.mapMax;
         });
         try {
             scene.loadNow(0);

@@ -1,11 +1,31 @@
 #include "app/pilot.h"
 
+#include "app/bot_pilot.h"
+
 #include "level/level_builder.h"
 #include "platform/core/scene.h"
 #include "platform/input/joystick.h"
 #include "platform/ui/ui.h"
 
 namespace throng {
+
+Pilot& addPilot(Scene& scene, const BuiltLevel& built, const LevelData& level, int match, bool bot,
+                std::uint64_t seed, InputScript* recording) {
+    auto& pilot = scene.createObject("Pilot").addComponent<Pilot>();
+    pilot.stick = built.stick;
+    pilot.results = built.pointsTable;
+    pilot.match = match;
+    pilot.recording = recording;
+    if (!bot) return pilot;
+    auto& b = scene.createObject("BotPilot").addComponent<BotPilot>();
+    b.pilot = &pilot;
+    b.choices.reseed(botSeed(seed, match));
+    b.stick = built.stick;
+    b.leader = &built.player->transform();
+    b.mapMin = level.mapMin;
+    b.mapMax = level.mapMax;
+    return pilot;
+}
 
 std::string_view buttonObjectName(std::string_view button) {
     using namespace level_objects;

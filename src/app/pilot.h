@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 namespace throng {
 
 class GameObject;
+class Scene;
 class VirtualJoystick;
 
 // The player's hands in one match. Whatever plays the controls (the bot, an input script, the
@@ -50,6 +52,14 @@ private:
     bool started_ = false;
     float recordedH_ = 0.0f, recordedV_ = 0.0f;
 };
+
+struct BuiltLevel;
+struct LevelData;
+
+// The player's hands for one match of a run: a Pilot on the built level (recording into
+// `recording` when given) and, with `bot`, the bot playing through it with its own draws.
+Pilot& addPilot(Scene& scene, const BuiltLevel& built, const LevelData& level, int match, bool bot,
+                std::uint64_t seed, InputScript* recording);
 
 // The scene object a script's button name presses, and back; empty when there is none.
 std::string_view buttonObjectName(std::string_view button);

@@ -12,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/bot_pilot.h"
 #include "app/input_script.h"
 #include "app/pilot.h"
 #include "app/window_look.h"
@@ -126,20 +125,8 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
         ++match;
         const BuiltLevel built = buildLevel(s, level);
         cameraFit.fit(s, window->size(), true); // before the creation steps, which may read it
-        auto& p = s.createObject("Pilot").addComponent<Pilot>();
-        p.stick = built.stick;
-        p.results = built.pointsTable;
-        p.match = match;
-        p.recording = options.record ? &recorded : nullptr;
-        pilot = &p;
-        if (!options.bot) return;
-        auto& bot = s.createObject("BotPilot").addComponent<BotPilot>();
-        bot.pilot = &p;
-        bot.choices.reseed(botSeed(options.seed, match));
-        bot.stick = built.stick;
-        bot.leader = &built.player->transform();
-        bot.mapMin = level.mapMin;
-        bot.mapMax = level.mapMax;
+        pilot = &addPilot(s, built, level, match, options.bot, options.seed,
+                          options.record ? &recorded : nullptr);
     });
     scene.loadNow(0);
 
