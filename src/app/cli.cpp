@@ -124,10 +124,13 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     }
     if (r.options.input && r.options.bot) return fail("--input plays instead of the bot: use one of them");
     if (r.options.report &&
-        (r.options.input || r.options.record || r.options.matches > 1 || r.options.profile))
-        return fail(
-            "--report plays its own bot matches on fresh profiles: it takes --seed, --jobs, --level and "
-            "--report-json only");
+        (r.options.input || r.options.record || r.options.matches > 1 || r.options.profile ||
+         r.options.summary || r.options.timeline || r.options.screenshot || r.options.fullscreen))
+        return fail("--report plays its own bot matches on fresh profiles: it takes --seed, --jobs, --level, "
+                    "--report-json and --timing only");
+    if (!r.options.headless && !r.options.report &&
+        (r.options.input || r.options.summary || r.options.timeline || r.options.matches > 1))
+        return fail("--input, --summary, --timeline and --matches are for headless runs: add --headless");
     if (!r.options.report && (r.options.jobs || r.options.reportJson))
         return fail("--jobs and --report-json go with --report");
     if (framesGiven && !r.options.screenshot) return fail("--frames goes with --screenshot");

@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
         std::cout << "throng " << THRONG_VERSION << "\n";
         return 0;
     }
-    if (options.headless) return playHeadless(options, std::cout, std::cerr).exitCode;
+    // A report is a batch of headless matches, never a window.
+    if (options.headless || options.report) return playHeadless(options, std::cout, std::cerr).exitCode;
     if (!displayAvailable()) {
         std::cerr << kNoDisplayMessage;
         return 1;

@@ -24,8 +24,9 @@ TEST(CommandLine, UnderstandsEveryFlag) {
 }
 
 TEST(CommandLine, UnderstandsTheRunFlags) {
-    const ParseResult r = parseCommandLine({"--matches", "3", "--input", "in.txt", "--record", "out.txt", "--summary",
-                                            "s.json", "--timeline", "t.svg", "--timing"});
+    const ParseResult r =
+        parseCommandLine({"--headless", "--matches", "3", "--input", "in.txt", "--record", "out.txt",
+                          "--summary", "s.json", "--timeline", "t.svg", "--timing"});
     ASSERT_EQ(r.error, "");
     EXPECT_EQ(r.options.matches, 3);
     EXPECT_EQ(r.options.input->string(), "in.txt");
@@ -33,7 +34,8 @@ TEST(CommandLine, UnderstandsTheRunFlags) {
     EXPECT_EQ(r.options.summary->string(), "s.json");
     EXPECT_EQ(r.options.timeline->string(), "t.svg");
     EXPECT_TRUE(r.options.timing);
-    const ParseResult report = parseCommandLine({"--report", "200", "--jobs", "4", "--report-json", "r.json"});
+    const ParseResult report =
+        parseCommandLine({"--report", "200", "--jobs", "4", "--report-json", "r.json"});
     ASSERT_EQ(report.error, "");
     EXPECT_EQ(report.options.report, 200);
     EXPECT_EQ(report.options.jobs, 4);
@@ -69,9 +71,12 @@ TEST(CommandLine, RejectsWhatItDoesNotUnderstand) {
         {{"--report"}, "--report expects a whole number"},
         {{"--jobs", "5000", "--report", "3"}, "--jobs expects a whole number from 1 to 1024"},
         {{"--input"}, "--input needs a file"},
-        {{"--bot", "--input", "x.txt"}, "--input plays instead of the bot"},
+        {{"--headless", "--bot", "--input", "x.txt"}, "--input plays instead of the bot"},
+        {{"--input", "x.txt"}, "are for headless runs: add --headless"},
+        {{"--matches", "2"}, "are for headless runs: add --headless"},
         {{"--report", "3", "--matches", "2"}, "--report plays its own bot matches"},
         {{"--report", "3", "--profile", "/tmp/p"}, "--report plays its own bot matches"},
+        {{"--report", "3", "--timeline", "t.svg"}, "--report plays its own bot matches"},
         {{"--jobs", "2"}, "--jobs and --report-json go with --report"},
         {{"--screenshot"}, "--screenshot needs a file"},
         {{"--screenshot", "a.png", "--frames", "0"}, "at least 1"},
