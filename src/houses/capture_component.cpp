@@ -1,5 +1,7 @@
 #include "houses/capture_component.h"
 
+#include "match/teams.h"
+
 #include <limits>
 
 #include "platform/core/game_object.h"
@@ -57,6 +59,17 @@ void giveTexture(const Ref<MeshRenderer>& renderer, const TextureRef& texture) {
 
 void setShown(const Ref<GameObject>& object, bool shown) {
     if (GameObject* go = object.get()) go->setActive(shown);
+}
+
+GameObject* leaderForTag(std::string_view tag, const Ref<GameObject>& red, const Ref<GameObject>& yellow,
+                         const Ref<GameObject>& green, const Ref<GameObject>& black,
+                         const Ref<GameObject>& pink) {
+    if (tag == kRedTeam) return red.get();
+    if (tag == kYellowTeam) return yellow.get();
+    if (tag == kGreenTeam) return green.get();
+    if (tag == kBlackTeam) return black.get();
+    if (tag == kPinkTeam) return pink.get();
+    return nullptr;
 }
 
 } // namespace throng

@@ -3,6 +3,7 @@
 // house types with their capture rates and time-outs, and the rounding of progress values.
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/core/component.h"
 #include "platform/core/math.h"
@@ -41,6 +42,11 @@ inline constexpr CaptureRates kThreeStoreyRates{{3.0f, 35.0f}, {5.0f, 20.0f}};
 // Null when no model is active: the clock then keeps its rate and time-out.
 const CaptureRates* captureRates(HouseType type);
 
+// Where a capture clock restarts: a little above empty after a completed capture, lower when
+// the clock timed out.
+inline constexpr float kAfterCapture = 0.6f;
+inline constexpr float kAfterTimeOut = 0.2f;
+
 // Seconds between two batches of members of an owned house; 0 when no model is active.
 float productionInterval(HouseType type);
 // Members per batch: one for one or two storeys, two for three.
@@ -54,5 +60,11 @@ int progressValue(float accumulator);
 void paint(const Ref<Image>& image, const Color& color);
 void giveTexture(const Ref<MeshRenderer>& renderer, const TextureRef& texture);
 void setShown(const Ref<GameObject>& object, bool shown);
+
+// The opponent leader a house found for a team tag (the leaders in team order: red, yellow,
+// green, black, pink); null for any other tag or a leader gone.
+GameObject* leaderForTag(std::string_view tag, const Ref<GameObject>& red, const Ref<GameObject>& yellow,
+                         const Ref<GameObject>& green, const Ref<GameObject>& black,
+                         const Ref<GameObject>& pink);
 
 } // namespace throng

@@ -9,11 +9,6 @@
 
 namespace throng {
 
-namespace {
-constexpr float kAfterCapture = 0.6f;
-constexpr float kAfterTimeOut = 0.2f;
-} // namespace
-
 void EnemyCapture::firstFrame() {
     Scene& s = scene();
     if (GameObject* spawner = s.find(kSpawnManger)) SpManager = spawner->getComponent<SpawnManger>();
@@ -55,12 +50,7 @@ void EnemyCapture::fixedUpdate() {
 }
 
 GameObject* EnemyCapture::leaderOf(const std::string& tag) const {
-    if (tag == kRedTeam) return enemiesR.get();
-    if (tag == kYellowTeam) return enemiesY.get();
-    if (tag == kGreenTeam) return enemiesG.get();
-    if (tag == kBlackTeam) return enemiesB.get();
-    if (tag == kPinkTeam) return enemiesP.get();
-    return nullptr;
+    return leaderForTag(tag, enemiesR, enemiesY, enemiesG, enemiesB, enemiesP);
 }
 
 void EnemyCapture::CheckEnemiesStatus() {

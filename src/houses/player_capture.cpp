@@ -13,13 +13,6 @@
 
 namespace throng {
 
-namespace {
-// The clock after a completed capture: production starts a little above empty.
-constexpr float kAfterCapture = 0.6f;
-// What a capture restarts from when its clock times out.
-constexpr float kAfterTimeOut = 0.2f;
-} // namespace
-
 void PlayerCapture::awake() {
     if (GameObject* leader = scene().find(kOurPlayer)) player = &leader->transform();
 }

@@ -1,5 +1,7 @@
 #include "houses/spawn_for_player.h"
 
+#include "houses/capture_component.h"
+
 #include "crowd/follower.h"
 #include "hud/radial_bar.h"
 #include "match/saturating.h"
@@ -176,12 +178,7 @@ Sequence SpawnForPlayer::playerProduction() {
 }
 
 GameObject* SpawnForPlayer::leaderOf(const std::string& tag) const {
-    if (tag == kRedTeam) return enemiesR.get();
-    if (tag == kYellowTeam) return enemiesY.get();
-    if (tag == kGreenTeam) return enemiesG.get();
-    if (tag == kBlackTeam) return enemiesB.get();
-    if (tag == kPinkTeam) return enemiesP.get();
-    return nullptr;
+    return leaderForTag(tag, enemiesR, enemiesY, enemiesG, enemiesB, enemiesP);
 }
 
 void SpawnForPlayer::turnGrey() {
