@@ -261,18 +261,27 @@ int playReport(const LevelData& level, const Options& options, std::ostream& out
 
 } // namespace
 
-HeadlessRun playHeadless(const Options& options, std::ostream& out, std::ostream& err) {
-    LevelData level;
+std::optional<LevelData> loadLevelFor(const Options& options, std::ostream& err) {
     const std::filesystem::path levelFile = options.level.empty() ? defaultLevelFile() : options.level;
     try {
-        level = loadLevelFile(levelFile);
+        LevelData level = loadLevelFile(levelFile);
+        for (const std::string& warning : level.houses.warnings)
+            err << "throng: warning: " << warning << "\n";
+        return level;
     } catch (const LevelError& e) {
         err << "throng: " << e.what() << "\n";
+        return std::nullopt;
+    }
+}
+
+HeadlessRun playHeadless(const Options& options, std::ostream& out, std::ostream& err) {
+    const std::optional<LevelData> read = loadLevelFor(options, err);
+    if (!read) {
         HeadlessRun run;
         run.exitCode = 1;
         return run;
     }
-    for (const std::string& warning : level.houses.warnings) err << "throng: warning: " << warning << "\n";
+    const LevelData& level = *read;
     if (options.report) {
         HeadlessRun run;
         run.exitCode = playReport(level, options, out, err);

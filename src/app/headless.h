@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct HeadlessRun {
 // progress line per second of game time and a closing line. A match that has not ended 30 s
 // after its clock should have is stopped: a failure, said on `err`, exit code
 // kExitMatchDidNotEnd.
+// The level the options name (the shipped arena by default), its warnings said on `err`; none,
+// with the reason said, when the file can't be used.
+std::optional<LevelData> loadLevelFor(const Options& options, std::ostream& err);
+
 HeadlessRun playHeadless(const Options& options, std::ostream& out, std::ostream& err);
 // The same with a level already read (options.level is not looked at).
 HeadlessRun playLevel(const LevelData& level, const Options& options, std::ostream& out, std::ostream& err);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/headless.h"
 #include "app/input_script.h"
 #include "app/pilot.h"
 #include "app/window_look.h"
@@ -84,14 +85,9 @@ bool displayAvailable() {
 }
 
 int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
-    LevelData level;
-    const std::filesystem::path levelFile = options.level.empty() ? defaultLevelFile() : options.level;
-    try {
-        level = loadLevelFile(levelFile);
-    } catch (const LevelError& e) {
-        err << "throng: " << e.what() << "\n";
-        return 1;
-    }
+    const std::optional<LevelData> read = loadLevelFor(options, err);
+    if (!read) return 1;
+    const LevelData& level = *read;
 
     const bool screenshot = options.screenshot.has_value();
     std::unique_ptr<render::GlWindow> window;
