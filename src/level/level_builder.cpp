@@ -163,9 +163,11 @@ BuiltLevel buildLevel(Scene& scene, const LevelData& level) {
     GameObject& managerObject = scene.createObject(kGameManager);
     GameManager& manager = managerObject.addComponent<GameManager>();
     Ref<GameManager> starter(&manager);
-    scene.createObject(kStartButton, &startingUi.transform()).addComponent<Button>().onClick.push_back([starter] {
-        if (starter) starter->GameStart();
-    });
+    scene.createObject(kStartButton, &startingUi.transform())
+        .addComponent<Button>()
+        .onClick.push_back([starter] {
+            if (starter) starter->GameStart();
+        });
     manager.playerControl = &movement;
     manager.playerAiControl = &crowd;
     manager.inGameUi = &inGameUi;

@@ -28,8 +28,8 @@ inline constexpr const char* kJoystick = "Joystick"; // carries the player's Vir
 inline constexpr const char* kStartButton = "StartButton"; // on the starting screen: releases the match
 inline constexpr const char* kUpgradeCrowdButton = "UpgradeCrowdButton";
 inline constexpr const char* kUpgradeHouseButton = "UpgradeHouseButton";
-inline constexpr const char* kCollectButton = "GetButton";       // on the results table
-inline constexpr const char* kRestartButton = "RestartButton";   // on the leaderboard and the results table
+inline constexpr const char* kCollectButton = "GetButton";     // on the results table
+inline constexpr const char* kRestartButton = "RestartButton"; // on the leaderboard and the results table
 } // namespace level_objects
 
 // Builds the level's scene objects and their components, as the level file describes them.

@@ -236,7 +236,8 @@ bool Store::lock() {
         return true;
     }
     auto fresh = std::make_shared<Lock>();
-    fresh->fd = ::open((dir / kLockName).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    fresh->fd =
+        ::open((dir / kLockName).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     // A folder we cannot write: saves will fail and say so; no lock to take.
     if (fresh->fd < 0) return true;
     if (::flock(fresh->fd, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
