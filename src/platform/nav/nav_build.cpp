@@ -127,6 +127,11 @@ bool NavMeshWorld::build(const NavBuildInput& input) {
     return m.install(input);
 }
 
+void NavMeshWorld::reuseBakeOf(const NavMeshWorld& other) {
+    impl_->bakedInput = other.impl_->bakedInput;
+    impl_->bakedTile = other.impl_->bakedTile;
+}
+
 namespace {
 
 // Recast's pipeline from the level's boxes to one Detour tile, as bytes.

@@ -54,6 +54,9 @@ public:
     // Builds the mesh with Recast; false (and a Log line) on failure. Registered agents are
     // put back onto the new mesh.
     bool build(const NavBuildInput& input);
+    // Takes a copy of the mesh the other world baked last, so that a build of the same input
+    // here installs it without baking again (tests that stand many scenes on one floor).
+    void reuseBakeOf(const NavMeshWorld& other);
     // Why the last build failed, in words for the level's author; empty after a success.
     const std::string& buildError() const;
     bool built() const;
