@@ -1,6 +1,7 @@
 #include "app/cli.h"
 
 #include <charconv>
+#include <set>
 
 namespace throng {
 
@@ -48,8 +49,11 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
         r.error = std::move(message);
         return r;
     };
+    std::set<std::string> given;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        // A second value would silently win over the first; say which flag came twice.
+        if (!given.insert(a == "-h" ? "--help" : a).second) return fail(a + " is given more than once");
         auto value = [&](const char* what) -> const std::string* {
             if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) return nullptr;
             (void)what;
