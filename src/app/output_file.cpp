@@ -46,8 +46,9 @@ Destination destinationOf(const fs::path& file) {
             return d;
         }
         if (!S_ISLNK(st.st_mode)) {
-            d.problem = std::string(kindOf(st.st_mode)) + " is there, not a regular file";
-            if (d.target != file) *d.problem = d.target.string() + ", where it links to, is " + *d.problem;
+            d.problem = d.target == file ? std::string(kindOf(st.st_mode)) + " is there, not a regular file"
+                                         : "it links to " + d.target.string() + ", " + kindOf(st.st_mode) +
+                                               ", not a regular file";
             return d;
         }
         if (hops == 40) break;

@@ -50,7 +50,10 @@ void EventLog::write(const std::string& line) {
     struct stat st {};
     if (::stat(file_.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
         return keepInMemory(file_.string() + " is " + kindOf(st.st_mode) + ", not a regular file");
-    const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0644);
+    // Read access only to look at the last byte; a file we may only write is still written.
+    constexpr int kFlags = O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(file_.c_str(), O_RDWR | kFlags, 0644);
+    if (fd < 0 && errno == EACCES) fd = ::open(file_.c_str(), O_WRONLY | kFlags, 0644);
     if (fd < 0) return fail("cannot open", std::strerror(errno));
     if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
         ::close(fd);
