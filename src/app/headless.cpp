@@ -115,14 +115,13 @@ struct Session {
             double endedAt = -1.0;
             int lastSecond = 0;
             while (scene.loadCount() == loads) {
-                scene.tick(kFrame);
+                // Between frames, so the one under way has finished: a match whose end was
+                // shown counts as played, even before its results are collected.
                 if (stopOnSignal && StopSignals::received()) {
-                    err << "throng: stopped by signal " << StopSignals::received() << " after " << finished
-                        << (finished == 1 ? " finished match" : " finished matches") << "\n";
-                    result.exitCode = StopSignals::exitCode(StopSignals::received());
-                    result.debugLog = ctx.log.lines();
-                    return result;
+                    if (watch.ended()) keep(watch, ctx);
+                    return interrupted(result, ctx);
                 }
+                scene.tick(kFrame);
                 if (scene.loadCount() != loads) break; // the collect or a restart loaded the next match
                 watch.frame(scene);
                 const double t = scene.time().time - loadedAt;
@@ -148,11 +147,24 @@ struct Session {
                     return result;
                 }
             }
-            ++finished;
-            if (keepSummaries) summaries.push_back(watch.summary(ctx.store));
-            if (keepTimelines) timelines.push_back(watch.timeline());
-            playedSeconds += watch.playedSeconds();
+            keep(watch, ctx);
         }
+        result.debugLog = ctx.log.lines();
+        return result;
+    }
+
+    void keep(const MatchObserver& watch, const Context& ctx) {
+        ++finished;
+        if (keepSummaries) summaries.push_back(watch.summary(ctx.store));
+        if (keepTimelines) timelines.push_back(watch.timeline());
+        playedSeconds += watch.playedSeconds();
+    }
+
+    HeadlessRun& interrupted(HeadlessRun& result, const Context& ctx) {
+        const int signal = StopSignals::received();
+        err << "throng: stopped by signal " << signal << " after " << finished
+            << (finished == 1 ? " finished match" : " finished matches") << "\n";
+        result.exitCode = StopSignals::exitCode(signal);
         result.debugLog = ctx.log.lines();
         return result;
     }

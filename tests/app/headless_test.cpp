@@ -142,6 +142,18 @@ TEST(HeadlessMatch, LevelWhoseNavigationCannotBeBuiltIsABadLevel) {
         EXPECT_FALSE(std::filesystem::exists(dir / "profile" / "settings.txt"));
         EXPECT_FALSE(std::filesystem::exists(dir / "profile" / "events.jsonl"));
         EXPECT_EQ(out.str().find("levels played"), std::string::npos) << out.str();
+
+        // A report on it is the same bad level, not a failed match.
+        Options report;
+        report.report = 2;
+        report.jobs = 2;
+        report.level = options.level;
+        std::ostringstream reportOut, reportErr;
+        EXPECT_EQ(playHeadless(report, reportOut, reportErr).exitCode, 1);
+        EXPECT_NE(reportErr.str().find("throng: " + (dir / "narrow.json").string() +
+                                       ": the navigation mesh cannot be built: "),
+                  std::string::npos)
+            << reportErr.str();
     }
 }
 
