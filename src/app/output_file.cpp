@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/store/file_io.h"
+
 namespace throng {
 
 namespace fs = std::filesystem;
@@ -17,10 +19,6 @@ namespace {
 
 std::string reason(int err) {
     return std::strerror(err);
-}
-
-const char* kindOf(mode_t mode) {
-    return S_ISDIR(mode) ? "a folder" : S_ISFIFO(mode) ? "a FIFO" : S_ISSOCK(mode) ? "a socket" : "a device";
 }
 
 // Where writing `file` lands: the path itself, or the end of the chain of links it starts
@@ -46,9 +44,10 @@ Destination destinationOf(const fs::path& file) {
             return d;
         }
         if (!S_ISLNK(st.st_mode)) {
-            d.problem = d.target == file ? std::string(kindOf(st.st_mode)) + " is there, not a regular file"
-                                         : "it links to " + d.target.string() + ", " + kindOf(st.st_mode) +
-                                               ", not a regular file";
+            d.problem = d.target == file
+                            ? std::string(fileKindName(st.st_mode)) + " is there, not a regular file"
+                            : "it links to " + d.target.string() + ", " + fileKindName(st.st_mode) +
+                                  ", not a regular file";
             return d;
         }
         if (hops == 40) break;
@@ -82,18 +81,6 @@ int createTemp(const fs::path& target, fs::path& temp) {
     return -1;
 }
 
-int writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
-}
-
 } // namespace
 
 std::optional<std::string> outputProblem(const fs::path& file) {
@@ -122,11 +109,7 @@ std::optional<std::string> writeOutputFile(const fs::path& file, std::string_vie
         ::unlink(temp.c_str());
         return reason(err);
     }
-    // Makes the rename last through a crash; the file is written either way.
-    if (const int dir = ::open(folderOf(d.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    syncFolder(folderOf(d.target)); // for a crash to come; the file is written either way
     return std::nullopt;
 }
 

@@ -5,18 +5,14 @@
 
 #include "app/headless.h"
 #include "support/level_json.h"
+#include "support/slurp.h"
 #include "support/temp_dir.h"
 
 using namespace throng;
 
 namespace {
 
-std::string slurp(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using throng::test_support::slurp;
 
 HeadlessRun play(const std::filesystem::path& profile, std::uint64_t seed, std::string& output,
                  bool bot = false) {

@@ -15,16 +15,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/slurp.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-std::string slurp(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using throng::test_support::slurp;
 
 TEST(InterruptedRun, ASignalledRunWritesTheFinishedMatchesAndExitsWithTheSignal) {
     const char* binary = std::getenv("THRONG_BINARY");

@@ -15,6 +15,7 @@
 #include "app/headless.h"
 #include "app/output_file.h"
 #include "support/full_disk.h"
+#include "support/slurp.h"
 #include "support/temp_dir.h"
 
 using namespace throng;
@@ -22,12 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_support::slurp;
 
 void write(const fs::path& file, const std::string& text) {
     std::ofstream(file, std::ios::binary) << text;

@@ -11,6 +11,7 @@
 
 #include "app/headless.h"
 #include "platform/store/store.h"
+#include "support/slurp.h"
 #include "support/temp_dir.h"
 
 using namespace throng;
@@ -18,12 +19,7 @@ using throng::test_support::TempDir;
 
 namespace {
 
-std::string slurp(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using throng::test_support::slurp;
 
 struct Played {
     HeadlessRun run;

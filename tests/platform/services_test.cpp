@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/full_disk.h"
+#include "support/slurp.h"
 #include "support/temp_dir.h"
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,11 +139,6 @@ TEST_F(ServicesTest, EventLogThatCannotOpenReportsOnceAndGoesOn) {
 
 namespace {
 
-std::string fileText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Every line of the file parses whole and ends in a newline.
 void expectWholeLines(const std::string& text, std::size_t count) {
     ASSERT_TRUE(text.empty() || text.back() == '\n') << text;
@@ -158,7 +154,7 @@ void expectWholeLines(const std::string& text, std::size_t count) {
 // next one, once there is room, starts on a line of its own.
 TEST_F(ServicesTest, AnAppendThatDoesNotFitLeavesOnlyWholeLines) {
     events->append("social", "first", Json::object(), 1.0);
-    const std::string before = fileText(events->file());
+    const std::string before = test_support::slurp(events->file());
     std::FILE* quiet = std::fopen("/dev/null", "w"); // the warning goes to the log only
     log.mirrorTo(quiet);
     {
@@ -167,13 +163,13 @@ TEST_F(ServicesTest, AnAppendThatDoesNotFitLeavesOnlyWholeLines) {
     }
     log.mirrorTo(nullptr);
     std::fclose(quiet);
-    EXPECT_EQ(fileText(events->file()), before);
+    EXPECT_EQ(test_support::slurp(events->file()), before);
     ASSERT_EQ(log.total(), 1u);
     EXPECT_NE(log.lines()[0].find("events: cannot write " + events->file().string() + " (File too large)"),
               std::string::npos)
         << log.lines()[0];
     events->append("social", "after", Json::object(), 3.0);
-    expectWholeLines(fileText(events->file()), 2);
+    expectWholeLines(test_support::slurp(events->file()), 2);
     EXPECT_EQ(records()[1]["event"], "after");
 }
 
@@ -183,7 +179,7 @@ TEST_F(ServicesTest, AnUnendedLastLineIsEndedBeforeTheNextRecord) {
     std::ofstream(events->file(), std::ios::binary) << earlier;
     events->append("social", "next", Json::object(), 1.0);
     events->append("social", "later", Json::object(), 2.0);
-    const std::string text = fileText(events->file());
+    const std::string text = test_support::slurp(events->file());
     EXPECT_EQ(text.rfind(earlier + "\n", 0), 0u) << text;
     std::istringstream lines(text);
     std::vector<std::string> all;

@@ -9,16 +9,9 @@
 #include <cstring>
 
 #include "platform/core/log.h"
+#include "platform/store/file_io.h"
 
 namespace throng {
-
-namespace {
-
-const char* kindOf(mode_t mode) {
-    return S_ISDIR(mode) ? "a folder" : S_ISFIFO(mode) ? "a FIFO" : S_ISSOCK(mode) ? "a socket" : "a device";
-}
-
-} // namespace
 
 EventLog::EventLog(std::filesystem::path file, Log* log, std::function<double()> clock)
     : file_(std::move(file)), log_(log), clock_(std::move(clock)), inMemory_(file_.empty()) {}
@@ -49,7 +42,7 @@ void EventLog::write(const std::string& line) {
     // the game in open() for ever.
     struct stat st {};
     if (::stat(file_.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return keepInMemory(file_.string() + " is " + kindOf(st.st_mode) + ", not a regular file");
+        return keepInMemory(file_.string() + " is " + fileKindName(st.st_mode) + ", not a regular file");
     // Read access only to look at the last byte; a file we may only write is still written.
     constexpr int kFlags = O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC;
     int fd = ::open(file_.c_str(), O_RDWR | kFlags, 0644);
@@ -57,7 +50,7 @@ void EventLog::write(const std::string& line) {
     if (fd < 0) return fail("cannot open", std::strerror(errno));
     if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return keepInMemory(file_.string() + " is " + kindOf(st.st_mode) + ", not a regular file");
+        return keepInMemory(file_.string() + " is " + fileKindName(st.st_mode) + ", not a regular file");
     }
 
     // Where this line begins: a write cut short is truncated back to here.
@@ -68,17 +61,7 @@ void EventLog::write(const std::string& line) {
         if (::pread(fd, &last, 1, begin - 1) == 1 && last != '\n') text = "\n";
     }
     text += line;
-    std::string_view rest = text;
-    int err = 0;
-    while (!rest.empty()) {
-        const ssize_t n = ::write(fd, rest.data(), rest.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            break;
-        }
-        rest.remove_prefix(static_cast<std::size_t>(n));
-    }
+    int err = writeAll(fd, text);
     if (err != 0 && begin >= 0 && ::ftruncate(fd, begin) != 0) {
         // Left as it is; the next append ends the cut line before its own.
         endChecked_ = false;

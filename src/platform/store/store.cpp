@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "platform/core/log.h"
+#include "platform/store/file_io.h"
 
 namespace throng {
 
@@ -76,28 +77,6 @@ std::optional<std::string> parse(std::string_view text, std::map<std::string, in
     return std::nullopt;
 }
 
-// Writes all of `data` to `fd`; returns 0 or the OS error.
-int writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
-}
-
-// Makes a rename or a new file in `folder` durable; returns 0 or the OS error.
-int syncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    const int err = ::fsync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    return err;
-}
-
 // Reads the whole file (up to just past kMaxBytes); nullopt with `err` set when it cannot be
 // read (ENOENT: missing), and `kind` naming what stands there when it is no regular file.
 // Opened without blocking and checked before reading: a FIFO would hold the game for ever.
@@ -115,10 +94,7 @@ std::optional<std::string> readAll(const fs::path& file, int& err, std::string& 
     }
     if (!S_ISREG(st.st_mode)) {
         err = EINVAL;
-        kind = S_ISDIR(st.st_mode)    ? "a folder"
-               : S_ISFIFO(st.st_mode) ? "a FIFO"
-               : S_ISSOCK(st.st_mode) ? "a socket"
-                                      : "a device";
+        kind = fileKindName(st.st_mode);
         ::close(fd);
         return std::nullopt;
     }
@@ -243,12 +219,14 @@ Store::Locking Store::lock(int& err) {
     const fs::path file = dir / kLockName;
     fresh->fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     // flock needs no write access: a lock file we may only read still keeps two games apart.
-    if (fresh->fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
-        fresh->fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fresh->fd < 0) {
+    if (fresh->fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
         err = errno;
-        return Locking::Impossible;
+        fresh->fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fresh->fd < 0 && errno != ENOENT) err = errno; // else: not there, and can't be made
+    } else if (fresh->fd < 0) {
+        err = errno;
     }
+    if (fresh->fd < 0) return Locking::Impossible;
     if (::flock(fresh->fd, LOCK_EX | LOCK_NB) != 0) {
         err = errno;
         return err == EWOULDBLOCK ? Locking::HeldByAnotherGame : Locking::Impossible;
