@@ -14,11 +14,11 @@
 #include "houses/house_builder.h"
 #include "houses/player_capture.h"
 #include "level/member_template.h"
-#include "match/teams.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
 #include "platform/physics/physics_world.h"
 #include "player/player_behaviour.h"
+#include "rules/teams.h"
 #include "world/spawn_manger.h"
 
 using namespace throng;

@@ -6,10 +6,10 @@
 
 #include "level/member_template.h"
 #include "match/game_manager.h"
-#include "match/teams.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
 #include "player/player_behaviour.h"
+#include "rules/teams.h"
 #include "world/spawn_manger.h"
 
 using namespace throng;

@@ -8,11 +8,11 @@
 #include "level/level_data.h"
 #include "match/counter.h"
 #include "match/game_manager.h"
-#include "match/teams.h"
 #include "opponents/ai.h"
 #include "platform/core/scene.h"
 #include "platform/render_model/renderers.h"
 #include "platform/store/store.h"
+#include "rules/teams.h"
 
 namespace throng {
 

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <string_view>
 
-#include "level/level_builder.h"
 #include "match/game_manager.h"
-#include "match/teams.h"
 #include "platform/core/scene.h"
 #include "platform/ui/ui.h"
 #include "player/player_behaviour.h"
+#include "rules/level_objects.h"
+#include "rules/teams.h"
 
 namespace throng {
 

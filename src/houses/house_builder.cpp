@@ -4,7 +4,6 @@
 #include "houses/player_capture.h"
 #include "houses/spawn_for_player.h"
 #include "hud/radial_bar.h"
-#include "match/teams.h"
 #include "platform/anim/animator.h"
 #include "platform/core/scene.h"
 #include "platform/nav/nav_mesh.h"
@@ -13,6 +12,7 @@
 #include "platform/render_model/renderers.h"
 #include "platform/ui/ui.h"
 #include "player/player_behaviour.h"
+#include "rules/teams.h"
 
 namespace throng {
 

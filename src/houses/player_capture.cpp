@@ -5,10 +5,10 @@
 #include "crowd/follower.h"
 #include "houses/enemy_capture.h"
 #include "hud/radial_bar.h"
-#include "match/teams.h"
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
 #include "player/player_behaviour.h"
+#include "rules/teams.h"
 #include "world/spawn_manger.h"
 
 namespace throng {

@@ -4,12 +4,12 @@
 
 #include "crowd/follower.h"
 #include "hud/radial_bar.h"
-#include "match/saturating.h"
-#include "match/teams.h"
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
 #include "platform/nav/nav_obstacle.h"
 #include "platform/physics/collider.h"
+#include "rules/saturating.h"
+#include "rules/teams.h"
 #include "world/spawn_manger.h"
 
 namespace throng {
@@ -198,8 +198,7 @@ void SpawnForPlayer::turnGrey() {
 }
 
 Sequence SpawnForPlayer::enemyProduction() {
-    const bool namesTeam = tagof == kRedTeam || tagof == kYellowTeam || tagof == kGreenTeam ||
-                           tagof == kBlackTeam || tagof == kPinkTeam;
+    const bool namesTeam = isRivalTag(tagof);
     for (int tick = 1; tick <= kMaxTicks; ++tick) {
         RadialBar* b = bar.get();
         if (!b) co_return;

@@ -10,7 +10,6 @@
 #include "hud/off_screen_indicator.h"
 #include "hud/scene_widgets.h"
 #include "hud/timed_widgets.h"
-#include "match/teams.h"
 #include "match/ui_manager.h"
 #include "opponents/ai.h"
 #include "platform/core/scene.h"
@@ -18,6 +17,7 @@
 #include "platform/ui/copyable.h"
 #include "platform/ui/ui.h"
 #include "player/player_behaviour.h"
+#include "rules/teams.h"
 
 namespace throng {
 

@@ -17,13 +17,13 @@
 #include "match/counter.h"
 #include "match/fb_intergration.h"
 #include "match/game_manager.h"
-#include "match/teams.h"
 #include "opponents/ai.h"
 #include "opponents/opponent_builder.h"
 #include "platform/core/scene.h"
 #include "platform/ui/ui.h"
 #include "player/joystick_player_example.h"
 #include "player/player_behaviour.h"
+#include "rules/teams.h"
 
 namespace throng {
 

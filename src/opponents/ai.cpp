@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "crowd/follower.h"
-#include "match/teams.h"
 #include "opponents/idle.h"
 #include "opponents/states.h"
 #include "platform/anim/locomotion.h"
@@ -12,6 +11,7 @@
 #include "platform/core/scene.h"
 #include "platform/render_model/renderers.h"
 #include "platform/store/store.h"
+#include "rules/teams.h"
 #include "world/spawn_manger.h"
 
 namespace throng {
