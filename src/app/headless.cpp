@@ -217,7 +217,8 @@ struct Session {
     }
 };
 
-// One report match: a fresh in-memory profile, nothing written anywhere.
+} // namespace
+
 MatchSummary reportMatch(const LevelData& level, const Options& base, std::uint64_t seed) {
     Options options = base;
     options.seed = seed;
@@ -234,6 +235,8 @@ MatchSummary reportMatch(const LevelData& level, const Options& base, std::uint6
         throw std::runtime_error("the match on seed " + std::to_string(seed) + " failed: " + quiet.str());
     return session.summaries.front();
 }
+
+namespace {
 
 int playReport(const LevelData& level, const Options& options, std::ostream& out, std::ostream& err) {
     const int jobs =
