@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "crowd/follower.h"
+#include "crowd/member_template.h"
 #include "houses/enemy_capture.h"
 #include "houses/house_builder.h"
 #include "houses/player_capture.h"
-#include "level/member_template.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
 #include "platform/physics/physics_world.h"
@@ -42,7 +42,7 @@ struct HouseField {
         auto& crowd = leader.addComponent<PlayerBehaviour>();
         crowd.followerAI = false; // count only: the steering is not what is measured here
 
-        const HouseKit kit = houseKit(LevelData{}, crowd, spawner.enemyPrefab);
+        const HouseKit kit = houseKit(HouseListData{}, {}, crowd, spawner.enemyPrefab);
         const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(houses))));
         for (int i = 0; i < houses; ++i) {
             CheckpointHouseData data;

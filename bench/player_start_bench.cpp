@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "level/member_template.h"
+#include "crowd/member_template.h"
 #include "match/game_manager.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"

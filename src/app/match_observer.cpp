@@ -46,7 +46,7 @@ int leadingNumber(const std::string& s) {
 MatchObserver::MatchObserver(const LevelData& level, int match, std::uint64_t seed)
     : levelName_(level.name), match_(match), seed_(seed) {
     teams_.push_back({kPlayerTeam, "You", kPlayerColor, {}});
-    for (const OpponentData& o : level.opponents) {
+    for (const OpponentSetup& o : level.opponents) {
         const TeamInfo* info = teamByTag(o.tag);
         const std::string letter =
             info && !info->displayName.empty() ? std::string(1, info->displayName[0]) : o.tag;

@@ -53,11 +53,11 @@ render::Look gameLook() {
             {"CrowdText", "Starting crowd"},
             {"HouseLevelText", "House level"},
             {"Coins", "Coins"},
-            {"GetButton", "Collect  (Enter)"},
-            {"StartButton", "Start  (Enter)"},
-            {"UpgradeCrowdButton", "One more follower"},
-            {"UpgradeHouseButton", "House level up"},
-            {"RestartButton", "Restart"},
+            {kCollectButton, "Collect  (Enter)"},
+            {kStartButton, "Start  (Enter)"},
+            {kUpgradeCrowdButton, "One more follower"},
+            {kUpgradeHouseButton, "House level up"},
+            {kRestartButton, "Restart"},
         };
         for (const auto& [name, caption] : kCaptions)
             if (go.name() == name) return caption;

@@ -61,6 +61,11 @@ void setShown(const Ref<GameObject>& object, bool shown) {
     if (GameObject* go = object.get()) go->setActive(shown);
 }
 
+bool isShown(const Ref<GameObject>& object) {
+    const GameObject* go = object.get();
+    return go && go->activeSelf();
+}
+
 GameObject* leaderForTag(std::string_view tag, const Ref<GameObject>& red, const Ref<GameObject>& yellow,
                          const Ref<GameObject>& green, const Ref<GameObject>& black,
                          const Ref<GameObject>& pink) {

@@ -78,10 +78,7 @@ void EnemyCapture::CheckEnemiesStatus() {
         giveTexture(house->selectionGround, greySelection);
         break;
     case HouseType::ThreeStoreys:
-        giveTexture(house->mrS1, multiA);
-        giveTexture(house->mrS2, multiB);
-        giveTexture(house->mrS2b, multiB);
-        giveTexture(house->mrS3, multiC);
+        textureStoreys(*house, multiA, multiB, multiC);
         break;
     case HouseType::None:
         break;

@@ -435,7 +435,7 @@ void readOpponents(const LevelField& list, LevelData& level) {
     const std::vector<LevelField> entries = list.list(5, 5, "opponents");
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const LevelField& o = entries[i];
-        OpponentData d;
+        OpponentSetup d;
         d.name = o["name"].text();
         for (const auto& other : level.opponents)
             if (other.name == d.name)
@@ -460,6 +460,7 @@ void readOpponents(const LevelField& list, LevelData& level) {
         d.position = mapPoint(o["position"], level);
         d.layer = o["layer"].integer(0, 31, 20 + static_cast<int>(i));
         d.slots = o["slots"].integer(0, limits::kSlots, std::min(largestCrowd(level), limits::kSlots));
+        d.slotSpacing = level.slotSpacing;
         level.opponents.push_back(d);
     }
 }

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "crowd/follower.h"
-#include "level/member_template.h"
+#include "crowd/member_template.h"
 #include "platform/anim/animator.h"
 #include "platform/anim/locomotion.h"
 #include "platform/core/context.h"
