@@ -161,6 +161,10 @@ TEST(LevelSchema, EveryRangedFieldHasTheReadersBounds) {
         std::ifstream in(cases[i].file);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(gameAccepts(text), cases[i].legal);
+        // A field of the schema is one the reader knows.
+        if (cases[i].legal && gameAccepts(text)) {
+            EXPECT_EQ(parseLevel(text, "case.json").warnings, std::vector<std::string>{});
+        }
         EXPECT_EQ(test_support::schemaAccepts((*verdicts)[i]), cases[i].legal) << (*verdicts)[i];
     }
 }
