@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Throng builds against, only those that are missing.
-#   scripts/deps.sh [PACKAGE...]   also installs the named packages a script needs, if missing
 set -euo pipefail
 
 packages=(
@@ -8,7 +7,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   nlohmann-json3-dev libglm-dev librecast-dev
   libsdl2-dev libimgui-dev libstb-dev libgl-dev libegl-dev xvfb xauth fonts-dejavu-core
-  "$@"
+  dpkg-dev desktop-file-utils appstream python3 python3-jsonschema
 )
 
 missing=()

@@ -20,7 +20,6 @@
 #include "level/level_builder.h"
 #include "match/counter.h"
 #include "match/game_manager.h"
-#include "match/teams.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
 #include "platform/core/state_hash.h"
@@ -28,6 +27,7 @@
 #include "platform/render_model/renderers.h"
 #include "platform/services/file_services.h"
 #include "platform/services/recorders.h"
+#include "rules/teams.h"
 
 namespace throng {
 
@@ -228,7 +228,8 @@ struct Session {
     }
 };
 
-// One report match: a fresh in-memory profile, nothing written anywhere.
+} // namespace
+
 MatchSummary reportMatch(const LevelData& level, const Options& base, std::uint64_t seed) {
     Options options = base;
     options.seed = seed;
@@ -242,11 +243,18 @@ MatchSummary reportMatch(const LevelData& level, const Options& base, std::uint6
     Session session{level, options, nullptr, nullptr, quiet};
     session.keepTimelines = false;
     const HeadlessRun run = session.run(ctx);
-    if (run.badLevel) throw LevelError(quiet.str());
+    if (run.badLevel) {
+        std::string why = quiet.str(); // "throng: <file>: <reason>\n", as the match said it
+        if (why.rfind("throng: ", 0) == 0) why.erase(0, 8);
+        if (!why.empty() && why.back() == '\n') why.pop_back();
+        throw LevelError(why);
+    }
     if (run.exitCode != 0 || session.summaries.empty())
         throw std::runtime_error("the match on seed " + std::to_string(seed) + " failed: " + quiet.str());
     return session.summaries.front();
 }
+
+namespace {
 
 int playReport(const LevelData& level, const Options& options, std::ostream& out, std::ostream& err) {
     const int jobs =
@@ -258,7 +266,7 @@ int playReport(const LevelData& level, const Options& options, std::ostream& out
             options.report, options.seed, jobs,
             [&](std::uint64_t seed) { return reportMatch(level, options, seed); }, &err);
     } catch (const LevelError& e) {
-        err << e.what(); // said as the match said it: a bad level, not a failed match
+        err << "throng: " << e.what() << "\n"; // a bad level, as a single match says it
         return 1;
     } catch (const std::exception& e) {
         err << "throng: report stopped: " << e.what() << "\n";

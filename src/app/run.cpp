@@ -16,8 +16,7 @@ std::optional<LevelData> loadLevelFor(const Options& options, std::ostream& err)
     const std::filesystem::path levelFile = options.level.empty() ? defaultLevelFile() : options.level;
     try {
         LevelData level = loadLevelFile(levelFile);
-        for (const std::string& warning : level.houses.warnings)
-            err << "throng: warning: " << warning << "\n";
+        for (const std::string& warning : level.warnings) err << "throng: warning: " << warning << "\n";
         return level;
     } catch (const LevelError& e) {
         err << "throng: " << e.what() << "\n";
