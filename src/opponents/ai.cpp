@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "crowd/follower.h"
+#include "hud/in_game_score_list.h"
 #include "match/teams.h"
 #include "opponents/idle.h"
 #include "opponents/states.h"
@@ -92,7 +93,7 @@ void Ai::beginState(std::unique_ptr<States> next) {
 }
 
 void Ai::update() {
-    // topSore mirrors the leaderboard's highestScore once the leaderboard exists in the game.
+    if (const InGameScoreList* board = forHiScore.get()) topSore = board->highestScore;
     if (currentState)
         if (std::unique_ptr<States> next = currentState->Process()) currentState = std::move(next);
     if (!followerAI || ISAddToCrowd || teamTag.empty()) return;
