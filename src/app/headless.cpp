@@ -14,6 +14,7 @@
 #include "app/match_report.h"
 #include "app/pilot.h"
 #include "app/timeline_chart.h"
+#include "houses/house_owner.h"
 #include "hud/high_score_table.h"
 #include "hud/results_text.h"
 #include "level/level_builder.h"
@@ -175,8 +176,7 @@ struct Session {
     static int playerHouses(const Scene& scene) {
         int n = 0;
         for (const GameObject* house : scene.findWithTag(kCheckPoints))
-            if (const auto* body = house->getComponent<MeshRenderer>())
-                n += colorsEqual(body->material().color, kPlayerColor);
+            n += houseOwner(*house) == kPlayerTeam;
         return n;
     }
 

@@ -147,6 +147,7 @@ void PlayerCapture::StbaleCapturing() {
 
     if (RadialBar* b = bar.get()) b->current = 100;
     Captured = true;
+    ++completedCaptures;
     if (other) other->Captured = false;
     start = false;
     if (Animator* anim = houseAnim.get()) anim->setTrigger(kCapturedTrigger);

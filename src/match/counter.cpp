@@ -36,6 +36,7 @@ Sequence Counter::countdown() {
 }
 
 void Counter::endMatch() {
+    ended_ = true; // before the results table is built: it takes the crowds out of play
     if (inGameScore) inGameScore->setActive(false);
     // Showing the results table for the first time builds it.
     if (pointsTable) pointsTable->setActive(true);

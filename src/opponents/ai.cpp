@@ -5,6 +5,7 @@
 
 #include "crowd/follower.h"
 #include "hud/in_game_score_list.h"
+#include "match/game_manager.h"
 #include "match/teams.h"
 #include "opponents/idle.h"
 #include "opponents/states.h"
@@ -147,7 +148,8 @@ void Ai::onDisable() {
     // Unloading the level is not an elimination: nothing to announce, and the markers go too.
     if (stop != 0 || gameObject().destroyed()) return;
     stop = 1;
-    if (Text* message = killMessage.get()) {
+    // Taken out with the crowds at the results: the team was not destroyed, so no message.
+    if (Text* message = killMessage.get(); message && !matchOver()) {
         message->text = teamTag + " Destroyed ";
         message->color = Color32{myColor.r, myColor.g, myColor.b, 255}.toColor();
         message->gameObject().setActive(true);

@@ -62,7 +62,8 @@ bool Capture::setUp() {
     opaque.a = 255;
     setColor(bar->clockColor, opaque.toColor());
     setColor(bar->hulaColor, opaque.toColor());
-    bar->BeginCapturingProcess();
+    const Ai* ai = controller();
+    bar->BeginCapturingProcess(ai ? ai->teamTag : std::string());
     ++limit;
     return true;
 }
@@ -134,13 +135,14 @@ void Capture::takeOver() {
 
 void Capture::Exit() {
     if (!captured) {
-        // Abandoned: the house's own clock goes on; its rings and colours are put back.
+        // Abandoned: the house's clock stops and nothing changes hands; its rings and colours
+        // are put back.
         if (EnemyCapture* bar = loadingBar.get()) {
             if (RadialBar* progress = bar->bar.get()) {
                 progress->current = 100;
                 progress->hcurrent = 100;
             }
-            bar->Captured = true;
+            bar->AbandonCapturingProcess();
             setColor(bar->clockColor, previousColor);
             setColor(bar->hulaColor, previousColor);
         }
