@@ -59,6 +59,9 @@ void EnemyCapture::AbandonCapturingProcess() {
 }
 
 void EnemyCapture::fixedUpdate() {
+    // Once the match has ended the houses stand as the results found them: the leaders the
+    // table took out with their crowds were not eliminated, and nobody is left to capture.
+    if (matchOver()) return;
     CheckEnemiesStatus();
     // A capturer out of play (eliminated, or gone with the crowds at the results) can't finish.
     if (start && outOfPlay(capturer)) AbandonCapturingProcess();
@@ -83,8 +86,6 @@ bool EnemyCapture::outOfPlay(const std::string& tag) const {
 
 void EnemyCapture::CheckEnemiesStatus() {
     if (tagOfChar.empty() || !outOfPlay(tagOfChar)) return;
-    // At the results every leader leaves play with its crowd; the owner was not eliminated.
-    if (matchOver()) return;
 
     tagOfChar.clear();
     Captured = false;

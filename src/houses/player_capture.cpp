@@ -5,6 +5,7 @@
 #include "crowd/follower.h"
 #include "houses/enemy_capture.h"
 #include "hud/radial_bar.h"
+#include "match/game_manager.h"
 #include "match/teams.h"
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
@@ -54,6 +55,8 @@ PlayerBehaviour* PlayerCapture::playerCrowd() const {
 }
 
 void PlayerCapture::fixedUpdate() {
+    // The match is decided: no capture or production once the results have counted the crowds.
+    if (matchOver()) return;
     FindNearestToBuilding();
     if (GameObject* nearest = nearestFollower.get())
         distanceToPlayer = distance(transform().position(), nearest->transform().position());
