@@ -35,6 +35,15 @@ Played play(Options options) {
     return p;
 }
 
+// The lines that close each match ("match 1 over at ...: ..., state ...").
+std::vector<std::string> closingLines(const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("match ", 0) == 0) lines.push_back(line);
+    return lines;
+}
+
 // The "service event" pairs of a profile's event log, app activations left out.
 std::vector<std::string> levelEvents(const std::filesystem::path& profile) {
     std::vector<std::string> out;
@@ -71,6 +80,9 @@ TEST(Session, ARecordedBotRunReplaysExactlyWithoutTheBot) {
 
     EXPECT_EQ(slurp(dir / "a.json"), slurp(dir / "b.json"));
     EXPECT_EQ(slurp(dir / "a" / "events.jsonl"), slurp(dir / "b" / "events.jsonl"));
+    // The same closing lines, state hash included: the bot is no part of the game's state.
+    EXPECT_EQ(closingLines(first.out), closingLines(second.out));
+    EXPECT_EQ(first.run.stateHash, second.run.stateHash);
     EXPECT_EQ(slurp(dir / "a" / "settings.txt"), slurp(dir / "b" / "settings.txt"));
     const auto summary = nlohmann::json::parse(slurp(dir / "a.json"));
     EXPECT_EQ(summary["seed"], 12);
