@@ -168,6 +168,53 @@ Truth play(std::uint64_t seed) {
     return truth;
 }
 
+// The run's summary and chart go by the capture state: a house a fleeing rival painted is not
+// captured, a completed capture is, once, whatever colour the house shows.
+TEST(TruthfulMatch, TheSummaryReadsOwnersAndCapturesFromTheCaptureState) {
+    GameManager::score = 0;
+    GameManager::cAmount = 0;
+    auto ctx = Context::inMemory(3);
+    Scene scene(*ctx);
+    const LevelData level = loadLevelFile(defaultLevelFile());
+    scene.setLevel(0, [&](Scene& s) { buildLevel(s, level); });
+    scene.loadNow(0);
+    scene.tick(kFrame);
+    MatchObserver watch(level, 1, 3);
+    watch.frame(scene);
+    GameObject& house = *scene.findWithTag(kCheckPoints).front();
+    const auto ownerInSummary = [&] {
+        for (const auto& [name, owner] : watch.summary(ctx->store).houses)
+            if (name == house.name()) return owner.value_or("nobody");
+        return std::string("missing");
+    };
+
+    // Painted in red's colour by a fleeing rival: nobody's, and no capture.
+    house.getComponent<MeshRenderer>()->material().color = level.opponents[0].color.toColor();
+    watch.frame(scene);
+    EXPECT_EQ(ownerInSummary(), "nobody");
+    EXPECT_TRUE(watch.summary(ctx->store).captures.empty());
+    EXPECT_TRUE(watch.timeline().marks.empty());
+
+    // Red's capture completes and the house is red's, though it still shows red's paint only.
+    auto* rival = house.getComponent<EnemyCapture>();
+    rival->tagOfChar = kRedTeam;
+    ++rival->completedCaptures;
+    watch.frame(scene);
+    EXPECT_EQ(ownerInSummary(), kRedTeam);
+    // Then the player's, and the house keeps red's colour: the player's all the same.
+    auto* player = house.getComponent<PlayerCapture>();
+    player->Captured = true;
+    rival->tagOfChar.clear();
+    ++player->completedCaptures;
+    watch.frame(scene);
+    watch.frame(scene);
+    EXPECT_EQ(ownerInSummary(), kPlayerTeam);
+    const MatchSummary summary = watch.summary(ctx->store);
+    EXPECT_EQ(summary.captures, (std::vector<std::pair<std::string, int>>{{kRedTeam, 1}, {kPlayerTeam, 1}}));
+    EXPECT_EQ(watch.timeline().marks.size(), 2u);
+    EXPECT_EQ(watch.playerHouses(), 1);
+}
+
 TEST(TruthfulMatch, TwentyBotSeedsShowAndReportWhatHappened) {
     constexpr int kSeeds = 20;
     std::vector<Truth> truths(kSeeds);
