@@ -3,9 +3,9 @@
 #include "houses/player_capture.h"
 #include "hud/radial_bar.h"
 #include "match/game_manager.h"
-#include "match/teams.h"
 #include "platform/anim/animator.h"
 #include "platform/core/scene.h"
+#include "rules/teams.h"
 #include "world/spawn_manger.h"
 
 namespace throng {
@@ -77,8 +77,7 @@ GameObject* EnemyCapture::leaderOf(const std::string& tag) const {
 
 bool EnemyCapture::outOfPlay(const std::string& tag) const {
     // A tag outside the five opponent teams has no leader to look at: never out of play.
-    if (tag != kRedTeam && tag != kYellowTeam && tag != kGreenTeam && tag != kBlackTeam && tag != kPinkTeam)
-        return false;
+    if (!isRivalTag(tag)) return false;
     // A leader that was never found counts as eliminated.
     const GameObject* leader = leaderOf(tag);
     return !leader || !leader->activeInHierarchy();
@@ -104,10 +103,7 @@ void EnemyCapture::CheckEnemiesStatus() {
         giveTexture(house->selectionGround, greySelection);
         break;
     case HouseType::ThreeStoreys:
-        giveTexture(house->mrS1, multiA);
-        giveTexture(house->mrS2, multiB);
-        giveTexture(house->mrS2b, multiB);
-        giveTexture(house->mrS3, multiC);
+        textureStoreys(*house, multiA, multiB, multiC);
         break;
     case HouseType::None:
         break;

@@ -2,8 +2,8 @@
 
 #include "houses/enemy_capture.h"
 #include "houses/player_capture.h"
-#include "match/teams.h"
 #include "platform/core/game_object.h"
+#include "rules/teams.h"
 
 namespace throng {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "match/saturating.h"
 #include "platform/core/log.h"
+#include "rules/saturating.h"
 
 namespace throng {
 

@@ -7,9 +7,9 @@
 
 #include "crowd/follower.h"
 #include "hud/in_game_score_list.h"
-#include "match/teams.h"
 #include "opponents/idle.h"
 #include "opponents/opponent_fixture.h"
+#include "rules/teams.h"
 
 using namespace throng;
 using namespace throng::test;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "houses/house_owner.h"
-#include "match/teams.h"
 #include "opponents/capture.h"
 #include "opponents/opponent_fixture.h"
+#include "rules/teams.h"
 
 using namespace throng;
 using namespace throng::test;
