@@ -6,14 +6,14 @@
 #include <string>
 
 #include "match/fb_intergration.h"
-#include "match/saturating.h"
-#include "match/teams.h"
 #include "opponents/ai.h"
 #include "platform/core/context.h"
 #include "platform/core/log.h"
 #include "platform/store/store.h"
 #include "player/joystick_player_example.h"
 #include "player/player_behaviour.h"
+#include "rules/saturating.h"
+#include "rules/teams.h"
 
 namespace throng {
 
@@ -66,8 +66,15 @@ void GameManager::GameStart() {
     if (orderSet) orderSet->sortingOrder = -99;
 }
 
+bool matchOver() {
+    const GameManager* manager = GameManager::instance.get();
+    const Counter* clock = manager ? manager->gameClock.get() : nullptr;
+    return clock && clock->ended();
+}
+
 void GameManager::update() {
-    if (stop != 0) return;
+    // The results table takes the rivals out with the crowds: that is no end by elimination.
+    if (stop != 0 || matchOver()) return;
     const std::size_t watched = std::min(enemyControls.size(), kWatched);
     if (watched == 0) return; // a scene without opponents never ends this way
     for (std::size_t i = 0; i < watched; ++i) {

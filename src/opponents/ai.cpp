@@ -4,7 +4,9 @@
 #include <limits>
 
 #include "crowd/follower.h"
-#include "match/teams.h"
+#include "houses/capture_component.h"
+#include "hud/in_game_score_list.h"
+#include "match/game_manager.h"
 #include "opponents/idle.h"
 #include "opponents/states.h"
 #include "platform/anim/locomotion.h"
@@ -12,6 +14,7 @@
 #include "platform/core/scene.h"
 #include "platform/render_model/renderers.h"
 #include "platform/store/store.h"
+#include "rules/teams.h"
 #include "world/spawn_manger.h"
 
 namespace throng {
@@ -23,10 +26,6 @@ constexpr int kSteeredAbove = 2;
 constexpr float kMemberSpeed = 35.0f;
 constexpr float kLeaderSpeed = 38.0f;
 constexpr float kPursuitClockRate = 25.0f;
-
-void setShown(const Ref<GameObject>& object, bool shown) {
-    if (GameObject* go = object.get()) go->setActive(shown);
-}
 
 // The starting crowd is drawn from A - 2 to A + 1 around the player's stored crowd A. Stored
 // values are outside input: the bounds are kept inside the int range rather than wrapping.
@@ -92,7 +91,7 @@ void Ai::beginState(std::unique_ptr<States> next) {
 }
 
 void Ai::update() {
-    // topSore mirrors the leaderboard's highestScore once the leaderboard exists in the game.
+    if (const InGameScoreList* board = forHiScore.get()) topSore = board->highestScore;
     if (currentState)
         if (std::unique_ptr<States> next = currentState->Process()) currentState = std::move(next);
     if (!followerAI || ISAddToCrowd || teamTag.empty()) return;
@@ -146,7 +145,8 @@ void Ai::onDisable() {
     // Unloading the level is not an elimination: nothing to announce, and the markers go too.
     if (stop != 0 || gameObject().destroyed()) return;
     stop = 1;
-    if (Text* message = killMessage.get()) {
+    // Taken out with the crowds at the results: the team was not destroyed, so no message.
+    if (Text* message = killMessage.get(); message && !matchOver()) {
         message->text = teamTag + " Destroyed ";
         message->color = Color32{myColor.r, myColor.g, myColor.b, 255}.toColor();
         message->gameObject().setActive(true);

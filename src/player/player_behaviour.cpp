@@ -5,14 +5,14 @@
 
 #include "crowd/follower.h"
 #include "match/game_manager.h"
-#include "match/saturating.h"
-#include "match/teams.h"
 #include "platform/anim/locomotion.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/render_model/renderers.h"
 #include "platform/store/store.h"
+#include "rules/saturating.h"
+#include "rules/teams.h"
 #include "world/spawn_manger.h"
 
 namespace throng {
@@ -43,9 +43,10 @@ void PlayerBehaviour::awake() {
 void PlayerBehaviour::start() {
     Store& s = store();
     GameManager::score = readStored(s, kPlayerScore);
-    if (int stored = readStored(s, kUpgrade1); stored != 0) upgradeCharValue = stored;
+    // A price of 0 or less (a damaged file) would pay the buyer: it reads as no price stored.
+    if (int stored = readStored(s, kUpgrade1); stored > 0) upgradeCharValue = stored;
     show(upgradText, upgradeCharValue);
-    if (int stored = readStored(s, kUpgrade2); stored != 0) upgradehouseValue = stored;
+    if (int stored = readStored(s, kUpgrade2); stored > 0) upgradehouseValue = stored;
     show(upgrad2Text, upgradehouseValue);
     show(cointext, readStored(s, kPlayerScore));
 
