@@ -1,6 +1,5 @@
-// The real game's frame: the shipped arena as the level builder makes it (houses, the player's
-// leader steered by the bot, five rival leaders with their controllers and state machines),
-// every crowd topped up to its share of the total, and the headless bot match's speed.
+// The real game's frame: the shipped arena with every crowd topped up to its share of the
+// total, and the headless bot match's speed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,8 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/bot_pilot.h"
 #include "app/headless.h"
+#include "arena_match.h"
 #include "level/level_builder.h"
 #include "match/counter.h"
 #include "match/game_manager.h"
@@ -27,62 +26,19 @@
 #include "world/spawn_manger.h"
 
 using namespace throng;
+using bench::ArenaMatch;
+using bench::kFrame;
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
-
-struct ArenaMatch {
-    std::unique_ptr<Context> ctx = Context::inMemory();
-    Scene scene{*ctx};
-    LevelData level = loadLevelFile(defaultLevelFile());
-
-    // total 0: the level's own starting crowds and its own clock.
-    ArenaMatch(int total, std::uint64_t seed) {
-        ctx->random.reseed(seed);
-        if (total > 0) {
-            level.matchSeconds = 100000; // the clock never ends a measurement
-            level.playerSlots =
-                std::max(level.playerSlots, total); // a slot for every member, whichever crowd wins
-        }
-        scene.setLevel(0, [this](Scene& s) {
-            const BuiltLevel built = buildLevel(s, level);
-            auto& bot = s.createObject("BotPilot").addComponent<BotPilot>();
-            bot.stick = built.stick;
-            bot.leader = &built.player->transform();
-            bot.mapMin = level.mapMin;
-            bot.mapMax = level.mapMax;
-        });
-        scene.loadNow(0);
-        scene.tick(kFrame);
-        GameManager& manager = *GameManager::instance;
-        manager.GameStart();
-
-        // Every team topped up to its share, member i at slot i (past the last slot, round again).
-        SpawnManger& spawner = *scene.find(kSpawnManger)->getComponent<SpawnManger>();
-        const int share = total / 6; // nothing to add for total 0
-        auto topUp = [&](const std::string& tag, const std::vector<Ref<GameObject>>& slots,
-                         const TextureRef& look) {
-            for (int i = static_cast<int>(scene.countWithTag(tag)); i < share; ++i)
-                spawner.SpawnAi(slots[static_cast<std::size_t>(i) % slots.size()].get(), look, tag);
-        };
-        PlayerBehaviour& player = *manager.playerAiControl;
-        topUp(kPlayerTeam, player.followerTarget, player.myTexture);
-        for (const auto& rival : manager.enemyControls)
-            topUp(rival->teamTag, rival->followerTarget, rival->myTexture);
-    }
-
-    std::size_t members() const {
-        std::size_t n = scene.countWithTag(kPlayerTeam);
-        for (const auto& rival : GameManager::instance->enemyControls)
-            n += scene.countWithTag(rival->teamTag);
-        return n;
-    }
-};
-
+// One frame of the arena at every crowd size, each member with a slot of its own. Per-member
+// cost is the median frame over the members; memory is the resident set the match added
+// (measured around its build), per member.
 void BM_MatchFrame(benchmark::State& state) {
+    const double rssBefore = bench::residentBytes();
     ArenaMatch match(static_cast<int>(state.range(0)), 5);
     for (int f = 0; f < 120; ++f) match.scene.tick(kFrame); // two seconds to fall in
+    const double rssAfter = bench::residentBytes();
     std::vector<double> ms;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -91,15 +47,27 @@ void BM_MatchFrame(benchmark::State& state) {
         ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
     std::sort(ms.begin(), ms.end());
-    state.counters["median_ms"] = ms[ms.size() / 2];
+    const double members = static_cast<double>(match.members());
+    const double median = ms[ms.size() / 2];
+    state.counters["median_ms"] = median;
     state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
-    state.counters["members"] = static_cast<double>(match.members());
+    state.counters["members"] = members;
+    state.counters["us_per_member"] = median * 1000.0 / std::max(members, 1.0);
+    state.counters["unslotted"] = static_cast<double>(match.unslotted);
+    state.counters["rss_mb"] = bench::residentBytes() / (1024.0 * 1024.0);
+    state.counters["kb_per_member"] = (rssAfter - rssBefore) / 1024.0 / std::max(members, 1.0);
     int rivals = 0;
     for (const auto& rival : GameManager::instance->enemyControls) rivals += rival->gameObject().activeSelf();
     state.counters["rivals_left"] = rivals;
     state.counters["contacts"] = static_cast<double>(PhysicsWorld::of(match.scene).contactCount());
 }
-BENCHMARK(BM_MatchFrame)->Arg(1000)->Arg(4000)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchFrame)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Arg(16000)
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
 
 // The frames of whole bot matches of the arena, without the level's load: game seconds
 // simulated per wall-clock second.
