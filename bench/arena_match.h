@@ -3,6 +3,7 @@
 // the bot, five rival leaders with their controllers and state machines), every crowd topped
 // up to its share of the total with a formation slot for each member, so no member stands still.
 #include <algorithm>
+#include <malloc.h>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -31,6 +32,12 @@ inline double residentBytes() {
         std::fclose(f);
     }
     return static_cast<double>(resident) * 4096.0;
+}
+
+// Bytes the heap has handed out and not had back.
+inline double heapBytes() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd);
 }
 
 struct ArenaMatch {

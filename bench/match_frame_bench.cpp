@@ -32,13 +32,13 @@ using bench::kFrame;
 namespace {
 
 // One frame of the arena at every crowd size, each member with a slot of its own. Per-member
-// cost is the median frame over the members; memory is the resident set the match added
-// (measured around its build), per member.
+// cost is the median frame over the members; memory is the heap the match holds (measured
+// around its build and fall-in), per member, beside the process's resident set.
 void BM_MatchFrame(benchmark::State& state) {
-    const double rssBefore = bench::residentBytes();
+    const double heapBefore = bench::heapBytes();
     ArenaMatch match(static_cast<int>(state.range(0)), 5);
     for (int f = 0; f < 120; ++f) match.scene.tick(kFrame); // two seconds to fall in
-    const double rssAfter = bench::residentBytes();
+    const double heapAfter = bench::heapBytes();
     std::vector<double> ms;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -55,7 +55,7 @@ void BM_MatchFrame(benchmark::State& state) {
     state.counters["us_per_member"] = median * 1000.0 / std::max(members, 1.0);
     state.counters["unslotted"] = static_cast<double>(match.unslotted);
     state.counters["rss_mb"] = bench::residentBytes() / (1024.0 * 1024.0);
-    state.counters["kb_per_member"] = (rssAfter - rssBefore) / 1024.0 / std::max(members, 1.0);
+    state.counters["kb_per_member"] = (heapAfter - heapBefore) / 1024.0 / std::max(members, 1.0);
     int rivals = 0;
     for (const auto& rival : GameManager::instance->enemyControls) rivals += rival->gameObject().activeSelf();
     state.counters["rivals_left"] = rivals;

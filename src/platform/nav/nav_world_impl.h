@@ -32,7 +32,9 @@ struct NavMeshWorld::Impl {
     Scene* scene = nullptr;
     NavBuildInput input;
     std::string buildError; // why the last build failed
-    std::unique_ptr<dtNavMesh, NavMeshDeleter> mesh;
+    // Baked once per level and process, shared read-only by every scene of that level (queries
+    // and the planner only read it; each scene has its own query and planner).
+    std::shared_ptr<dtNavMesh> mesh;
     std::unique_ptr<dtNavMeshQuery, NavMeshDeleter> query;
     const dtMeshTile* oneTile = nullptr; // the mesh's one tile, at index 0
     std::unique_ptr<dtCrowd, NavMeshDeleter> crowd;
@@ -74,11 +76,8 @@ struct NavMeshWorld::Impl {
     std::size_t detourCursor = 0; // round-robin start of the path-search budget
 
     bool built() const { return mesh != nullptr; }
-    // The last mesh baked, as Detour tile bytes, and what it was baked from.
-    NavBuildInput bakedInput;
-    std::vector<unsigned char> bakedTile;
-    // Puts the baked tile in place as the mesh and its query; snaps the agents onto it.
-    bool install(const NavBuildInput& input);
+    // Puts a baked mesh in place with a query of its own; snaps the agents onto it.
+    bool install(const NavBuildInput& input, std::shared_ptr<dtNavMesh> baked);
     // No mesh any more; registered agents wait, off the mesh, for the next build.
     void dropMesh();
     void log(const char* line) const;
