@@ -75,6 +75,34 @@ struct NavMeshWorld::Impl {
     std::vector<unsigned char> movable, wantsPlan;
     std::size_t detourCursor = 0; // round-robin start of the path-search budget
 
+    // The one tile's polygons laid out for the members' per-step tests: corners side by side
+    // and the height of a level polygon (one whose corners and detail points share a height).
+    struct PolyShape {
+        float x[6], z[6];
+        float y;
+        int n;
+        bool level;
+    };
+    std::vector<PolyShape> shapes; // by polygon index in the one tile
+    void layOutShapes();
+    const PolyShape* shapeOf(dtPolyRef ref) const {
+        if (!ref || !oneTile) return nullptr;
+        unsigned int salt = 0, it = 0, ip = 0;
+        mesh->decodePolyId(ref, salt, it, ip);
+        if (it != 0 || oneTile->salt != salt || ip >= shapes.size()) return nullptr;
+        return &shapes[ip];
+    }
+    static bool insideShape(const PolyShape& s, float x, float z) {
+        bool pos = false, neg = false;
+        for (int i = 0, j = s.n - 1; i < s.n; j = i++) {
+            const float cross = (s.x[i] - s.x[j]) * (z - s.z[j]) - (s.z[i] - s.z[j]) * (x - s.x[j]);
+            if (cross > 0) pos = true;
+            if (cross < 0) neg = true;
+            if (pos && neg) return false;
+        }
+        return true;
+    }
+
     bool built() const { return mesh != nullptr; }
     // Puts a baked mesh in place with a query of its own; snaps the agents onto it.
     bool install(const NavBuildInput& input, std::shared_ptr<dtNavMesh> baked);
