@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/bot_pilot.h"
+#include "app/headless.h"
 #include "level/level_builder.h"
 #include "match/game_manager.h"
 #include "match/teams.h"
@@ -47,8 +48,10 @@ struct ArenaMatch {
     std::size_t unslotted = 0; // members past their leader's last slot (they would stand still)
 
     // total 0: the level's own starting crowds, slots and clock.
-    ArenaMatch(int total, std::uint64_t seed) {
+    // threads > 1: the step's steering and trigger search shared over that many workers.
+    ArenaMatch(int total, std::uint64_t seed, int threads = 1) {
         ctx->random.reseed(seed);
+        ctx->workers = matchWorkers(threads);
         const int share = total / 6; // nothing to add for total 0
         if (total > 0) {
             level.matchSeconds = 100000; // the clock never ends a measurement

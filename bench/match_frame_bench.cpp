@@ -36,7 +36,7 @@ namespace {
 // around its build and fall-in), per member, beside the process's resident set.
 void BM_MatchFrame(benchmark::State& state) {
     const double heapBefore = bench::heapBytes();
-    ArenaMatch match(static_cast<int>(state.range(0)), 5);
+    ArenaMatch match(static_cast<int>(state.range(0)), 5, static_cast<int>(state.range(1)));
     for (int f = 0; f < 120; ++f) match.scene.tick(kFrame); // two seconds to fall in
     const double heapAfter = bench::heapBytes();
     std::vector<double> ms;
@@ -62,10 +62,13 @@ void BM_MatchFrame(benchmark::State& state) {
     state.counters["contacts"] = static_cast<double>(PhysicsWorld::of(match.scene).contactCount());
 }
 BENCHMARK(BM_MatchFrame)
-    ->Arg(1000)
-    ->Arg(4000)
-    ->Arg(8000)
-    ->Arg(16000)
+    ->ArgNames({"members", "threads"})
+    ->Args({1000, 1})
+    ->Args({4000, 1})
+    ->Args({8000, 1})
+    ->Args({16000, 1})
+    ->Args({4000, 4})
+    ->Args({16000, 4})
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond);
 

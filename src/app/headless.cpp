@@ -23,12 +23,18 @@
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
 #include "platform/core/state_hash.h"
+#include "platform/core/worker_pool.h"
 #include "platform/input/joystick.h"
 #include "platform/render_model/renderers.h"
 #include "platform/services/file_services.h"
 #include "platform/services/recorders.h"
 
 namespace throng {
+
+std::shared_ptr<WorkerPool> matchWorkers(int threads) {
+    if (threads <= 1) return nullptr;
+    return std::make_shared<WorkerPool>(threads);
+}
 
 namespace {
 
@@ -218,13 +224,14 @@ struct Session {
 };
 
 // One report match: a fresh in-memory profile, nothing written anywhere.
-MatchSummary reportMatch(const LevelData& level, const Options& base, std::uint64_t seed) {
+MatchSummary reportMatch(const LevelData& level, const Options& base, std::uint64_t seed, int threads) {
     Options options = base;
     options.seed = seed;
     options.bot = true;
     options.matches = 1;
     Context ctx;
     ctx.random.reseed(seed);
+    ctx.workers = matchWorkers(threads);
     ctx.analytics = std::make_unique<RecordingAnalytics>();
     ctx.social = std::make_unique<RecordingSocial>();
     std::ostringstream quiet;
@@ -238,12 +245,17 @@ MatchSummary reportMatch(const LevelData& level, const Options& base, std::uint6
 int playReport(const LevelData& level, const Options& options, std::ostream& out, std::ostream& err) {
     const int jobs =
         options.jobs > 0 ? options.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    // The jobs share the cores: each match's step gets what is left over per job.
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int perJob =
+        std::max(1, std::min(options.threads > 0 ? options.threads : WorkerPool::defaultWorkers(),
+                             cores / std::max(1, std::min(jobs, options.report))));
     const auto began = std::chrono::steady_clock::now();
     std::vector<MatchSummary> summaries;
     try {
         summaries = playMatches(
             options.report, options.seed, jobs,
-            [&](std::uint64_t seed) { return reportMatch(level, options, seed); }, &err);
+            [&](std::uint64_t seed) { return reportMatch(level, options, seed, perJob); }, &err);
     } catch (const std::exception& e) {
         err << "throng: report stopped: " << e.what() << "\n";
         return kExitMatchDidNotEnd;
@@ -305,6 +317,7 @@ HeadlessRun playLevel(const LevelData& level, const Options& options, std::ostre
 
     Context ctx;
     ctx.random.reseed(options.seed);
+    ctx.workers = matchWorkers(options.threads > 0 ? options.threads : WorkerPool::defaultWorkers());
     if (options.log) ctx.log.mirrorTo(stderr);
     const std::filesystem::path profile = options.profile ? *options.profile : Store::defaultFolder();
     ctx.store.open(profile, &ctx.log);

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "level/level_data.h"
 
 namespace throng {
+
+class WorkerPool;
 
 // Exit code of a run whose match stopped at the frame limit without the clock's end.
 inline constexpr int kExitMatchDidNotEnd = 3;
@@ -28,6 +31,9 @@ struct HeadlessRun {
 // The level the options name (the shipped arena by default), its warnings said on `err`; none,
 // with the reason said, when the file can't be used.
 std::optional<LevelData> loadLevelFor(const Options& options, std::ostream& err);
+
+// The threads a match's step shares its work with (none for 1).
+std::shared_ptr<WorkerPool> matchWorkers(int threads);
 
 HeadlessRun playHeadless(const Options& options, std::ostream& out, std::ostream& err);
 // The same with a level already read (options.level is not looked at).

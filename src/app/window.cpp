@@ -19,6 +19,7 @@
 #include "level/level_builder.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
+#include "platform/core/worker_pool.h"
 #include "platform/input/joystick.h"
 #include "platform/input/sdl_input.h"
 #include "platform/render/camera.h"
@@ -104,6 +105,7 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
 
     Context ctx;
     ctx.random.reseed(options.seed);
+    ctx.workers = matchWorkers(options.threads > 0 ? options.threads : WorkerPool::defaultWorkers());
     if (options.log) ctx.log.mirrorTo(stderr);
     const std::filesystem::path profile = options.profile ? *options.profile : Store::defaultFolder();
     ctx.store.open(profile, &ctx.log);

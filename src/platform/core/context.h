@@ -9,6 +9,8 @@
 
 namespace throng {
 
+class WorkerPool;
+
 // What outlives a scene: the debug log, the random source, the stored settings and the
 // outside services. The app (or a test) owns one and hands it to the scene.
 struct Context {
@@ -17,6 +19,8 @@ struct Context {
     Store store;
     std::unique_ptr<AnalyticsService> analytics;
     std::unique_ptr<SocialSdk> social;
+    // Threads the scene systems may share a step's work with; none: every step on the caller.
+    std::shared_ptr<WorkerPool> workers;
 
     // A context with an in-memory store and recording services, as tests use it.
     static std::unique_ptr<Context> inMemory(std::uint64_t seed = 1);

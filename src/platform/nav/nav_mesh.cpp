@@ -24,6 +24,7 @@ NavMeshWorld& NavMeshWorld::of(Scene& scene) {
 
 void NavMeshWorld::Impl::dropMesh() {
     resetCrowd();
+    workerQueries.clear();
     query.reset();
     oneTile = nullptr;
     shapes.clear();
@@ -257,7 +258,8 @@ float NavMeshWorld::Impl::heightAt(dtPolyRef ref, const Vec3& p) const {
     return p.y;
 }
 
-Vec3 NavMeshWorld::Impl::slide(dtPolyRef& ref, const Vec3& from, const Vec3& to) const {
+Vec3 NavMeshWorld::Impl::slide(dtPolyRef& ref, const Vec3& from, const Vec3& to,
+                               const dtNavMeshQuery* q) const {
     if (const PolyShape* s = shapeOf(ref); s && insideShape(*s, to.x, to.z))
         return Vec3(to.x, s->level ? s->y : heightAt(ref, to), to.z);
     const dtMeshTile* tile = nullptr;
@@ -270,7 +272,8 @@ Vec3 NavMeshWorld::Impl::slide(dtPolyRef& ref, const Vec3& from, const Vec3& to)
     float result[3];
     dtPolyRef visited[16];
     int count = 0;
-    if (dtStatusFailed(query->moveAlongSurface(ref, &from.x, &to.x, &filter, result, visited, &count, 16)) ||
+    if (dtStatusFailed((q ? q : query.get())
+                           ->moveAlongSurface(ref, &from.x, &to.x, &filter, result, visited, &count, 16)) ||
         count == 0)
         return from;
     ref = visited[count - 1];

@@ -36,6 +36,7 @@ struct NavMeshWorld::Impl {
     // and the planner only read it; each scene has its own query and planner).
     std::shared_ptr<dtNavMesh> mesh;
     std::unique_ptr<dtNavMeshQuery, NavMeshDeleter> query;
+    std::vector<std::unique_ptr<dtNavMeshQuery, NavMeshDeleter>> workerQueries; // workers 1, 2, ...
     const dtMeshTile* oneTile = nullptr; // the mesh's one tile, at index 0
     std::unique_ptr<dtCrowd, NavMeshDeleter> crowd;
     int crowdCapacity = 0;
@@ -129,13 +130,16 @@ struct NavMeshWorld::Impl {
     bool pointInPoly(dtPolyRef ref, float x, float z) const;
     float heightAt(dtPolyRef ref, const Vec3& p) const;
     // Moves from `from` (on poly `ref`) towards `to` over the surface; updates ref.
-    Vec3 slide(dtPolyRef& ref, const Vec3& from, const Vec3& to) const;
+    // `q`: the calling worker's query (the scene's own when null).
+    Vec3 slide(dtPolyRef& ref, const Vec3& from, const Vec3& to, const dtNavMeshQuery* q = nullptr) const;
 
     // Steering.
     void syncFromTransform(NavMeshAgent& a);
     void retargetFollow(NavMeshAgent& a);
-    void planDetour(NavMeshAgent& a);
+    void planDetour(NavMeshAgent& a, const dtNavMeshQuery& q);
     void stepFollow(float dt);
+    // Moves the members among agents [first, last) with query `q`.
+    void steerRange(std::size_t first, std::size_t last, float dt, const dtNavMeshQuery& q);
     void prepareFollow(NavMeshAgent& a, float dt);
     bool buildGrid(float dt); // false when no member is on the mesh
     void pushOutOfCircles(float& x, float& z, float r) const;

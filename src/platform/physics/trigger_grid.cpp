@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/worker_pool.h"
+
 namespace throng {
 
 namespace {
 // Keeps cell coordinates well inside 32 bits for far-off or absurd positions.
 constexpr float kMaxCellCoord = 1.0e9f;
 constexpr std::uint32_t kNone = ~0u;
+constexpr std::uint32_t kParallelFrom = 1024; // fewer colliders are searched on the calling thread
 
 bool mayPair(const ColliderProxy& a, const ColliderProxy& b, const std::uint32_t* masks) {
     if (!a.trigger && !b.trigger) return false;
@@ -57,14 +60,14 @@ void TriggerGrid::forEachIn(const Range& r, Visit&& visit) const {
 }
 
 void TriggerGrid::scan(std::uint32_t self, std::uint32_t from, std::uint32_t to,
-                       const std::uint32_t* layerMasks) {
+                       const std::uint32_t* layerMasks, Pairs& found) const {
     const Bounds& a = bounds_[self];
     for (std::uint32_t k = from; k < to; ++k) {
         const Bounds& e = bounds_[k];
         // Far cells sharing a bucket fail here too.
         if (e.x0 >= a.x1 || a.x0 >= e.x1 || e.z0 >= a.z1 || a.z0 >= e.z1) continue;
         if (!interact(sorted_[self].proxy, sorted_[k].proxy, layerMasks)) continue;
-        gridPairs_.emplace_back(std::min(a.index, e.index), std::max(a.index, e.index));
+        found.emplace_back(std::min(a.index, e.index), std::max(a.index, e.index));
     }
 }
 
@@ -117,33 +120,53 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies) {
     buckets_[0] = 0;
 }
 
+void TriggerGrid::searchRange(std::uint32_t first, std::uint32_t last, const std::uint32_t* layerMasks,
+                              Pairs& found) const {
+    const std::uint32_t lastBucket = (1u << bucketBits_) - 1;
+    for (std::uint32_t k = first; k < last; ++k) {
+        const Entry& self = sorted_[k];
+        // The rest of its own cell and the next cell of the row: consecutive buckets.
+        const std::uint32_t b0 = bucketOf(self.cx, self.cz), b1 = bucketOf(self.cx + 1, self.cz);
+        if (b1 == b0 + 1) {
+            scan(k, k + 1, buckets_[b1 + 1], layerMasks, found);
+        } else { // the row wraps past the last bucket
+            scan(k, k + 1, buckets_[b0 + 1], layerMasks, found);
+            scan(k, buckets_[b1], buckets_[b1 + 1], layerMasks, found);
+        }
+        // The three cells of the next row.
+        const std::uint32_t c0 = bucketOf(self.cx - 1, self.cz + 1), c1 = bucketOf(self.cx + 1, self.cz + 1);
+        if (c0 <= c1) {
+            scan(k, buckets_[c0], buckets_[c1 + 1], layerMasks, found);
+        } else {
+            scan(k, buckets_[c0], buckets_[lastBucket + 1], layerMasks, found);
+            scan(k, buckets_[0], buckets_[c1 + 1], layerMasks, found);
+        }
+    }
+}
+
 void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std::uint32_t* layerMasks,
-                            std::vector<std::pair<std::uint32_t, std::uint32_t>>& out) {
+                            std::vector<std::pair<std::uint32_t, std::uint32_t>>& out, WorkerPool* pool) {
     out.clear();
     if (!(cellSize_ > 0.0f) || !std::isfinite(cellSize_)) cellSize_ = 1.0f;
     build(proxies);
 
     // Gridded colliders among themselves, walked in cell order.
     gridPairs_.clear();
-    const std::uint32_t last = (1u << bucketBits_) - 1;
-    for (std::uint32_t k = 0; k < sorted_.size(); ++k) {
-        const Entry& self = sorted_[k];
-        // The rest of its own cell and the next cell of the row: consecutive buckets.
-        const std::uint32_t b0 = bucketOf(self.cx, self.cz), b1 = bucketOf(self.cx + 1, self.cz);
-        if (b1 == b0 + 1) {
-            scan(k, k + 1, buckets_[b1 + 1], layerMasks);
-        } else { // the row wraps past the last bucket
-            scan(k, k + 1, buckets_[b0 + 1], layerMasks);
-            scan(k, buckets_[b1], buckets_[b1 + 1], layerMasks);
+    const auto gridded = static_cast<std::uint32_t>(sorted_.size());
+    if (pool && pool->size() > 1 && gridded >= kParallelFrom) {
+        workerPairs_.resize(static_cast<std::size_t>(pool->size() - 1));
+        pool->run(gridded, [&](int worker, std::size_t begin, std::size_t end) {
+            Pairs& found = worker == 0 ? gridPairs_ : workerPairs_[static_cast<std::size_t>(worker - 1)];
+            if (worker != 0) found.clear();
+            searchRange(static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end), layerMasks,
+                        found);
+        });
+        for (Pairs& found : workerPairs_) {
+            gridPairs_.insert(gridPairs_.end(), found.begin(), found.end());
+            found.clear();
         }
-        // The three cells of the next row.
-        const std::uint32_t c0 = bucketOf(self.cx - 1, self.cz + 1), c1 = bucketOf(self.cx + 1, self.cz + 1);
-        if (c0 <= c1) {
-            scan(k, buckets_[c0], buckets_[c1 + 1], layerMasks);
-        } else {
-            scan(k, buckets_[c0], buckets_[last + 1], layerMasks);
-            scan(k, buckets_[0], buckets_[c1 + 1], layerMasks);
-        }
+    } else {
+        searchRange(0, gridded, layerMasks, gridPairs_);
     }
     // Into creation order: stable counting sorts by the second index, then by the first.
     auto countingSort = [&](const Pairs& in, Pairs& result, bool byFirst) {

@@ -7,6 +7,8 @@
 
 namespace throng {
 
+class WorkerPool;
+
 // Uniform-grid broadphase over x-z. A collider at most half a cell wide is entered once, in the
 // cell of its centre, so any partner of it has its centre in a neighbouring cell: each pair is
 // looked for from one side only, in half the neighbourhood (the rest of its own cell, the next
@@ -25,8 +27,10 @@ public:
 
     // Pairs (i, j), i < j, of proxies that may interact (different objects, one a trigger, layers
     // colliding per `layerMasks`, 32 bit masks) and whose shapes overlap; sorted by (i, j).
+    // With a pool, the grid's search is shared out over its workers; the pairs come out the
+    // same, as they are put into order after the search.
     void findPairs(const std::vector<ColliderProxy>& proxies, const std::uint32_t* layerMasks,
-                   std::vector<std::pair<std::uint32_t, std::uint32_t>>& out);
+                   std::vector<std::pair<std::uint32_t, std::uint32_t>>& out, WorkerPool* pool = nullptr);
 
     // Colliders kept out of the grid in the last search.
     std::size_t largeCount() const { return large_.size(); }
@@ -56,7 +60,11 @@ private:
     template <class Visit>
     void forEachIn(const Range& r, Visit&& visit) const;
     // Tests grid entry `self` against the entries [from, to).
-    void scan(std::uint32_t self, std::uint32_t from, std::uint32_t to, const std::uint32_t* layerMasks);
+    void scan(std::uint32_t self, std::uint32_t from, std::uint32_t to, const std::uint32_t* layerMasks,
+              Pairs& found) const;
+    // The pairs of grid entries [first, last) with the half neighbourhood of each.
+    void searchRange(std::uint32_t first, std::uint32_t last, const std::uint32_t* layerMasks,
+                     Pairs& found) const;
 
     float cellSize_ = kDefaultCellSize;
     float inv_ = 1.0f;
@@ -68,6 +76,7 @@ private:
     std::vector<std::uint32_t> buckets_;     // start of each bucket in sorted_, plus one end mark
     std::vector<std::uint32_t> counts_;      // counting sort by proxy index
     Pairs gridPairs_, bySecond_, ordered_, largePairs_;
+    std::vector<Pairs> workerPairs_; // workers 1, 2, ... of a shared search
     int bucketBits_ = 6;
     int rowBits_ = 3;
 };
