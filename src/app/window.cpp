@@ -77,7 +77,8 @@ private:
 };
 
 // Enter and the gamepad's A press the start and collect buttons.
-const std::vector<std::string_view> kConfirmButtons{"Start", "GetButton", "Collect"};
+const std::vector<std::string_view> kConfirmButtons{level_objects::kStartButton,
+                                                    level_objects::kCollectButton};
 
 } // namespace
 
