@@ -13,7 +13,7 @@
 #include "app/headless.h"
 #include "level/level_builder.h"
 #include "match/game_manager.h"
-#include "match/teams.h"
+#include "rules/teams.h"
 #include "opponents/ai.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
@@ -58,7 +58,7 @@ struct ArenaMatch {
             // A slot for every member: the player's crowd may grow to the whole total, each
             // rival's to its share.
             level.playerSlots = std::max(level.playerSlots, total);
-            for (OpponentData& o : level.opponents) o.slots = std::max(o.slots, share);
+            for (OpponentSetup& o : level.opponents) o.slots = std::max(o.slots, share);
         }
         scene.setLevel(0, [this](Scene& s) {
             const BuiltLevel built = buildLevel(s, level);

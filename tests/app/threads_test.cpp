@@ -13,7 +13,7 @@
 #include "app/headless.h"
 #include "level/level_builder.h"
 #include "match/game_manager.h"
-#include "match/teams.h"
+#include "rules/teams.h"
 #include "opponents/ai.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
@@ -51,7 +51,7 @@ Played playCrowded(int threads, int perTeam, int frames) {
     LevelData level = loadLevelFile(defaultLevelFile());
     level.matchSeconds = 1000;
     level.playerSlots = std::max(level.playerSlots, perTeam);
-    for (OpponentData& o : level.opponents) o.slots = std::max(o.slots, perTeam);
+    for (OpponentSetup& o : level.opponents) o.slots = std::max(o.slots, perTeam);
     scene.setLevel(0, [&](Scene& s) {
         const BuiltLevel built = buildLevel(s, level);
         auto& bot = s.createObject("BotPilot").addComponent<BotPilot>();
