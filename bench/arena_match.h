@@ -3,8 +3,9 @@
 // the bot, five rival leaders with their controllers and state machines), every crowd topped
 // up to its share of the total with a formation slot for each member, so no member stands still.
 #include <algorithm>
-#include <malloc.h>
 #include <cstdio>
+#include <filesystem>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,12 +14,12 @@
 #include "app/headless.h"
 #include "level/level_builder.h"
 #include "match/game_manager.h"
-#include "rules/teams.h"
 #include "opponents/ai.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
 #include "platform/input/joystick.h"
 #include "player/player_behaviour.h"
+#include "rules/teams.h"
 #include "world/spawn_manger.h"
 
 namespace throng::bench {
@@ -44,12 +45,14 @@ inline double heapBytes() {
 struct ArenaMatch {
     std::unique_ptr<Context> ctx = Context::inMemory();
     Scene scene{*ctx};
-    LevelData level = loadLevelFile(defaultLevelFile());
+    LevelData level;
     std::size_t unslotted = 0; // members past their leader's last slot (they would stand still)
 
     // total 0: the level's own starting crowds, slots and clock.
     // threads > 1: the step's steering and trigger search shared over that many workers.
-    ArenaMatch(int total, std::uint64_t seed, int threads = 1) {
+    ArenaMatch(int total, std::uint64_t seed, int threads = 1,
+               const std::filesystem::path& file = defaultLevelFile())
+        : level(loadLevelFile(file)) {
         ctx->random.reseed(seed);
         ctx->workers = matchWorkers(threads);
         const int share = total / 6; // nothing to add for total 0

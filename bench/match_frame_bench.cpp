@@ -14,6 +14,7 @@
 #include "app/headless.h"
 #include "arena_match.h"
 #include "level/level_builder.h"
+#include "level/levels_folder.h"
 #include "match/counter.h"
 #include "match/game_manager.h"
 #include "opponents/ai.h"
@@ -93,6 +94,40 @@ void BM_BotMatchFrames(benchmark::State& state) {
     state.counters["game_s_per_wall_s"] = gameSeconds / wallSeconds;
 }
 BENCHMARK(BM_BotMatchFrames)->Iterations(8)->Unit(benchmark::kMillisecond);
+
+// The stress level's whole match (329 houses, crowds of about 2 000 by the end) played by the
+// bot on one thread: every frame timed, so the peak frames show.
+void BM_StressMatchFrames(benchmark::State& state) {
+    std::vector<double> ms;
+    double gameSeconds = 0.0, wallSeconds = 0.0;
+    std::uint64_t seed = 1;
+    std::size_t peakMembers = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ArenaMatch match(0, seed++, 1, levelsFolder() / "stress.json");
+        const Counter& clock = *GameManager::instance->gameClock;
+        const double start = match.scene.time().time;
+        state.ResumeTiming();
+        while (clock._myTime > 0 && match.scene.time().time < match.level.matchSeconds + 5.0) {
+            const auto t0 = std::chrono::steady_clock::now();
+            match.scene.tick(kFrame);
+            const double took =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            ms.push_back(took);
+            wallSeconds += took / 1000.0;
+        }
+        gameSeconds += match.scene.time().time - start;
+        peakMembers = std::max(peakMembers, match.members());
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    state.counters["max_ms"] = ms.back();
+    state.counters["members_at_end"] = static_cast<double>(peakMembers);
+    state.counters["game_s_per_wall_s"] = gameSeconds / wallSeconds;
+}
+BENCHMARK(BM_StressMatchFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Whole headless bot matches, as `throng --headless --bot` plays them, level load and profile
 // writes included: game seconds simulated per wall-clock second.

@@ -179,7 +179,7 @@ void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std
     countingSort(gridPairs_, bySecond_, false);
     countingSort(bySecond_, ordered_, true);
 
-    // Wide colliders against the grid and against each other.
+    // Wide colliders against the grid.
     largePairs_.clear();
     for (std::size_t n = 0; n < large_.size(); ++n) {
         const std::uint32_t l = large_[n];
@@ -192,7 +192,23 @@ void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std
             forEachIn(r, [&](std::uint32_t k) { test(sorted_[k].index, sorted_[k].proxy); });
         else
             for (const Entry& e : sorted_) test(e.index, e.proxy);
-        for (std::size_t m = n + 1; m < large_.size(); ++m) test(large_[m], proxies[large_[m]]);
+    }
+    // Wide colliders among themselves (hundreds of house volumes on a big map): swept along x,
+    // so only those whose x ranges overlap are tested (bounds that are not a number, which the
+    // world never hands in, would overlap nothing and stay out).
+    sweep_.clear();
+    for (const std::uint32_t l : large_)
+        if (!std::isnan(proxies[l].min.x) && !std::isnan(proxies[l].max.x)) sweep_.push_back(l);
+    std::sort(sweep_.begin(), sweep_.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const float ax = proxies[a].min.x, bx = proxies[b].min.x;
+        return ax < bx || (ax == bx && a < b);
+    });
+    for (std::size_t s = 0; s < sweep_.size(); ++s) {
+        const float reachX = proxies[sweep_[s]].max.x;
+        for (std::size_t t = s + 1; t < sweep_.size() && proxies[sweep_[t]].min.x < reachX; ++t) {
+            const std::uint32_t lo = std::min(sweep_[s], sweep_[t]), hi = std::max(sweep_[s], sweep_[t]);
+            if (interact(proxies[lo], proxies[hi], layerMasks)) largePairs_.emplace_back(lo, hi);
+        }
     }
     std::sort(largePairs_.begin(), largePairs_.end());
 
