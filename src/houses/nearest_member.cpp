@@ -55,43 +55,54 @@ void NearestMemberGrid::build(const std::vector<GameObject*>& crowd) {
     start_[0] = 0;
 }
 
-int NearestMemberGrid::nearest(const Vec3& here, float hint) const {
+int NearestMemberGrid::nearest(const Vec3& here) const {
     // A position the scan could not measure from finds no one either.
     if (entries_.empty() || !std::isfinite(here.x) || !std::isfinite(here.y) || !std::isfinite(here.z))
         return -1;
-    // Nothing nearer than the crowd's box: start the search at its edge.
-    const float gapX = std::max({minX_ - here.x, here.x - maxX_, 0.0f});
-    const float gapZ = std::max({minZ_ - here.z, here.z - maxZ_, 0.0f});
-    float reach = std::max({hint, gapX, gapZ, 1e-3f});
+    // Rings of cells round the cell nearest to the house, until no unvisited cell can hold a
+    // member as near as the best so far (or nearer by a tie: the search goes on while the
+    // best is not strictly nearer than every unvisited cell).
     const float inv = 1.0f / cell_;
-    // Clamped before the conversion, so a reach grown huge stays a cell index.
     auto cellIndex = [&](float v, float lo, int n) {
         return static_cast<int>(std::clamp(std::floor((v - lo) * inv), 0.0f, static_cast<float>(n - 1)));
     };
-    auto col = [&](float x) { return cellIndex(x, minX_, nx_); };
-    auto row = [&](float z) { return cellIndex(z, minZ_, nz_); };
-    for (;;) {
-        int best = -1;
-        float bestDistance = std::numeric_limits<float>::infinity();
-        const int x0 = col(here.x - reach), x1 = col(here.x + reach);
-        const int z0 = row(here.z - reach), z1 = row(here.z + reach);
-        for (int z = z0; z <= z1; ++z)
-            for (int e = start_[static_cast<std::size_t>(z * nx_ + x0)],
-                     end = start_[static_cast<std::size_t>(z * nx_ + x1 + 1)];
-                 e < end; ++e) {
-                const Entry& m = entries_[static_cast<std::size_t>(e)];
-                // The same arithmetic as measuring the member's position from the house.
-                const Vec3 d = Vec3(m.x, m.y, m.z) - here;
-                const float dist = std::sqrt(glm::dot(d, d));
-                if (dist < bestDistance || (dist == bestDistance && m.index < best)) {
-                    best = m.index;
-                    bestDistance = dist;
-                }
+    const int cx = cellIndex(here.x, minX_, nx_), cz = cellIndex(here.z, minZ_, nz_);
+    int best = -1;
+    float bestDistance = std::numeric_limits<float>::infinity();
+    auto visitCell = [&](int x, int z) {
+        const auto c = static_cast<std::size_t>(z * nx_ + x);
+        for (int e = start_[c], end = start_[c + 1]; e < end; ++e) {
+            const Entry& m = entries_[static_cast<std::size_t>(e)];
+            // The same arithmetic as measuring the member's position from the house.
+            const Vec3 d = Vec3(m.x, m.y, m.z) - here;
+            const float dist = std::sqrt(glm::dot(d, d));
+            if (dist < bestDistance || (dist == bestDistance && m.index < best)) {
+                best = m.index;
+                bestDistance = dist;
             }
-        // Members outside the searched square are farther than `reach` on the ground alone.
-        const bool whole = x0 == 0 && z0 == 0 && x1 == nx_ - 1 && z1 == nz_ - 1;
-        if ((best >= 0 && bestDistance <= reach) || whole) return best;
-        reach *= 2.0f;
+        }
+    };
+    for (int k = 0;; ++k) {
+        const int x0 = cx - k, x1 = cx + k, z0 = cz - k, z1 = cz + k;
+        for (int z = std::max(z0, 0); z <= std::min(z1, nz_ - 1); ++z) {
+            if (z == z0 || z == z1) {
+                for (int x = std::max(x0, 0); x <= std::min(x1, nx_ - 1); ++x) visitCell(x, z);
+            } else {
+                if (x0 >= 0) visitCell(x0, z);
+                if (x1 < nx_ && x1 != x0) visitCell(x1, z);
+            }
+        }
+        // Beyond the visited square, on the sides where the grid goes on, members stand at
+        // least this far on the ground alone.
+        float beyond = std::numeric_limits<float>::infinity();
+        bool more = false;
+        if (x0 > 0) beyond = std::min(beyond, here.x - (minX_ + static_cast<float>(x0) * cell_)), more = true;
+        if (x1 < nx_ - 1)
+            beyond = std::min(beyond, minX_ + static_cast<float>(x1 + 1) * cell_ - here.x), more = true;
+        if (z0 > 0) beyond = std::min(beyond, here.z - (minZ_ + static_cast<float>(z0) * cell_)), more = true;
+        if (z1 < nz_ - 1)
+            beyond = std::min(beyond, minZ_ + static_cast<float>(z1 + 1) * cell_ - here.z), more = true;
+        if (!more || (best >= 0 && bestDistance < beyond)) return best;
     }
 }
 

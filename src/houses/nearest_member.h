@@ -17,10 +17,8 @@ class Scene;
 class NearestMemberGrid {
 public:
     void build(const std::vector<GameObject*>& crowd);
-    // Index into the crowd of the nearest eligible member, -1 when none is eligible. `hint`
-    // is the distance within which most answers lie (the capture radius); the search starts
-    // there and widens only when nothing stands that near.
-    int nearest(const Vec3& here, float hint) const;
+    // Index into the crowd of the nearest eligible member, -1 when none is eligible.
+    int nearest(const Vec3& here) const;
     std::size_t eligibleCount() const { return entries_.size(); }
 
 private:

@@ -78,8 +78,7 @@ void PlayerCapture::FindNearestToBuilding() {
     c = crowd->totalCrowd;
     // Every house asks the same grid of the crowd, built once per physics step; it answers as
     // a scan of the crowd in order would (nearest eligible member, ties to the earlier one).
-    const int best =
-        NearestMembers::of(scene(), crowd->totalCrowd).nearest(transform().position(), indistance);
+    const int best = NearestMembers::of(scene(), crowd->totalCrowd).nearest(transform().position());
     if (best >= 0) nearestFollower.set(crowd->totalCrowd[static_cast<std::size_t>(best)]);
 }
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -38,7 +37,7 @@ int scanNearest(const std::vector<GameObject*>& crowd, const Vec3& here) {
 
 // Random crowds on a coarse lattice, so equal distances (and members on one spot) are common;
 // some members protected, some without a Follower, some far out; houses inside the crowd, at
-// its edge and far away, with small and large capture radii.
+// its edge and far away.
 TEST(NearestMemberGrid, AnswersAsTheScanOnRandomCrowdsTiesIncluded) {
     std::mt19937 rng(21);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -63,10 +62,8 @@ TEST(NearestMemberGrid, AnswersAsTheScanOnRandomCrowdsTiesIncluded) {
             const int far = pick(0, 4) == 0 ? 60 : 0;
             const Vec3 here(static_cast<float>(pick(-spread - far, spread + far)), 0.0f,
                             static_cast<float>(pick(-spread, spread)));
-            const float hint =
-                std::array<float, 4>{0.5f, 1.0f, 5.0f, 40.0f}[static_cast<std::size_t>(pick(0, 3))];
             const int expected = scanNearest(crowd, here);
-            ASSERT_EQ(grid.nearest(here, hint), expected) << "round " << round << " query " << q;
+            ASSERT_EQ(grid.nearest(here), expected) << "round " << round << " query " << q;
             if (expected < 0) continue;
             ++found;
             // Count the answers another eligible member was as near as.
@@ -100,8 +97,8 @@ TEST(NearestMemberGrid, NoEligibleMemberFindsNoOne) {
     crowd.push_back(&stranger);
     NearestMemberGrid grid;
     grid.build(crowd);
-    EXPECT_EQ(grid.nearest(Vec3(0.0f), 5.0f), -1);
-    EXPECT_EQ(grid.nearest(Vec3(std::nanf(""), 0.0f, 0.0f), 5.0f), -1);
+    EXPECT_EQ(grid.nearest(Vec3(0.0f)), -1);
+    EXPECT_EQ(grid.nearest(Vec3(std::nanf(""), 0.0f, 0.0f)), -1);
 }
 
 } // namespace
