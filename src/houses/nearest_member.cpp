@@ -102,7 +102,8 @@ int NearestMemberGrid::nearest(const Vec3& here) const {
         if (z0 > 0) beyond = std::min(beyond, here.z - (minZ_ + static_cast<float>(z0) * cell_)), more = true;
         if (z1 < nz_ - 1)
             beyond = std::min(beyond, minZ_ + static_cast<float>(z1 + 1) * cell_ - here.z), more = true;
-        if (!more || (best >= 0 && bestDistance < beyond)) return best;
+        // A thousandth of a unit spare for the rounding of cell edges against cell indexes.
+        if (!more || (best >= 0 && bestDistance < beyond - 1e-3f)) return best;
     }
 }
 
