@@ -115,16 +115,20 @@ void BM_StressMatchFrames(benchmark::State& state) {
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
             ms.push_back(took);
             wallSeconds += took / 1000.0;
+            if (ms.size() % 60 == 0) {
+                state.PauseTiming();
+                peakMembers = std::max(peakMembers, match.members());
+                state.ResumeTiming();
+            }
         }
         gameSeconds += match.scene.time().time - start;
-        peakMembers = std::max(peakMembers, match.members());
     }
     std::sort(ms.begin(), ms.end());
     state.counters["median_ms"] = ms[ms.size() / 2];
     state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
     state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
     state.counters["max_ms"] = ms.back();
-    state.counters["members_at_end"] = static_cast<double>(peakMembers);
+    state.counters["members_peak"] = static_cast<double>(peakMembers);
     state.counters["game_s_per_wall_s"] = gameSeconds / wallSeconds;
 }
 BENCHMARK(BM_StressMatchFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
