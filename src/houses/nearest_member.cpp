@@ -92,16 +92,29 @@ int NearestMemberGrid::nearest(const Vec3& here) const {
                 if (x1 < nx_ && x1 != x0) visitCell(x1, z);
             }
         }
-        // Beyond the visited square, on the sides where the grid goes on, members stand at
-        // least this far on the ground alone.
+        // Every unvisited cell lies in a strip of the grid beside the visited square: a member
+        // there is at least as far as that strip.
+        const float gx0 = minX_, gx1 = minX_ + static_cast<float>(nx_) * cell_;
+        const float gz0 = minZ_, gz1 = minZ_ + static_cast<float>(nz_) * cell_;
+        auto away = [&](float lx, float hx, float lz, float hz) {
+            const float dx = std::max({lx - here.x, here.x - hx, 0.0f});
+            const float dz = std::max({lz - here.z, here.z - hz, 0.0f});
+            return std::sqrt(dx * dx + dz * dz);
+        };
         float beyond = std::numeric_limits<float>::infinity();
         bool more = false;
-        if (x0 > 0) beyond = std::min(beyond, here.x - (minX_ + static_cast<float>(x0) * cell_)), more = true;
+        if (x0 > 0)
+            beyond = std::min(beyond, away(gx0, minX_ + static_cast<float>(x0) * cell_, gz0, gz1)),
+            more = true;
         if (x1 < nx_ - 1)
-            beyond = std::min(beyond, minX_ + static_cast<float>(x1 + 1) * cell_ - here.x), more = true;
-        if (z0 > 0) beyond = std::min(beyond, here.z - (minZ_ + static_cast<float>(z0) * cell_)), more = true;
+            beyond = std::min(beyond, away(minX_ + static_cast<float>(x1 + 1) * cell_, gx1, gz0, gz1)),
+            more = true;
+        if (z0 > 0)
+            beyond = std::min(beyond, away(gx0, gx1, gz0, minZ_ + static_cast<float>(z0) * cell_)),
+            more = true;
         if (z1 < nz_ - 1)
-            beyond = std::min(beyond, minZ_ + static_cast<float>(z1 + 1) * cell_ - here.z), more = true;
+            beyond = std::min(beyond, away(gx0, gx1, minZ_ + static_cast<float>(z1 + 1) * cell_, gz1)),
+            more = true;
         // A thousandth of a unit spare for the rounding of cell edges against cell indexes.
         if (!more || (best >= 0 && bestDistance < beyond - 1e-3f)) return best;
     }

@@ -57,21 +57,31 @@ TEST(TriggerGrid, FindsThePairsEveryPairTestFinds) {
                 pick(0, 1) ? box(x, z, static_cast<float>(pick(1, 3)), 1.0f, object, pick(2, 4), pick(0, 1))
                            : round(x, z, uni(1.0f, 4.0f), object, pick(2, 4), pick(0, 1)));
         }
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> expected;
-        for (std::uint32_t i = 0; i < proxies.size(); ++i)
-            for (std::uint32_t j = i + 1; j < proxies.size(); ++j) {
-                const ColliderProxy &a = proxies[i], &b = proxies[j];
-                if ((!a.trigger && !b.trigger) || a.objectId == b.objectId) continue;
-                if (!(masks[a.layer] & (1u << b.layer))) continue;
-                if (boundsOverlap(a, b) && shapesOverlap(a, b)) expected.emplace_back(i, j);
-            }
         TriggerGrid grid;
         grid.setCellSize(1.1f);
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> found, shared;
-        grid.findPairs(proxies, masks, found);
-        ASSERT_EQ(found, expected) << "round " << round_;
-        grid.findPairs(proxies, masks, shared, &pool);
-        ASSERT_EQ(shared, expected) << "round " << round_ << ", shared";
+        // Twice over the same grid: the second time the wide volumes have moved a little, as
+        // the grid keeps their order from the step before.
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1)
+                for (ColliderProxy& p : proxies)
+                    if (p.max.x - p.min.x > 2.0f) {
+                        const float dx = uni(-3.0f, 3.0f);
+                        p.x += dx, p.min.x += dx, p.max.x += dx;
+                    }
+            std::vector<std::pair<std::uint32_t, std::uint32_t>> expected;
+            for (std::uint32_t i = 0; i < proxies.size(); ++i)
+                for (std::uint32_t j = i + 1; j < proxies.size(); ++j) {
+                    const ColliderProxy &a = proxies[i], &b = proxies[j];
+                    if ((!a.trigger && !b.trigger) || a.objectId == b.objectId) continue;
+                    if (!(masks[a.layer] & (1u << b.layer))) continue;
+                    if (boundsOverlap(a, b) && shapesOverlap(a, b)) expected.emplace_back(i, j);
+                }
+            std::vector<std::pair<std::uint32_t, std::uint32_t>> found, shared;
+            grid.findPairs(proxies, masks, found);
+            ASSERT_EQ(found, expected) << "round " << round_ << ", pass " << pass;
+            grid.findPairs(proxies, masks, shared, &pool);
+            ASSERT_EQ(shared, expected) << "round " << round_ << ", pass " << pass << ", shared";
+        }
     }
 }
 

@@ -196,13 +196,22 @@ void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std
     // Wide colliders among themselves (hundreds of house volumes on a big map): swept along x,
     // so only those whose x ranges overlap are tested (bounds that are not a number, which the
     // world never hands in, would overlap nothing and stay out).
-    sweep_.clear();
-    for (const std::uint32_t l : large_)
-        if (!std::isnan(proxies[l].min.x) && !std::isnan(proxies[l].max.x)) sweep_.push_back(l);
-    std::sort(sweep_.begin(), sweep_.end(), [&](std::uint32_t a, std::uint32_t b) {
+    // Houses stand still: the last step's order is kept while the same colliders are wide, and
+    // an insertion sort (nearly nothing to move) brings it up to date.
+    auto before = [&](std::uint32_t a, std::uint32_t b) {
         const float ax = proxies[a].min.x, bx = proxies[b].min.x;
         return ax < bx || (ax == bx && a < b);
-    });
+    };
+    if (large_ != sweptLarge_) {
+        sweptLarge_ = large_;
+        sweep_.clear();
+        for (const std::uint32_t l : large_)
+            if (!std::isnan(proxies[l].min.x) && !std::isnan(proxies[l].max.x)) sweep_.push_back(l);
+        std::sort(sweep_.begin(), sweep_.end(), before);
+    }
+    for (std::size_t s = 1; s < sweep_.size(); ++s)
+        for (std::size_t t = s; t > 0 && before(sweep_[t], sweep_[t - 1]); --t)
+            std::swap(sweep_[t], sweep_[t - 1]);
     for (std::size_t s = 0; s < sweep_.size(); ++s) {
         const float reachX = proxies[sweep_[s]].max.x;
         for (std::size_t t = s + 1; t < sweep_.size() && proxies[sweep_[t]].min.x < reachX; ++t) {

@@ -71,6 +71,7 @@ private:
     float reach_ = 0.0f;                     // largest half-width among the colliders in the grid
     std::vector<std::uint32_t> large_;       // proxies kept out of the grid, ascending
     std::vector<std::uint32_t> sweep_;       // the same, by the low x of their bounds
+    std::vector<std::uint32_t> sweptLarge_;  // large_ when sweep_ was made
     std::vector<std::uint32_t> cellOfProxy_; // bucket of each gridded proxy, ~0u for large ones
     std::vector<Entry> sorted_;              // the gridded proxies, grouped by bucket
     std::vector<Bounds> bounds_;             // parallel to sorted_
