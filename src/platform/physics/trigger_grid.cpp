@@ -11,7 +11,10 @@ namespace {
 // Keeps cell coordinates well inside 32 bits for far-off or absurd positions.
 constexpr float kMaxCellCoord = 1.0e9f;
 constexpr std::uint32_t kNone = ~0u;
-constexpr std::uint32_t kParallelFrom = 1024; // fewer colliders are searched on the calling thread
+constexpr std::uint32_t kParallelFrom = 1024;
+constexpr std::uint32_t kMaxCoarseCells = 1u << 16; // coarse cells for the wide colliders at most
+constexpr std::uint32_t kMaxCoarsePerItem =
+    256; // a wider one looks up the fine grid // fewer colliders are searched on the calling thread
 
 bool mayPair(const ColliderProxy& a, const ColliderProxy& b, const std::uint32_t* masks) {
     if (!a.trigger && !b.trigger) return false;
@@ -120,6 +123,74 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies) {
     buckets_[0] = 0;
 }
 
+std::uint32_t TriggerGrid::coarseCell(float x, float z) const {
+    auto axis = [&](float v, float lo, std::int32_t n) {
+        const float c = std::clamp((v - lo) * coarseInv_, 0.0f, static_cast<float>(n - 1));
+        return static_cast<std::uint32_t>(c);
+    };
+    return axis(z, coarseMinZ_, coarseNz_) * static_cast<std::uint32_t>(coarseNx_) +
+           axis(x, coarseMinX_, coarseNx_);
+}
+
+void TriggerGrid::coarseLists(const std::vector<ColliderProxy>& proxies) {
+    coarseStart_.clear();
+    coarseItems_.clear();
+    huge_.clear();
+    if (large_.empty() || sorted_.empty()) {
+        huge_ = large_;
+        return;
+    }
+    float lox = proxies[large_[0]].min.x, hix = proxies[large_[0]].max.x;
+    float loz = proxies[large_[0]].min.z, hiz = proxies[large_[0]].max.z;
+    for (const std::uint32_t l : large_) {
+        lox = std::min(lox, proxies[l].min.x), hix = std::max(hix, proxies[l].max.x);
+        loz = std::min(loz, proxies[l].min.z), hiz = std::max(hiz, proxies[l].max.z);
+    }
+    // Widened by the reach and a hundredth spare, for the rounding of the centres looked up.
+    coarsePad_ = reach_ + 0.01f;
+    lox -= coarsePad_, loz -= coarsePad_, hix += coarsePad_, hiz += coarsePad_;
+    const float size = std::max(8.0f * cellSize_, 1e-3f);
+    const double nx = std::floor((double(hix) - lox) / size) + 1,
+                 nz = std::floor((double(hiz) - loz) / size) + 1;
+    if (!(nx * nz <= double(kMaxCoarseCells))) { // far-flung or not finite: the fine grid serves all
+        huge_ = large_;
+        return;
+    }
+    coarseMinX_ = lox, coarseMinZ_ = loz, coarseInv_ = 1.0f / size;
+    coarseNx_ = static_cast<std::int32_t>(nx), coarseNz_ = static_cast<std::int32_t>(nz);
+    const auto cells = static_cast<std::size_t>(coarseNx_) * static_cast<std::size_t>(coarseNz_);
+    coarseStart_.assign(cells + 1, 0);
+    // Two passes of a counting sort, wide colliders in ascending order within a cell.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const std::uint32_t l : large_) {
+            const ColliderProxy& p = proxies[l];
+            const std::uint32_t c0 = coarseCell(p.min.x - coarsePad_, p.min.z - coarsePad_);
+            const std::uint32_t c1 = coarseCell(p.max.x + coarsePad_, p.max.z + coarsePad_);
+            const std::uint32_t x0 = c0 % static_cast<std::uint32_t>(coarseNx_),
+                                z0 = c0 / static_cast<std::uint32_t>(coarseNx_);
+            const std::uint32_t x1 = c1 % static_cast<std::uint32_t>(coarseNx_),
+                                z1 = c1 / static_cast<std::uint32_t>(coarseNx_);
+            if ((x1 - x0 + 1) * (z1 - z0 + 1) > kMaxCoarsePerItem) {
+                if (pass == 0) huge_.push_back(l);
+                continue;
+            }
+            for (std::uint32_t z = z0; z <= z1; ++z)
+                for (std::uint32_t x = x0; x <= x1; ++x) {
+                    const std::size_t c = z * static_cast<std::uint32_t>(coarseNx_) + x;
+                    if (pass == 0)
+                        ++coarseStart_[c + 1];
+                    else
+                        coarseItems_[coarseFill_[c]++] = l;
+                }
+        }
+        if (pass == 0) {
+            for (std::size_t c = 0; c < cells; ++c) coarseStart_[c + 1] += coarseStart_[c];
+            coarseItems_.resize(coarseStart_[cells]);
+            coarseFill_.assign(coarseStart_.begin(), coarseStart_.end() - 1);
+        }
+    }
+}
+
 void TriggerGrid::searchRange(std::uint32_t first, std::uint32_t last, const std::uint32_t* layerMasks,
                               Pairs& found) const {
     const std::uint32_t lastBucket = (1u << bucketBits_) - 1;
@@ -179,19 +250,30 @@ void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std
     countingSort(gridPairs_, bySecond_, false);
     countingSort(bySecond_, ordered_, true);
 
-    // Wide colliders against the grid.
+    // Wide colliders against the grid: each wide one is listed in the cells of a coarse grid its
+    // bounds cover (widened by the grid's reach), and each gridded collider tests only those
+    // listed in the coarse cell of its centre, so every possible pair is tested once. A wide one
+    // over too many coarse cells looks up the fine grid under it instead.
     largePairs_.clear();
-    for (std::size_t n = 0; n < large_.size(); ++n) {
-        const std::uint32_t l = large_[n];
-        const ColliderProxy& a = proxies[l];
-        auto test = [&](std::uint32_t j, const ColliderProxy& b) {
-            if (interact(a, b, layerMasks)) largePairs_.emplace_back(std::min(l, j), std::max(l, j));
-        };
-        const Range r = queryRange(a);
+    coarseLists(proxies);
+    auto testPair = [&](std::uint32_t l, std::uint32_t k) {
+        const std::uint32_t j = sorted_[k].index;
+        if (interact(proxies[l], sorted_[k].proxy, layerMasks))
+            largePairs_.emplace_back(std::min(l, j), std::max(l, j));
+    };
+    if (!coarseStart_.empty())
+        for (std::uint32_t k = 0; k < sorted_.size(); ++k) {
+            const Bounds& b = bounds_[k];
+            const std::uint32_t c = coarseCell(0.5f * (b.x0 + b.x1), 0.5f * (b.z0 + b.z1));
+            for (std::uint32_t e = coarseStart_[c]; e < coarseStart_[c + 1]; ++e)
+                testPair(coarseItems_[e], k);
+        }
+    for (const std::uint32_t l : huge_) {
+        const Range r = queryRange(proxies[l]);
         if (cellCount(r) <= static_cast<std::int64_t>(sorted_.size()) + 64)
-            forEachIn(r, [&](std::uint32_t k) { test(sorted_[k].index, sorted_[k].proxy); });
+            forEachIn(r, [&](std::uint32_t k) { testPair(l, k); });
         else
-            for (const Entry& e : sorted_) test(e.index, e.proxy);
+            for (std::uint32_t k = 0; k < sorted_.size(); ++k) testPair(l, k);
     }
     // Wide colliders among themselves (hundreds of house volumes on a big map): swept along x,
     // so only those whose x ranges overlap are tested (bounds that are not a number, which the

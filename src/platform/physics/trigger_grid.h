@@ -52,6 +52,9 @@ private:
     };
 
     void build(const std::vector<ColliderProxy>& proxies);
+    // Lists the wide colliders by the coarse cells they cover; those over too many go to huge_.
+    void coarseLists(const std::vector<ColliderProxy>& proxies);
+    std::uint32_t coarseCell(float x, float z) const;
     std::uint32_t bucketOf(std::int32_t cx, std::int32_t cz) const;
     std::int32_t cellOf(float v) const;
     Range queryRange(const ColliderProxy& p) const;
@@ -68,10 +71,13 @@ private:
 
     float cellSize_ = kDefaultCellSize;
     float inv_ = 1.0f;
-    float reach_ = 0.0f;                     // largest half-width among the colliders in the grid
-    std::vector<std::uint32_t> large_;       // proxies kept out of the grid, ascending
-    std::vector<std::uint32_t> sweep_;       // the same, by the low x of their bounds
-    std::vector<std::uint32_t> sweptLarge_;  // large_ when sweep_ was made
+    float reach_ = 0.0f;                    // largest half-width among the colliders in the grid
+    std::vector<std::uint32_t> large_;      // proxies kept out of the grid, ascending
+    std::vector<std::uint32_t> sweep_;      // the same, by the low x of their bounds
+    std::vector<std::uint32_t> sweptLarge_; // large_ when sweep_ was made
+    std::vector<std::uint32_t> coarseStart_, coarseFill_, coarseItems_, huge_;
+    float coarseMinX_ = 0.0f, coarseMinZ_ = 0.0f, coarseInv_ = 1.0f, coarsePad_ = 0.0f;
+    std::int32_t coarseNx_ = 1, coarseNz_ = 1;
     std::vector<std::uint32_t> cellOfProxy_; // bucket of each gridded proxy, ~0u for large ones
     std::vector<Entry> sorted_;              // the gridded proxies, grouped by bucket
     std::vector<Bounds> bounds_;             // parallel to sorted_
