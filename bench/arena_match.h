@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/bot_pilot.h"
-#include "app/headless.h"
+#include "app/run.h"
 #include "level/level_builder.h"
 #include "match/game_manager.h"
 #include "opponents/ai.h"
