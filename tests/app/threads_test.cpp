@@ -13,7 +13,6 @@
 #include "app/run.h"
 #include "level/level_builder.h"
 #include "match/game_manager.h"
-#include "rules/teams.h"
 #include "opponents/ai.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
@@ -23,6 +22,7 @@
 #include "platform/nav/nav_agent.h"
 #include "platform/physics/physics_world.h"
 #include "player/player_behaviour.h"
+#include "rules/teams.h"
 #include "world/spawn_manger.h"
 
 using namespace throng;
