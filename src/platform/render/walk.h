@@ -13,7 +13,7 @@ namespace throng::render::walk {
 
 inline constexpr float kStride = 1.5f;         // units covered by one full stride (two steps)
 inline constexpr float kFullSwingSpeed = 4.0f; // at this speed and above, the limbs swing fully
-inline constexpr float kMaxSwing = 0.75f;      // radians either way
+inline constexpr float kMaxSwing = 0.6f;       // radians either way
 inline constexpr float kBob = 0.10f;           // units, at full swing
 inline constexpr float kMaxLean = 0.28f;       // radians
 inline constexpr float kFlashSeconds = 0.35f;

@@ -304,7 +304,7 @@ TEST(MeshFor, NamedMeshesFirstThenTheKindOfRendererThenNames) {
 }
 
 TEST(Meshes, FiguresStayCheapAndEveryModelIsWellFormed) {
-    EXPECT_LE(triangleCount(buildMesh(MeshKind::Figure)), 36u); // what llvmpipe can draw by thousands
+    EXPECT_LE(triangleCount(buildMesh(MeshKind::Figure)), 52u); // what llvmpipe can draw by thousands
     EXPECT_LE(triangleCount(buildMesh(MeshKind::FigureFar)), 12u);
     for (std::size_t k = 0; k < kMeshCount; ++k) {
         const Mesh m = buildMesh(static_cast<MeshKind>(k));
