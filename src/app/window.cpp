@@ -15,8 +15,10 @@
 #include "app/headless.h"
 #include "app/input_script.h"
 #include "app/pilot.h"
+#include "app/window_feel.h"
 #include "app/window_look.h"
 #include "level/level_builder.h"
+#include "match/teams.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
 #include "platform/input/joystick.h"
@@ -107,6 +109,9 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
     if (options.log) ctx.log.mirrorTo(stderr);
     const std::filesystem::path profile = options.profile ? *options.profile : Store::defaultFolder();
     ctx.store.open(profile, &ctx.log);
+    auto feelOwned = std::make_unique<WindowFeel>(ctx.store, err);
+    WindowFeel& feel = *feelOwned; // hears the match's moments; the context owns it
+    ctx.feedback = std::move(feelOwned);
     Scene scene(ctx);
     auto events = std::make_shared<EventLog>(EventLog::inProfile(profile), &ctx.log);
     events->setClock([&scene] { return scene.time().time; });
@@ -134,7 +139,8 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
     render::Hud hud;
     hud.fonts = window->fonts();
     // A click lands through the pilot at the end of the next frame, as a recording replays it.
-    hud.press = [&pilot](Button& button) {
+    hud.press = [&pilot, &feel](Button& button) {
+        feel.moment(Moment::Click, Vec3(0.0f), 1);
         const std::string_view name = buttonScriptName(button.gameObject().name());
         if (pilot && !name.empty())
             pilot->request(std::string(name));
@@ -150,6 +156,7 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
     std::size_t peakFigures = 0;
     bool paused = false, quit = false;
     std::optional<glm::mat4> lastView;
+    std::uint64_t marksLoad = scene.loadCount();
     auto last = Clock::now();
     for (int frame = 0; !quit; ++frame) {
         const auto begin = Clock::now();
@@ -162,6 +169,7 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
         input.poll();
         if (requests.quit) break;
         if (requests.fullscreen) window->toggleFullscreen();
+        if (requests.mute) feel.toggleMute();
         if (requests.pause) paused = !paused;
         if (requests.focusLost && !screenshot) paused = true;
         if (requests.confirm && !paused)
@@ -183,6 +191,11 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
         window->pixelSize(width, height);
         const Vec2 screen = window->size();
         const render::FrameView& shown = view.gather(scene, look);
+        if (scene.loadCount() != marksLoad) {
+            feel.marks().clear();
+            marksLoad = scene.loadCount();
+        }
+        feel.marks().advance(paused ? 0.0f : dt);
         peakFigures = std::max(peakFigures, shown.figureCount());
         // Through the scene's own camera, so that its pointers sit where the picture shows;
         // else following the leader. When both leave play (the match's end), the view stays.
@@ -197,6 +210,7 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
         glScene.draw(shown, vp, camera.eye(), width, height);
         window->beginUi();
         hud.drawOverlays(shown, vp, screen);
+        hud.drawFeedback(feel.marks(), vp, screen, kPlayerColor);
         hud.drawCanvases(scene, look, screen, !paused);
         hud.drawStick(input.sources.screen);
         if (paused && hud.drawPause(screen)) paused = false;

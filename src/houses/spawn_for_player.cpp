@@ -6,6 +6,7 @@
 #include "hud/radial_bar.h"
 #include "match/saturating.h"
 #include "match/teams.h"
+#include "platform/core/context.h"
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
 #include "platform/nav/nav_obstacle.h"
@@ -128,6 +129,8 @@ Sequence SpawnForPlayer::captureSequence() {
             if (SpawnManger* spawner = SpManager.get())
                 spawner->SpawnAi(leader, blueChar, std::string(kPlayerTeam));
         };
+        context().feedback->moment(Moment::HouseCaptured, transform().position(),
+                                   isNormal() || isBox() ? 2 : 3);
         if (isNormal() || isBox()) {
             for (int i = 0; i < 2; ++i) {
                 spawnOnLeader();
@@ -165,6 +168,8 @@ Sequence SpawnForPlayer::playerProduction() {
         b->hcurrent = saturatingAdd(b->hcurrent, 1);
         if (b->hcurrent == 100) {
             const int batch = isNormal() ? 1 : 2;
+            if (followerAi && spawnPoint)
+                context().feedback->moment(Moment::HouseProduced, transform().position(), batch);
             for (int i = 0; i < batch; ++i) {
                 makeMember(kPlayerTeam, blueChar, player.get());
                 if (RadialBar* after = bar.get()) after->hcurrent = 0;
@@ -208,6 +213,8 @@ Sequence SpawnForPlayer::enemyProduction() {
             const GameObject* leader = leaderOf(tagof);
             if (leader && leader->activeInHierarchy()) {
                 const int batch = isNormal() ? 1 : 2;
+                if (followerAi && spawnPoint)
+                    context().feedback->moment(Moment::HouseProduced, transform().position(), batch);
                 for (int i = 0; i < batch; ++i) makeMember(tagof, enemyChar, nullptr);
                 if (RadialBar* after = bar.get()) after->hcurrent = 0;
                 startSequence(enemyProduction());

@@ -3,9 +3,14 @@
 #include <string>
 
 #include "match/saturating.h"
+#include "platform/core/context.h"
 #include "platform/core/log.h"
 
 namespace throng {
+
+namespace {
+constexpr int kTickingSeconds = 5; // the last seconds are heard
+} // namespace
 
 void Counter::start() {
     startSequence(countdown());
@@ -29,6 +34,7 @@ Sequence Counter::countdown() {
             endMatch();
             co_return;
         }
+        if (_myTime <= kTickingSeconds) context().feedback->moment(Moment::ClockTick, Vec3(0.0f), _myTime);
         if (--left <= 0) co_return;
     }
 }

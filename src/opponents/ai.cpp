@@ -8,6 +8,7 @@
 #include "opponents/idle.h"
 #include "opponents/states.h"
 #include "platform/anim/locomotion.h"
+#include "platform/core/context.h"
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
 #include "platform/render_model/renderers.h"
@@ -106,6 +107,7 @@ void Ai::crowdStep() {
     crowd = static_cast<int>(totalCrowd.size());
 
     if (crowd < kEliminatedBelow) {
+        context().feedback->moment(Moment::Eliminated, transform().position(), 1);
         for (GameObject* member : totalCrowd) member->setActive(false);
         gameObject().setActive(false);
         return;
