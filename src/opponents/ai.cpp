@@ -107,7 +107,6 @@ void Ai::crowdStep() {
     crowd = static_cast<int>(totalCrowd.size());
 
     if (crowd < kEliminatedBelow) {
-        context().feedback->moment(Moment::Eliminated, transform().position(), 1);
         for (GameObject* member : totalCrowd) member->setActive(false);
         gameObject().setActive(false);
         return;
@@ -148,6 +147,7 @@ void Ai::onDisable() {
     // Unloading the level is not an elimination: nothing to announce, and the markers go too.
     if (stop != 0 || gameObject().destroyed()) return;
     stop = 1;
+    context().feedback->moment(Moment::Eliminated, transform().position(), 1);
     if (Text* message = killMessage.get()) {
         message->text = teamTag + " Destroyed ";
         message->color = Color32{myColor.r, myColor.g, myColor.b, 255}.toColor();
