@@ -234,7 +234,20 @@ const FrameView& SceneView::gather(const Scene& scene, const Look& look) {
         frame_.ground = std::pair(physics->mapMin(), physics->mapMax());
 
     if (const DrawRegistry* registry = DrawRegistry::find(scene)) {
-        for (Renderer* r : registry->renderers()) {
+        const auto& renderers = registry->renderers();
+        const std::size_t n = renderers.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            // The renderers, their objects, materials and parents lie all over the heap: ask
+            // for each a few steps before it is read, each step one pointer further along.
+            if (i + 12 < n) __builtin_prefetch(renderers[i + 12]);
+            if (i + 8 < n) {
+                __builtin_prefetch(&renderers[i + 8]->gameObject());
+                __builtin_prefetch(renderers[i + 8]->sharedMaterial().get());
+            }
+            if (i + 4 < n)
+                if (const Transform* parent = renderers[i + 4]->gameObject().transform().parent())
+                    __builtin_prefetch(parent);
+            Renderer* r = renderers[i];
             GameObject& go = r->gameObject();
             if (go.destroyed()) continue;
             DrawState& state = r->drawState;

@@ -29,11 +29,13 @@ inline float bob(float speed, float phase) {
     return std::abs(std::cos(phase)) * swingShare(speed) * kBob;
 }
 
+// Into -pi..pi; turns between two frames are small, so a subtraction or two does it.
 inline float wrapAngle(float a) {
-    constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
-    a = std::fmod(a + std::numbers::pi_v<float>, kTwoPi);
-    if (a < 0.0f) a += kTwoPi;
-    return a - std::numbers::pi_v<float>;
+    constexpr float kPi = std::numbers::pi_v<float>;
+    if (!std::isfinite(a)) return 0.0f;
+    while (a > kPi) a -= 2.0f * kPi;
+    while (a < -kPi) a += 2.0f * kPi;
+    return a;
 }
 
 // One frame of a figure now at `at` facing `yaw`, `dt` game seconds after the last; a paused
@@ -54,7 +56,8 @@ inline void advance(DrawState& s, const Vec3& at, float yaw, float dt) {
     s.speed += (v - s.speed) * follow;
     if (s.speed < 0.05f) s.speed = 0.0f;
     constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
-    s.phase = std::fmod(s.phase + ground * kTwoPi / kStride, kTwoPi);
+    if (v > 0.0f) s.phase += ground * kTwoPi / kStride;
+    while (s.phase >= kTwoPi) s.phase -= kTwoPi;
     const float turnRate = wrapAngle(yaw - s.yaw) / dt;
     const float lean = std::clamp(turnRate * swingShare(s.speed) * 0.08f, -kMaxLean, kMaxLean);
     s.lean += (lean - s.lean) * std::min(1.0f, dt * 8.0f);
