@@ -18,7 +18,7 @@
 #include "app/window_feel.h"
 #include "app/window_look.h"
 #include "level/level_builder.h"
-#include "match/teams.h"
+#include "rules/teams.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
 #include "platform/input/joystick.h"
@@ -78,7 +78,8 @@ private:
 };
 
 // Enter and the gamepad's A press the start and collect buttons.
-const std::vector<std::string_view> kConfirmButtons{"Start", "GetButton", "Collect"};
+const std::vector<std::string_view> kConfirmButtons{level_objects::kStartButton,
+                                                    level_objects::kCollectButton};
 
 } // namespace
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "match/teams.h"
+#include "rules/teams.h"
 #include "platform/audio/sdl_audio.h"
 #include "platform/store/store.h"
 

@@ -1,6 +1,6 @@
 #include "crowd/follower.h"
 
-#include "match/teams.h"
+#include "rules/teams.h"
 #include "platform/core/context.h"
 #include "platform/physics/collider.h"
 

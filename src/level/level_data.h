@@ -9,6 +9,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "crowd/member_template.h"
+#include "houses/house_setup.h"
+#include "opponents/opponent_setup.h"
 #include "platform/core/math.h"
 
 namespace throng {
@@ -19,61 +22,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-struct OpponentData {
-    std::string name; // leader object name, e.g. "Ai_RED"
-    std::string tag;  // team tag, e.g. "RedTeam"
-    Color32 color;
-    Vec3 position{0.0f};
-    int layer = 20; // physics layer of the team's members
-    int slots = 0;  // formation slots around the leader
-};
-
-// How every crowd member is made (the member template's values).
-struct MemberData {
-    float speed = 5.5f;            // agent speed, units per second
-    float agentRadius = 0.45f;     // how close members stand to one another
-    float triggerRadius = 0.55f;   // contact volume: two members touch below twice this
-    float stoppingDistance = 0.3f; // for crowds the leader leaves it to the member
-    float convertTime = 1.0f;      // cool-down after a conversion, seconds
-    float distance = 100.0f;       // protected until first within 15 units of a leader
-};
-
 // A static solid box on the map: it blocks movement and is cut out of the navigation mesh.
 struct ObstacleData {
     Vec3 center{0.0f};
     Vec3 size{1.0f};
-};
-
-// A capturable house (a checkpoint); its storey count is drawn when the match starts.
-struct CheckpointHouseData {
-    Vec3 position{0.0f};
-    float radius = 1.2f;              // its capsule collider and navigation obstacle
-    float captureRadius = 5.0f;       // the player's crowd captures from within this distance
-    Vec3 footprint{2.4f, 3.0f, 2.4f}; // solid box cut out of the navigation mesh
-};
-
-// A self-contained house the player's leader captures by walking in; it can also produce for
-// the opponent team `tagof`.
-struct SpawnPointHouseData {
-    Vec3 position{0.0f};
-    std::string tagof;
-    float triggerRadius = 2.5f; // the leader captures while inside this volume
-    Vec3 footprint{2.0f, 3.0f, 2.0f};
-};
-
-// The progress rate a checkpoint's capture clock starts with, by storey count (the capture
-// steps set their own rates; only the first step of an opponent's first capture uses these).
-struct StartingRates {
-    float oneStorey = 100.0f, twoStorey = 50.0f, threeStorey = 35.0f;
-};
-
-struct HouseListData {
-    std::vector<CheckpointHouseData> checkpoints;
-    std::vector<SpawnPointHouseData> spawnPoints;
-    int layer = 12;      // house volumes; the player's leader meets them on its own layer
-    int leaderLayer = 9; // the player's leader
-    StartingRates startingRates;
-    std::vector<std::string> warnings; // legal but doubtful values, each naming its field
 };
 
 struct LayerRule {
@@ -93,12 +45,15 @@ struct LevelData {
     float slotSpacing = 1.2f; // distance between neighbouring slots, for every leader
     int playerLayer = 8;      // physics layer of the player's members
     float playerSpeed = 6.0f;
-    std::vector<OpponentData> opponents; // exactly five
+    std::vector<OpponentSetup> opponents; // exactly five
     Vec3 mapMin{-50, 0, -50}, mapMax{50, 0, 50};
     std::vector<ObstacleData> obstacles;
     std::vector<LayerRule> layerRules; // layer pairs that differ from "everything collides"
     MemberData member;
     HouseListData houses;
+    // What the file holds that plays but looks like a mistake (a field the game does not know,
+    // a doubtful value): one line each, "<file>: field '<path>' ...".
+    std::vector<std::string> warnings;
 };
 
 // Bounds of what a level file may hold. Coordinates are kept where float positions stay
@@ -119,9 +74,15 @@ inline constexpr int kDepth = 32;                    // nesting of lists and obj
 // One value of a level file and where it sits ("opponents[3].color"). The typed readers
 // check type and range and throw LevelError "<file>: field '<path>': expected <what>".
 // Readers without a fallback require the field; with one, an absent field gives the fallback.
+// Every field name the reader asked each object of a file for, present or not: what the
+// file holds beyond them is a field the game does not know.
+class FieldsAsked;
+
 class LevelField {
 public:
-    LevelField(const nlohmann::json* value, std::string source, std::string path);
+    // With `asked`, every field looked up through this value (and the values it gives) is noted.
+    LevelField(const nlohmann::json* value, std::string source, std::string path,
+               FieldsAsked* asked = nullptr);
 
     bool present() const { return value_ != nullptr; }
     const std::string& path() const { return path_; }
@@ -152,7 +113,17 @@ private:
     const nlohmann::json* value_;
     std::string source_;
     std::string path_;
+    FieldsAsked* asked_;
 };
+
+// The fields of `root` that the reader never asked for, as warnings naming each one's path
+// and, when a field it asked for is spelt nearly alike, that field. Objects under an unknown
+// field are not looked into.
+std::vector<std::string> unknownFieldWarnings(const nlohmann::json& root, const FieldsAsked& asked,
+                                              const std::string& source);
+// How many single-character edits (insert, delete, replace, swap two neighbours) turn `a`
+// into `b`, ignoring case.
+std::size_t editDistance(std::string_view a, std::string_view b);
 
 // Quoted file content as it may appear in a one-line message: at most `maxBytes` of it,
 // control and non-ASCII bytes escaped as \xNN, and a note of the length when cut.

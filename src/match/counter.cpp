@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "match/saturating.h"
 #include "platform/core/context.h"
 #include "platform/core/log.h"
+#include "rules/saturating.h"
 
 namespace throng {
 

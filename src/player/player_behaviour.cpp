@@ -5,8 +5,6 @@
 
 #include "crowd/follower.h"
 #include "match/game_manager.h"
-#include "match/saturating.h"
-#include "match/teams.h"
 #include "platform/anim/locomotion.h"
 #include "platform/core/context.h"
 #include "platform/core/log.h"
@@ -14,6 +12,8 @@
 #include "platform/nav/nav_agent.h"
 #include "platform/render_model/renderers.h"
 #include "platform/store/store.h"
+#include "rules/saturating.h"
+#include "rules/teams.h"
 #include "world/spawn_manger.h"
 
 namespace throng {

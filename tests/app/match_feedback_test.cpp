@@ -11,7 +11,7 @@
 #include "level/level_builder.h"
 #include "match/counter.h"
 #include "match/game_manager.h"
-#include "match/teams.h"
+#include "rules/teams.h"
 #include "opponents/ai.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
