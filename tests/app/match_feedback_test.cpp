@@ -11,12 +11,12 @@
 #include "level/level_builder.h"
 #include "match/counter.h"
 #include "match/game_manager.h"
-#include "rules/teams.h"
 #include "opponents/ai.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
 #include "platform/input/joystick.h"
 #include "platform/services/recorders.h"
+#include "rules/teams.h"
 
 using namespace throng;
 
@@ -80,8 +80,11 @@ TEST(MatchFeedback, EveryConversionTickEliminationAndResultIsHeardOnce) {
     for (const auto& m : heard.moments)
         if (m.what == Moment::ClockTick) ticks.push_back(m.amount);
     for (std::size_t i = 0; i < ticks.size(); ++i) EXPECT_EQ(ticks[i], 5 - int(i));
-    for (const auto& m : heard.moments)
-        if (m.what == Moment::HouseCaptured || m.what == Moment::HouseProduced) EXPECT_GT(m.amount, 0);
+    for (const auto& m : heard.moments) {
+        if (m.what == Moment::HouseCaptured || m.what == Moment::HouseProduced) {
+            EXPECT_GT(m.amount, 0);
+        }
+    }
 }
 
 } // namespace

@@ -322,8 +322,9 @@ void GlScene::draw(const FrameView& frame, const glm::mat4& viewProjection, cons
         const Instance& figure = figures[n];
         const Vec3 at(figure.placeYaw);
         if (!inView(planes, at + Vec3(0, 0.9f * figure.scale.y, 0), 1.2f * figure.scale.y)) continue;
-        shadow(figure, 0.55f * figure.scale.x);
         const float away = glm::length(at - eye);
+        // Far figures are a few pixels tall: their shadows would cost more than they show.
+        if (away < bandHi) shadow(figure, 0.5f * figure.scale.x);
         if (away >= bandHi) {
             far_.push_back(figure);
             far_.back().walk.w = 0.0f;
