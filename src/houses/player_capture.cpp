@@ -7,6 +7,7 @@
 #include "houses/nearest_member.h"
 #include "hud/radial_bar.h"
 #include "match/game_manager.h"
+#include "platform/core/context.h"
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
 #include "player/player_behaviour.h"
@@ -146,6 +147,7 @@ void PlayerCapture::StbaleCapturing() {
     if (auto* body = gameObject().getComponent<MeshRenderer>()) body->material().color = kPlayerColor;
     ct = kAfterCapture;
     clock = 0.0f;
+    context().feedback->moment(Moment::HouseCaptured, transform().position(), batchSize(houseType()));
     SpawingAndColoring();
     if (other) {
         other->tagOfChar.clear();
@@ -187,6 +189,7 @@ void PlayerCapture::StbaleContinueosSpawning() {
     if (interval > 0.0f && clock > interval) {
         clock = 0.0f;
         ct = kAfterCapture;
+        context().feedback->moment(Moment::HouseProduced, transform().position(), batchSize(houseType()));
         SpawingAndColoring();
     }
     if (b && b->hcurrent >= 100) b->hcurrent = 0;

@@ -4,6 +4,7 @@
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/services/analytics.h"
+#include "platform/services/feedback.h"
 #include "platform/services/social.h"
 #include "platform/store/store.h"
 
@@ -21,8 +22,10 @@ struct Context {
     std::unique_ptr<SocialSdk> social;
     // Threads the scene systems may share a step's work with; none: every step on the caller.
     std::shared_ptr<WorkerPool> workers;
+    // Moments of the match for the player's senses; silent unless a window listens.
+    std::unique_ptr<Feedback> feedback = std::make_unique<NoFeedback>();
 
-    // A context with an in-memory store and recording services, as tests use it.
+    // A context with an in-memory store and recording services (and feedback), as tests use it.
     static std::unique_ptr<Context> inMemory(std::uint64_t seed = 1);
 };
 
