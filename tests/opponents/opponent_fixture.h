@@ -38,32 +38,16 @@ struct OpponentFixture : PlayerFixture {
     HouseKit kit;
 
     OpponentFixture() {
-        NavMeshWorld& nav = NavMeshWorld::of(scene);
-        nav.reuseBakeOf(bakedFloor());
-        nav.build(floor());
+        NavBuildInput ground;
+        ground.groundMin = {-200, 0, -200};
+        ground.groundMax = {200, 0, 200};
+        ground.cellSize = 0.6f; // coarse: a big flat floor, baked once per test process
+        NavMeshWorld::of(scene).build(ground);
         kit.member = spawner->enemyPrefab;
         kit.blueHouse = kit.blueSelection = kit.blueChar = blue;
         kit.multiS1 = kit.multiS2 = kit.multiS3 = blue;
         const TextureRef grey = makeTexture("Grey", {0.6f, 0.6f, 0.6f, 1.0f});
         kit.greyHouse = kit.greySelection = kit.greyMulti1 = kit.greyMulti2 = kit.greyMulti3 = grey;
-    }
-
-    // A big flat floor, coarse: every rival test stands on it.
-    static NavBuildInput floor() {
-        NavBuildInput ground;
-        ground.groundMin = {-200, 0, -200};
-        ground.groundMax = {200, 0, 200};
-        ground.cellSize = 0.6f;
-        return ground;
-    }
-    // The floor baked once in a test process; each test's scene installs a copy of it.
-    static const NavMeshWorld& bakedFloor() {
-        static const std::unique_ptr<NavMeshWorld> baked = [] {
-            auto world = std::make_unique<NavMeshWorld>();
-            world->build(floor());
-            return world;
-        }();
-        return *baked;
     }
 
     // The player's leader at the origin with a crowd of seven on its first frame.

@@ -188,11 +188,6 @@ bool NavMeshWorld::build(const NavBuildInput& input) {
     return m.install(input, std::move(baked));
 }
 
-void NavMeshWorld::reuseBakeOf(const NavMeshWorld& other) {
-    impl_->bakedInput = other.impl_->bakedInput;
-    impl_->bakedTile = other.impl_->bakedTile;
-}
-
 namespace {
 
 // Recast's pipeline from the level's boxes to one Detour tile, as bytes.

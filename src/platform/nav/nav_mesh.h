@@ -55,9 +55,6 @@ public:
     // put back onto the new mesh. A mesh already baked in this process from the same input is
     // shared instead of baked again.
     bool build(const NavBuildInput& input);
-    // Takes a copy of the mesh the other world baked last, so that a build of the same input
-    // here installs it without baking again (tests that stand many scenes on one floor).
-    void reuseBakeOf(const NavMeshWorld& other);
     // Why the last build failed, in words for the level's author; empty after a success.
     const std::string& buildError() const;
     bool built() const;
