@@ -148,6 +148,7 @@ BuiltLevel buildLevel(Scene& scene, const LevelData& level) {
     crowd.pAnim = &player.addComponent<Animator>();
     crowd.leadSpeed = &movement;
     crowd.PlayerTeamLayer = level.playerLayer;
+    crowd.crowdDetail = level.crowdDetail;
     // The upgrades are bought on the starting screen and leave with it.
     buildUpgradePanel(scene, crowd, startingUi.transform());
     buildHouses(scene, level.houses,
@@ -165,9 +166,11 @@ BuiltLevel buildLevel(Scene& scene, const LevelData& level) {
     GameObject& managerObject = scene.createObject(kGameManager);
     GameManager& manager = managerObject.addComponent<GameManager>();
     Ref<GameManager> starter(&manager);
-    scene.createObject(kStartButton, &startingUi.transform()).addComponent<Button>().onClick.push_back([starter] {
-        if (starter) starter->GameStart();
-    });
+    scene.createObject(kStartButton, &startingUi.transform())
+        .addComponent<Button>()
+        .onClick.push_back([starter] {
+            if (starter) starter->GameStart();
+        });
     manager.playerControl = &movement;
     manager.playerAiControl = &crowd;
     manager.inGameUi = &inGameUi;

@@ -19,8 +19,6 @@ namespace throng {
 
 namespace {
 constexpr float kMaxLeaderHeight = 2.2f;
-// Members past this index are steered but not drawn, to keep huge crowds cheap on screen.
-constexpr std::size_t kLastDrawnIndex = 200;
 
 void show(const Ref<Text>& label, int value) {
     if (Text* t = label.get()) t->text = std::to_string(value);
@@ -48,6 +46,8 @@ void PlayerBehaviour::start() {
     if (int stored = readStored(s, kUpgrade2); stored != 0) upgradehouseValue = stored;
     show(upgrad2Text, upgradehouseValue);
     show(cointext, readStored(s, kPlayerScore));
+
+    if (int chosen = readStored(s, kCrowdDetail); chosen != 0) crowdDetail = chosen;
 
     if (readStored(s, kPlayerAmount) == 0) writeStored(s, kPlayerAmount, 7);
     GameManager::cAmount = readStored(s, kPlayerAmount);
@@ -93,6 +93,7 @@ void PlayerBehaviour::update() {
 
 void PlayerBehaviour::steer() {
     Transform& self = transform();
+    const std::size_t lastDrawn = static_cast<std::size_t>(std::max(crowdDetail, 0));
     for (std::size_t i = 0; i < totalCrowd.size(); ++i) {
         GameObject& member = *totalCrowd[i];
         auto* agent = member.getComponent<NavMeshAgent>();
@@ -119,7 +120,8 @@ void PlayerBehaviour::steer() {
                 if (agent) agent->setDestination(slot->transform().position());
                 if (follower) follower->target.set(&slot->transform());
             }
-        if (i > kLastDrawnIndex && look) look->setEnabled(false);
+        // Not drawn while past the detail; showWhoLeft draws it again once it is not.
+        if (look && i > lastDrawn) look->setEnabled(false);
 
         if (agent && body) {
             if (agent->remainingDistance() > agent->stoppingDistance)
@@ -129,6 +131,8 @@ void PlayerBehaviour::steer() {
         }
     }
 
+    showWhoLeft();
+
     // The leader's own model mirrors the first member: heading and run blend.
     if (totalCrowd.empty()) return;
     GameObject& first = *totalCrowd.front();
@@ -136,6 +140,30 @@ void PlayerBehaviour::steer() {
     if (Animator* leaderAnim = pAnim.get())
         if (const Animator* firstAnim = first.getComponent<Animator>())
             leaderAnim->setFloat(kForwardParam, firstAnim->getFloat(kForwardParam));
+}
+
+void PlayerBehaviour::showWhoLeft() {
+    // This frame's hidden members are the crowd past the detail. The tag search lists members in
+    // creation order, as the last list was made, so one walk through both finds the members
+    // hidden before and not now: back within the detail (the crowd shrank, or the detail grew),
+    // or out of the crowd (converted, or gone), where nothing else would ever draw them again.
+    const std::size_t lastDrawn = static_cast<std::size_t>(std::max(crowdDetail, 0));
+    auto showAgain = [](const Hidden& h) {
+        if (SkinnedMeshRenderer* look = h.look.get(); look && !look->enabled()) look->setEnabled(true);
+    };
+    hiddenNow_.clear();
+    auto before = hidden_.begin();
+    for (std::size_t i = lastDrawn + 1; i < totalCrowd.size(); ++i) {
+        GameObject& member = *totalCrowd[i];
+        for (; before != hidden_.end() && before->id < member.id(); ++before) showAgain(*before);
+        if (before != hidden_.end() && before->id == member.id()) {
+            hiddenNow_.push_back(std::move(*before++));
+        } else if (const auto* follower = member.getComponent<Follower>(); follower && follower->myColor) {
+            hiddenNow_.push_back({member.id(), follower->myColor});
+        }
+    }
+    for (; before != hidden_.end(); ++before) showAgain(*before);
+    std::swap(hidden_, hiddenNow_);
 }
 
 void PlayerBehaviour::UpGrade() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "match/counter.h"
@@ -6,8 +7,10 @@
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
 #include "platform/core/ref.h"
+#include "platform/render_model/renderers.h"
 #include "platform/render_model/texture.h"
 #include "platform/ui/ui.h"
+#include "rules/teams.h"
 
 namespace throng {
 
@@ -48,6 +51,9 @@ public:
     int upgradeCharValue = 10;  // crowd upgrade price
     int upgradehouseValue = 40; // house upgrade price
     int PlayerTeamLayer = 0;
+    // Members past this index are steered but not drawn. The level's value; the player's choice
+    // in the profile replaces it on the first frame, and the settings may change it in play.
+    int crowdDetail = kDefaultCrowdDetail;
 
     void awake() override;
     void start() override;
@@ -63,8 +69,16 @@ public:
 private:
     void spawnAtSlot(std::size_t slot);
     void steer();
+    void showWhoLeft();
 
     int houseLevel = 0;
+    // The bodies hidden at the last steering, in the crowd's order (by creation), so a member
+    // that has since left the crowd is found and shown again.
+    struct Hidden {
+        std::uint64_t id;
+        Ref<SkinnedMeshRenderer> look;
+    };
+    std::vector<Hidden> hidden_, hiddenNow_;
 };
 
 } // namespace throng

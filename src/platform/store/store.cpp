@@ -178,6 +178,7 @@ void Store::open(const fs::path& folder, Log* log) {
     folder_ = folder;
     log_ = log;
     values_.clear();
+    refusedKeys_.clear();
     lock_.reset();
     persistent_ = false;
     reportedFailure_ = false;
@@ -236,7 +237,8 @@ bool Store::lock() {
         return true;
     }
     auto fresh = std::make_shared<Lock>();
-    fresh->fd = ::open((dir / kLockName).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    fresh->fd =
+        ::open((dir / kLockName).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     // A folder we cannot write: saves will fail and say so; no lock to take.
     if (fresh->fd < 0) return true;
     if (::flock(fresh->fd, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
@@ -262,6 +264,18 @@ fs::path Store::defaultFolder() {
 int Store::getInt(std::string_view key, int defaultValue) const {
     auto it = values_.find(key);
     return it == values_.end() ? defaultValue : it->second;
+}
+
+int Store::getInt(std::string_view key, int defaultValue, int min, int max) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return defaultValue;
+    const int value = it->second;
+    if (value >= min && value <= max) return value;
+    if (refusedKeys_.insert(std::string(key)).second)
+        warn("settings: " + (folder_.empty() ? std::string("the profile") : file().string()) + ": \"" +
+             printable(key) + "\" holds " + std::to_string(value) + ", expected " + std::to_string(min) +
+             " to " + std::to_string(max) + "; it reads as " + std::to_string(defaultValue));
+    return defaultValue;
 }
 
 void Store::setInt(std::string_view key, int value) {
@@ -382,7 +396,7 @@ void Store::save() {
     if ((err = syncFolder(folder)) != 0) return failed("syncing the folder", err);
 }
 
-void Store::warn(const std::string& line) {
+void Store::warn(const std::string& line) const {
     // A log mirrored to stderr already shows the warning there.
     if (!log_ || !log_->mirrored()) std::fprintf(stderr, "%s\n", line.c_str());
     if (log_) log_->write(line);
