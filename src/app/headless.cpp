@@ -217,7 +217,8 @@ struct Session {
     }
 };
 
-// One report match: a fresh in-memory profile, nothing written anywhere.
+} // namespace
+
 MatchSummary reportMatch(const LevelData& level, const Options& base, std::uint64_t seed) {
     Options options = base;
     options.seed = seed;
@@ -234,6 +235,8 @@ MatchSummary reportMatch(const LevelData& level, const Options& base, std::uint6
         throw std::runtime_error("the match on seed " + std::to_string(seed) + " failed: " + quiet.str());
     return session.summaries.front();
 }
+
+namespace {
 
 int playReport(const LevelData& level, const Options& options, std::ostream& out, std::ostream& err) {
     const int jobs =
@@ -265,8 +268,7 @@ std::optional<LevelData> loadLevelFor(const Options& options, std::ostream& err)
     const std::filesystem::path levelFile = options.level.empty() ? defaultLevelFile() : options.level;
     try {
         LevelData level = loadLevelFile(levelFile);
-        for (const std::string& warning : level.houses.warnings)
-            err << "throng: warning: " << warning << "\n";
+        for (const std::string& warning : level.warnings) err << "throng: warning: " << warning << "\n";
         return level;
     } catch (const LevelError& e) {
         err << "throng: " << e.what() << "\n";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/cli.h"
+#include "app/match_summary.h"
 #include "level/level_data.h"
 
 namespace throng {
@@ -32,5 +33,9 @@ std::optional<LevelData> loadLevelFor(const Options& options, std::ostream& err)
 HeadlessRun playHeadless(const Options& options, std::ostream& out, std::ostream& err);
 // The same with a level already read (options.level is not looked at).
 HeadlessRun playLevel(const LevelData& level, const Options& options, std::ostream& out, std::ostream& err);
+
+// One bot match of a balance report on `seed`: a fresh in-memory profile, nothing written
+// anywhere. Throws std::runtime_error when the match fails or does not end.
+MatchSummary reportMatch(const LevelData& level, const Options& base, std::uint64_t seed);
 
 } // namespace throng
