@@ -14,6 +14,7 @@
 #include "app/match_report.h"
 #include "app/pilot.h"
 #include "app/timeline_chart.h"
+#include "houses/house_owner.h"
 #include "hud/high_score_table.h"
 #include "hud/results_text.h"
 #include "level/level_builder.h"
@@ -121,7 +122,11 @@ struct Session {
             const double loadedAt = scene.time().time;
             const std::uint64_t loads = scene.loadCount();
             MatchObserver watch(level, number, options.seed);
-            const double deadline = std::max(level.matchSeconds, 0) + 30.0;
+            // The clock counts from the start press: a match gets its length and a margin from
+            // there. Until start is pressed, the run waits that long past the script's last step.
+            const double grace = std::max(level.matchSeconds, 0) + 30.0;
+            const double startBy = grace + lastScriptedStep(number);
+            double releasedAt = -1.0;
             double endedAt = -1.0;
             int lastSecond = 0;
             while (scene.loadCount() == loads) {
@@ -135,7 +140,10 @@ struct Session {
                         lastSecond = second;
                         progressLine(scene, second);
                     }
-                    if (t >= deadline) return stopped(scene, result, t, number);
+                    // Pressed during the frame that just ran: from that frame's start.
+                    if (releasedAt < 0.0 && watch.released()) releasedAt = t - kFrame;
+                    if (releasedAt < 0.0 ? t >= startBy : t - releasedAt >= grace)
+                        return stopped(scene, result, t, number, releasedAt >= 0.0);
                     continue;
                 }
                 if (endedAt < 0.0) {
@@ -175,8 +183,7 @@ struct Session {
     static int playerHouses(const Scene& scene) {
         int n = 0;
         for (const GameObject* house : scene.findWithTag(kCheckPoints))
-            if (const auto* body = house->getComponent<MeshRenderer>())
-                n += colorsEqual(body->material().color, kPlayerColor);
+            n += houseOwner(*house) == kPlayerTeam;
         return n;
     }
 
@@ -196,7 +203,16 @@ struct Session {
              << std::defaultfloat;
     }
 
-    HeadlessRun& stopped(Scene& scene, HeadlessRun& result, double t, int number) {
+    // Game seconds of the script's last timed step in this match; 0 without one.
+    double lastScriptedStep(int match) const {
+        double last = 0.0;
+        if (script)
+            for (const InputStep& step : script->forMatch(match))
+                if (!step.onResults) last = std::max(last, step.at);
+        return last;
+    }
+
+    HeadlessRun& stopped(Scene& scene, HeadlessRun& result, double t, int number, bool started) {
         const Counter* clock = GameManager::instance ? GameManager::instance->gameClock.get() : nullptr;
         const int left = clock ? clock->_myTime : 0;
         result.seconds = t;
@@ -208,10 +224,13 @@ struct Session {
                  << std::defaultfloat;
         // Not a result: the clock never ran its end actions, so nothing was decided.
         err << std::fixed << std::setprecision(2) << "throng: the match did not end: stopped at " << t
-            << " s of game time" << (options.matches > 1 ? " in match " + std::to_string(number) : "")
-            << " with the clock at " << left
-            << (clock && clock->counting() ? " and still counting" : " and not counting") << "\n"
-            << std::defaultfloat;
+            << " s of game time" << (options.matches > 1 ? " in match " + std::to_string(number) : "");
+        if (started)
+            err << " with the clock at " << left
+                << (clock && clock->counting() ? " and still counting" : " and not counting") << "\n";
+        else
+            err << ": start was never pressed (the input script has no \"press start\" for it)\n";
+        err << std::defaultfloat;
         result.exitCode = kExitMatchDidNotEnd;
         return result;
     }

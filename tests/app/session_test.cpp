@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/headless.h"
+#include "level/level_data.h"
 #include "support/temp_dir.h"
 
 using namespace throng;
@@ -33,6 +34,15 @@ Played play(Options options) {
     p.out = out.str();
     p.err = err.str();
     return p;
+}
+
+// The lines that close each match ("match 1 over at ...: ..., state ...").
+std::vector<std::string> closingLines(const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("match ", 0) == 0) lines.push_back(line);
+    return lines;
 }
 
 // The "service event" pairs of a profile's event log, app activations left out.
@@ -71,6 +81,9 @@ TEST(Session, ARecordedBotRunReplaysExactlyWithoutTheBot) {
 
     EXPECT_EQ(slurp(dir / "a.json"), slurp(dir / "b.json"));
     EXPECT_EQ(slurp(dir / "a" / "events.jsonl"), slurp(dir / "b" / "events.jsonl"));
+    // The same closing lines, state hash included: the bot is no part of the game's state.
+    EXPECT_EQ(closingLines(first.out), closingLines(second.out));
+    EXPECT_EQ(first.run.stateHash, second.run.stateHash);
     EXPECT_EQ(slurp(dir / "a" / "settings.txt"), slurp(dir / "b" / "settings.txt"));
     const auto summary = nlohmann::json::parse(slurp(dir / "a.json"));
     EXPECT_EQ(summary["seed"], 12);
@@ -157,6 +170,25 @@ TEST(Session, BadInputFilesAndMissingEndsAreFailures) {
     p = play(options);
     EXPECT_EQ(p.run.exitCode, kExitMatchDidNotEnd);
     EXPECT_NE(p.err.find("the match did not end"), std::string::npos) << p.err;
+    EXPECT_NE(p.err.find("start was never pressed"), std::string::npos) << p.err;
+}
+
+// The clock counts from the start press, and so does the run's patience: a late start on a
+// short level still plays the whole match.
+TEST(Session, TheDeadlineCountsFromTheStartPress) {
+    TempDir dir;
+    std::ofstream(dir / "late.txt") << "at 40 press start\non results press collect\n";
+    LevelData level = loadLevelFile(std::filesystem::path(THRONG_LEVELS_DIR) / "arena.json");
+    level.matchSeconds = 5;
+    Options options;
+    options.headless = true;
+    options.profile = dir / "p";
+    options.input = dir / "late.txt";
+    std::ostringstream out, err;
+    const HeadlessRun run = playLevel(level, options, out, err);
+    EXPECT_EQ(run.exitCode, 0) << err.str();
+    EXPECT_NE(out.str().find("match over at 4"), std::string::npos) << out.str();
+    EXPECT_GE(run.seconds, 45.0);
 }
 
 TEST(Session, TimelineOfAShortMatchHasEveryTeamUpToTheEnd) {

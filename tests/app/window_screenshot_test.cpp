@@ -125,3 +125,19 @@ TEST(WindowScreenshot, ABotMatchShowsTheGroundTheTeamsAndTheClock) {
 }
 
 } // namespace
+
+// A $DISPLAY left over from a closed session names no server: SDL would fall back to a driver
+// that shows nothing and the game would play unseen until killed. It says so and exits instead.
+TEST(WindowScreenshot, AStaleDisplaySaysSoAndExitsAtOnce) {
+    const char* binary = std::getenv("THRONG_BINARY");
+    if (!binary) GTEST_SKIP() << "THRONG_BINARY not set";
+    if (std::filesystem::exists("/tmp/.X11-unix/X97")) GTEST_SKIP() << "display :97 has a server here";
+    throng::test_support::TempDir dir;
+    const ShellRun run =
+        shell("env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=:97 ASAN_OPTIONS=detect_leaks=0 "
+              "timeout 30 " +
+              std::string(binary) + " --profile " + (dir / "profile").string());
+    EXPECT_EQ(run.code, 1) << run.output;
+    EXPECT_NE(run.output.find("no display server answers at DISPLAY=:97"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("throng --headless"), std::string::npos) << run.output;
+}
