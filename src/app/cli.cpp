@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <set>
 #include <string_view>
 
 namespace throng {
@@ -72,6 +73,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
         r.error = std::move(message);
         return r;
     };
+    std::set<std::string> given;
     for (std::size_t i = 0; i < args.size(); ++i) {
         // "--seed=5" is "--seed 5".
         std::string a = args[i];
@@ -85,6 +87,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
                 return fail(known ? a + " takes no value" : "unknown option '" + args[i] + "'");
             }
         }
+        // A second value would silently win over the first; say which flag came twice.
+        if (!given.insert(a == "-h" ? "--help" : a).second) return fail(a + " is given more than once");
         auto value = [&](const char* what) -> const std::string* {
             (void)what;
             if (inlineValue) return &*inlineValue;

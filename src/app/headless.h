@@ -19,6 +19,7 @@ struct HeadlessRun {
     double seconds = 0.0;              // game time when the match ended
     std::uint64_t stateHash = 0;       // of the scene when the match ended
     std::vector<std::string> debugLog; // the debug log's ring at the end
+    bool badLevel = false;             // the level could not be built: nothing was played
 };
 
 // Plays one match without a window: builds the level, releases it as the start control
@@ -26,10 +27,9 @@ struct HeadlessRun {
 // progress line per second of game time and a closing line. A match that has not ended 30 s
 // after its clock should have is stopped: a failure, said on `err`, exit code
 // kExitMatchDidNotEnd.
-// The level the options name (the shipped arena by default), its warnings said on `err`; none,
-// with the reason said, when the file can't be used.
-std::optional<LevelData> loadLevelFor(const Options& options, std::ostream& err);
-
+// Output paths that can't be written are found before anything is played (exit 1). SIGTERM,
+// SIGINT or SIGHUP stop the run after the frame under way: the finished matches' outputs are
+// written and the exit code is 128 + the signal's number.
 HeadlessRun playHeadless(const Options& options, std::ostream& out, std::ostream& err);
 // The same with a level already read (options.level is not looked at).
 HeadlessRun playLevel(const LevelData& level, const Options& options, std::ostream& out, std::ostream& err);

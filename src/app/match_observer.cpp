@@ -198,7 +198,7 @@ MatchSummary MatchObserver::summary(const Store& store) const {
     s.eliminated = eliminated_;
     for (const auto& [key, value] : store.values()) s.settings.emplace_back(key, value);
     s.end = ended_ ? end_ : MatchEnd::None;
-    s.length = ended_ ? endedAt_ - std::max(releasedAt_, 0.0) : 0.0;
+    s.length = playedSeconds();
     s.captures = captures_;
     s.eliminationsDealt = dealt_;
     return s;
@@ -211,6 +211,10 @@ Timeline MatchObserver::timeline() const {
     t.end = ended_ ? endedAt_ : lastSample_;
     t.title = levelName_ + ", match " + std::to_string(match_) + ", seed " + std::to_string(seed_);
     return t;
+}
+
+double MatchObserver::playedSeconds() const {
+    return ended_ ? endedAt_ - std::max(releasedAt_, 0.0) : 0.0;
 }
 
 } // namespace throng

@@ -33,6 +33,8 @@ public:
     // What the match left behind, once it has ended; settings as the store holds them now.
     MatchSummary summary(const Store& store) const;
     Timeline timeline() const;
+    // Game seconds from the release to the end; 0 until the match has ended.
+    double playedSeconds() const;
 
 private:
     struct Team {

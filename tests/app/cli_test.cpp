@@ -85,6 +85,10 @@ TEST(CommandLine, RejectsWhatItDoesNotUnderstand) {
         {{"--frames", "10"}, "--frames goes with --screenshot"},
         {{"--headless", "--screenshot", "a.png"}, "need the window"},
         {{"--headless", "--fullscreen"}, "need the window"},
+        {{"--headless", "--seed", "1", "--seed", "2"}, "--seed is given more than once"},
+        {{"--headless", "--summary", "a.json", "--summary", "b.json"}, "--summary is given more than once"},
+        {{"--bot", "--headless", "--bot"}, "--bot is given more than once"},
+        {{"--help", "-h"}, "-h is given more than once"},
     };
     for (const Case& c : cases) {
         const ParseResult r = parseCommandLine(c.args);
@@ -200,6 +204,10 @@ TEST(CommandLine, BinaryExitCodes) {
 
     Outcome badSeed = runBinary("--headless --seed banana");
     EXPECT_EQ(badSeed.code, 2);
+
+    Outcome twice = runBinary("--headless --matches 2 --matches 3");
+    EXPECT_EQ(twice.code, 2);
+    EXPECT_NE(twice.output.find("--matches is given more than once"), std::string::npos) << twice.output;
 }
 
 // Without a display the game says how to play headless instead of failing obscurely.

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -7,6 +11,8 @@
 
 #include "app/headless.h"
 #include "level/level_data.h"
+#include "platform/store/store.h"
+#include "support/slurp.h"
 #include "support/temp_dir.h"
 
 using namespace throng;
@@ -14,12 +20,7 @@ using throng::test_support::TempDir;
 
 namespace {
 
-std::string slurp(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using throng::test_support::slurp;
 
 struct Played {
     HeadlessRun run;
@@ -219,6 +220,64 @@ TEST(Session, AReportIsTheSameWhateverTheNumberOfJobs) {
     ASSERT_EQ(four.run.exitCode, 0) << four.err;
     EXPECT_EQ(one.out, four.out);
     EXPECT_NE(one.out.find("report: 4 matches of Arena, seeds 30 to 33"), std::string::npos) << one.out;
+}
+
+// Steps for a match the run never reaches would be dropped without a word; the first of
+// them is named.
+TEST(Session, ScriptLinesPastTheLastMatchAreWarnedAbout) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "p");
+    std::ofstream(dir / "p" / "settings.txt") << "PlayerAmount 3\n"; // the match ends at once
+    std::ofstream(dir / "script.txt") << "at 0.1 press start\n"
+                                         "on results press collect\n"
+                                         "match 2\n"
+                                         "at 0.1 press start\n";
+    Options options;
+    options.profile = dir / "p";
+    options.input = dir / "script.txt";
+    const Played p = play(options);
+    EXPECT_EQ(p.run.exitCode, 0) << p.err;
+    EXPECT_NE(p.err.find("throng: warning: " + (dir / "script.txt").string() +
+                         ":4: match 2 is past the 1 match this run plays (--matches)"),
+              std::string::npos)
+        << p.err;
+}
+
+// A second game on a profile another game holds keeps its settings and its events in
+// memory: the profile's event log has one writer, as its settings do.
+TEST(Session, ASecondGameOnAHeldProfileWritesNothingToIt) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "p");
+    std::ofstream(dir / "p" / "settings.txt") << "PlayerAmount 3\n";
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t first = ::fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) { // the first game: holds the profile until told
+        Store store;
+        store.open(dir / "p");
+        char c = 1;
+        if (::write(ready[1], &c, 1) != 1 || ::read(done[0], &c, 1) != 1) ::_exit(2);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    Options options;
+    options.profile = dir / "p";
+    const Played p = play(options);
+    ASSERT_EQ(::write(done[1], &c, 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(first, &status, 0), first);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+
+    EXPECT_EQ(p.run.exitCode, 0) << p.err;
+    EXPECT_NE(p.out.find("levels played 1"), std::string::npos) << p.out; // played, in memory
+    EXPECT_EQ(slurp(dir / "p" / "settings.txt"), "PlayerAmount 3\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "p" / "events.jsonl"));
+    const std::string warning = "events: another game is using the profile " + (dir / "p").string() +
+                                "; this game's events are kept in memory only";
+    EXPECT_NE(std::find(p.run.debugLog.begin(), p.run.debugLog.end(), warning), p.run.debugLog.end());
 }
 
 } // namespace

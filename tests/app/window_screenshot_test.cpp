@@ -3,10 +3,15 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <stb_image.h>
 #include <string>
 #include <sys/wait.h>
 
+#include <nlohmann/json.hpp>
+
+#include "support/level_json.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -122,6 +127,49 @@ TEST(WindowScreenshot, ABotMatchShowsTheGroundTheTeamsAndTheClock) {
         p, [](int r, int g, int b) { return r < 90 && g < 100 && b < 90; }, 540, 0, 740, 100);
     EXPECT_GT(digits, 150);
     EXPECT_GT(panel, 800);
+}
+
+// The window starts a run the way the headless run does: a level whose navigation can't be
+// built ends it with one line naming the file and exit 1 (it used to die on an uncaught
+// exception), and --record is written through a link as every output file is.
+TEST(WindowRun, ALevelThatCannotBeBuiltEndsWithOneLineAndExit1) {
+    const char* binary = std::getenv("THRONG_BINARY");
+    if (!binary) GTEST_SKIP() << "THRONG_BINARY not set";
+    throng::test_support::TempDir dir;
+    const nlohmann::json at = {1.5, 0, 20};
+    const nlohmann::json narrow = {{"name", "Narrow"},
+                                   {"map", {{"min", {0, 0, 0}}, {"max", {3, 0, 40}}}},
+                                   {"startSpots", {at, at, at, at}},
+                                   {"player", {{"position", at}}},
+                                   {"opponents", fiveRivals(at)}};
+    std::ofstream(dir / "narrow.json") << narrow.dump();
+    std::ofstream(dir / "kept.txt") << "an earlier recording\n";
+    std::filesystem::create_symlink("kept.txt", dir / "record.txt");
+    const std::string window = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen "
+                               "MESA_GL_VERSION_OVERRIDE=3.3 " +
+                               std::string(binary) + " --bot --frames 30 --screenshot " +
+                               (dir / "shot.png").string() + " --profile " + (dir / "profile").string() +
+                               " --record " + (dir / "record.txt").string();
+
+    const ShellRun bad = shell(window + " --level " + (dir / "narrow.json").string());
+    if (bad.output.find("the window could not be opened") != std::string::npos)
+        GTEST_SKIP() << "SDL's offscreen driver could not open a window:\n" << bad.output;
+    EXPECT_EQ(bad.code, 1) << bad.output;
+    EXPECT_NE(bad.output.find("throng: " + (dir / "narrow.json").string() +
+                              ": the navigation mesh cannot be built: "),
+              std::string::npos)
+        << bad.output;
+    EXPECT_EQ(bad.output.find("terminate called"), std::string::npos) << bad.output;
+    EXPECT_EQ(bad.output.find("frame time"), std::string::npos) << bad.output;
+
+    // A good level: the recording replaces the file behind the link, and the link stays.
+    const ShellRun good = shell(window);
+    ASSERT_EQ(good.code, 0) << good.output;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "record.txt"));
+    std::ifstream kept(dir / "kept.txt");
+    std::string first;
+    std::getline(kept, first);
+    EXPECT_EQ(first.rfind("at ", 0), 0u) << first; // the bot's first press or stick change
 }
 
 } // namespace
