@@ -14,8 +14,10 @@
 #include "app/input_script.h"
 #include "app/pilot.h"
 #include "app/run.h"
+#include "app/window_feel.h"
 #include "app/window_look.h"
 #include "level/level_builder.h"
+#include "rules/teams.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
 #include "platform/input/joystick.h"
@@ -104,6 +106,9 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
 
     Context ctx;
     const RunProfile profile = openProfile(ctx, options);
+    auto feelOwned = std::make_unique<WindowFeel>(ctx.store, err);
+    WindowFeel& feel = *feelOwned; // hears the match's moments; the context owns it
+    ctx.feedback = std::move(feelOwned);
     Scene scene(ctx);
     profile.events->setClock([&scene] { return scene.time().time; });
 
@@ -128,7 +133,8 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
     render::Hud hud;
     hud.fonts = window->fonts();
     // A click lands through the pilot at the end of the next frame, as a recording replays it.
-    hud.press = [&pilot](Button& button) {
+    hud.press = [&pilot, &feel](Button& button) {
+        feel.moment(Moment::Click, Vec3(0.0f), 1);
         const std::string_view name = buttonScriptName(button.gameObject().name());
         if (pilot && !name.empty())
             pilot->request(std::string(name));
@@ -144,6 +150,7 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
     std::size_t peakFigures = 0;
     bool paused = false, quit = false;
     std::optional<glm::mat4> lastView;
+    std::uint64_t marksLoad = scene.loadCount();
     auto last = Clock::now();
     for (int frame = 0; !quit; ++frame) {
         const auto begin = Clock::now();
@@ -156,6 +163,7 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
         input.poll();
         if (requests.quit) break;
         if (requests.fullscreen) window->toggleFullscreen();
+        if (requests.mute) feel.toggleMute();
         if (requests.pause) paused = !paused;
         if (requests.focusLost && !screenshot) paused = true;
         if (requests.confirm && !paused)
@@ -177,6 +185,11 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
         window->pixelSize(width, height);
         const Vec2 screen = window->size();
         const render::FrameView& shown = view.gather(scene, look);
+        if (scene.loadCount() != marksLoad) {
+            feel.marks().clear();
+            marksLoad = scene.loadCount();
+        }
+        feel.marks().advance(paused ? 0.0f : dt);
         peakFigures = std::max(peakFigures, shown.figureCount());
         // Through the scene's own camera, so that its pointers sit where the picture shows;
         // else following the leader. When both leave play (the match's end), the view stays.
@@ -191,6 +204,7 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
         glScene.draw(shown, vp, camera.eye(), width, height);
         window->beginUi();
         hud.drawOverlays(shown, vp, screen);
+        hud.drawFeedback(feel.marks(), vp, screen, kPlayerColor);
         hud.drawCanvases(scene, look, screen, !paused);
         hud.drawStick(input.sources.screen);
         if (paused && hud.drawPause(screen)) paused = false;

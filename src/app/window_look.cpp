@@ -21,13 +21,12 @@ render::Look gameLook() {
         const bool player = team.tag == kPlayerTeam;
         render::LeaderLook l;
         l.name = team.leaderName;
+        l.tag = team.tag;
         // The first letter of the name the leaderboard shows, so plate and row match.
         l.letter = player ? "You" : std::string(team.displayName.substr(0, 1));
         l.color = player ? kPlayerColor : nameLabelColor(team.displayName).value_or(kGrey);
         look.leaders.push_back(l);
     }
-    look.burstNames = {"ConvertEffect"};
-    look.cloudNames = {"cloud"};
     look.panelPlace = [](const GameObject& go) -> std::optional<render::PanelPlace> {
         const std::string_view name = go.name();
         if (name == kMatchClock) return render::PanelPlace{{0.5f, 0.02f}, 2.0f, true};

@@ -12,6 +12,7 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render_model/texture.h"
+#include "platform/render_model/visual_effect.h"
 #include "world/spawn_manger.h"
 
 #include "match/counter.h"
@@ -127,6 +128,7 @@ BuiltLevel buildLevel(Scene& scene, const LevelData& level) {
     movement.setEnabled(false);
     auto& crowd = player.addComponent<PlayerBehaviour>();
     GameObject& crown = scene.createObject("Crown", &player.transform());
+    crown.addComponent<VisualEffect>(VisualEffect::Kind::Crown);
     crown.transform().setLocalPosition(Vec3(0, 2.6f, 0));
     GameObject& dummy = scene.createObject("Dummy", &player.transform());
     auto& stick = scene.createObject(kJoystick).addComponent<VirtualJoystick>();

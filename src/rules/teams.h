@@ -129,6 +129,9 @@ inline constexpr StoredKey kUpgrade1{"Upgrade1", 0};
 inline constexpr StoredKey kUpgrade2{"Upgrade2", 0};
 inline constexpr StoredKey kHouseLev{"houseLev", 0};
 inline constexpr StoredKey kPlayerCash{"PlayerCash", 100};
+// The sound's volume in percent (read into 0..100) and whether it is muted (0 or 1).
+inline constexpr StoredKey kVolume{"Volume", 80};
+inline constexpr StoredKey kMuted{"Muted", 0};
 
 // Crowd detail: members of the player's crowd past this index are steered but not drawn, which
 // keeps huge crowds cheap on screen. A level that names none draws up to index 200; the player's

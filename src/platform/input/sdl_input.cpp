@@ -67,6 +67,7 @@ void SdlInput::handle(const SDL_Event& e, Vec2 screen, bool uiHasPointer, InputR
         setKey(e.key.keysym.sym, true);
         if (e.key.keysym.sym == SDLK_ESCAPE) requests.pause = true;
         if (e.key.keysym.sym == SDLK_F11) requests.fullscreen = true;
+        if (e.key.keysym.sym == SDLK_m) requests.mute = true;
         if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) {
             if (e.key.keysym.mod & KMOD_ALT)
                 requests.fullscreen = true;

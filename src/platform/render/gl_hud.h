@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/render/feedback_marks.h"
 #include "platform/render/look.h"
 #include "platform/render/scene_view.h"
 
@@ -39,6 +40,10 @@ public:
     void drawCanvases(const Scene& scene, const Look& look, Vec2 screen, bool enabled);
     void drawOverlays(const FrameView& frame, const glm::mat4& viewProjection, Vec2 screen);
     void drawStick(const FloatingStick& stick);
+    // Gains over houses and the crowd, the low-crowd pulse, confetti and the grey veil; under
+    // the HUD's panels. `ink`: the player's colour, for the confetti.
+    void drawFeedback(const FeedbackMarks& marks, const glm::mat4& viewProjection, Vec2 screen,
+                      const Color& ink);
     // Returns true when its resume button was clicked.
     bool drawPause(Vec2 screen);
 
