@@ -129,8 +129,9 @@ void PlayerBehaviour::steer() {
                 if (agent) agent->setDestination(slot->transform().position());
                 if (follower) follower->target.set(&slot->transform());
             }
-        // Not drawn while past the detail; showWhoLeft draws it again once it is not.
-        if (look && i > lastDrawn) look->setEnabled(false);
+        // Drawn with the cheap model while past the detail; showWhoLeft draws it in full again
+        // once it is not.
+        if (look && i > lastDrawn) look->lowDetail = true;
 
         if (agent && body) {
             if (agent->remainingDistance() > agent->stoppingDistance)
@@ -140,7 +141,7 @@ void PlayerBehaviour::steer() {
         }
     }
 
-    showWhoLeft();
+    drawInFullWhoLeft();
 
     // The leader's own model mirrors the first member: heading and run blend.
     if (totalCrowd.empty()) return;
@@ -151,28 +152,28 @@ void PlayerBehaviour::steer() {
             leaderAnim->setFloat(kForwardParam, firstAnim->getFloat(kForwardParam));
 }
 
-void PlayerBehaviour::showWhoLeft() {
-    // This frame's hidden members are the crowd past the detail. The tag search lists members in
+void PlayerBehaviour::drawInFullWhoLeft() {
+    // This frame's cheap members are the crowd past the detail. The tag search lists members in
     // creation order, as the last list was made, so one walk through both finds the members
-    // hidden before and not now: back within the detail (the crowd shrank, or the detail grew),
-    // or out of the crowd (converted, or gone), where nothing else would ever draw them again.
+    // cheap before and not now: back within the detail (the crowd shrank, or the detail grew),
+    // or out of the crowd (converted, or gone), where nothing else would ever draw them in full.
     const std::size_t lastDrawn = static_cast<std::size_t>(std::max(crowdDetail, 0));
-    auto showAgain = [](const Hidden& h) {
-        if (SkinnedMeshRenderer* look = h.look.get(); look && !look->enabled()) look->setEnabled(true);
+    auto showAgain = [](const Cheap& h) {
+        if (SkinnedMeshRenderer* look = h.look.get()) look->lowDetail = false;
     };
-    hiddenNow_.clear();
-    auto before = hidden_.begin();
+    cheapNow_.clear();
+    auto before = cheap_.begin();
     for (std::size_t i = lastDrawn + 1; i < totalCrowd.size(); ++i) {
         GameObject& member = *totalCrowd[i];
-        for (; before != hidden_.end() && before->id < member.id(); ++before) showAgain(*before);
-        if (before != hidden_.end() && before->id == member.id()) {
-            hiddenNow_.push_back(std::move(*before++));
+        for (; before != cheap_.end() && before->id < member.id(); ++before) showAgain(*before);
+        if (before != cheap_.end() && before->id == member.id()) {
+            cheapNow_.push_back(std::move(*before++));
         } else if (const auto* follower = member.getComponent<Follower>(); follower && follower->myColor) {
-            hiddenNow_.push_back({member.id(), follower->myColor});
+            cheapNow_.push_back({member.id(), follower->myColor});
         }
     }
-    for (; before != hidden_.end(); ++before) showAgain(*before);
-    std::swap(hidden_, hiddenNow_);
+    for (; before != cheap_.end(); ++before) showAgain(*before);
+    std::swap(cheap_, cheapNow_);
 }
 
 void PlayerBehaviour::UpGrade() {

@@ -51,8 +51,8 @@ public:
     int upgradeCharValue = 10;  // crowd upgrade price
     int upgradehouseValue = 40; // house upgrade price
     int PlayerTeamLayer = 0;
-    // Members past this index are steered but not drawn. The level's value; the player's choice
-    // in the profile replaces it on the first frame, and the settings may change it in play.
+    // Members past this index are drawn with the cheap model. The level's value; the player's
+    // choice in the profile replaces it on the first frame, and the settings may change it in play.
     int crowdDetail = kDefaultCrowdDetail;
 
     void awake() override;
@@ -70,16 +70,16 @@ private:
     int lastCrowd_ = 0; // the count before this frame's, to hear the crowd shrink to the warning size
     void spawnAtSlot(std::size_t slot);
     void steer();
-    void showWhoLeft();
+    void drawInFullWhoLeft();
 
     int houseLevel = 0;
-    // The bodies hidden at the last steering, in the crowd's order (by creation), so a member
-    // that has since left the crowd is found and shown again.
-    struct Hidden {
+    // The bodies drawn cheap at the last steering, in the crowd's order (by creation), so a
+    // member that has since left the crowd is found and drawn in full again.
+    struct Cheap {
         std::uint64_t id;
         Ref<SkinnedMeshRenderer> look;
     };
-    std::vector<Hidden> hidden_, hiddenNow_;
+    std::vector<Cheap> cheap_, cheapNow_;
 };
 
 } // namespace throng

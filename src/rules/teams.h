@@ -133,11 +133,12 @@ inline constexpr StoredKey kPlayerCash{"PlayerCash", 100};
 inline constexpr StoredKey kVolume{"Volume", 80};
 inline constexpr StoredKey kMuted{"Muted", 0};
 
-// Crowd detail: members of the player's crowd past this index are steered but not drawn, which
-// keeps huge crowds cheap on screen. A level that names none draws up to index 200; the player's
-// choice in the profile (0: none made, the level decides) replaces the level's.
+// Crowd detail: members of the player's crowd past this index are drawn with the cheap model,
+// which keeps huge crowds cheap on screen and still shows them whole. A level that names none
+// draws up to index 200 in full; the player's choice in the profile (0: none made, the level
+// decides) replaces the level's.
 inline constexpr int kDefaultCrowdDetail = 200;
-inline constexpr int kEveryMember = 1000000; // past any crowd a level can hold: nobody is hidden
+inline constexpr int kEveryMember = 1000000; // past any crowd a level can hold: all in full
 inline constexpr StoredKey kCrowdDetail{"CrowdDetail", 0, 0, kEveryMember};
 
 int readStored(const Store& store, const StoredKey& key);

@@ -79,7 +79,7 @@ TEST(Arena, CrowdDetailComesFromTheLevelUnlessTheProfileChoseOne) {
         EXPECT_EQ(behaviour.crowdDetail, detail);
         ASSERT_EQ(behaviour.totalCrowd.size(), 7u);
         for (std::size_t i = 0; i < 7; ++i)
-            EXPECT_EQ(behaviour.totalCrowd[i]->getComponent<Follower>()->myColor->enabled(), int(i) <= detail)
+            EXPECT_EQ(behaviour.totalCrowd[i]->getComponent<Follower>()->myColor->lowDetail, int(i) > detail)
                 << i;
     }
 }

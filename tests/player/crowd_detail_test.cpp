@@ -36,8 +36,8 @@ TEST_F(PlayerFixture, AChosenCrowdDetailIsStoredAndDrawnAtOnce) {
     run();
     EXPECT_EQ(crowdDetailInPlay(scene), 2);
     for (std::size_t i = 0; i < 7; ++i)
-        EXPECT_EQ(follower(*pb->totalCrowd[i]).myColor->enabled(), i <= 2) << i;
+        EXPECT_EQ(follower(*pb->totalCrowd[i]).myColor->lowDetail, i > 2) << i;
     chooseCrowdDetail(scene, kEveryMember);
     run();
-    for (GameObject* m : pb->totalCrowd) EXPECT_TRUE(follower(*m).myColor->enabled());
+    for (GameObject* m : pb->totalCrowd) EXPECT_FALSE(follower(*m).myColor->lowDetail);
 }

@@ -249,53 +249,57 @@ TEST_F(SteeringFixture, EveryMemberIsAdoptedAndSentToItsSlot) {
 }
 
 namespace {
-std::vector<std::size_t> hiddenIndices(const std::vector<GameObject*>& members) {
+// The members drawn with the cheap model; every member is drawn one way or the other.
+std::vector<std::size_t> cheapIndices(const std::vector<GameObject*>& members) {
     std::vector<std::size_t> out;
-    for (std::size_t i = 0; i < members.size(); ++i)
-        if (!members[i]->getComponent<Follower>()->myColor->enabled()) out.push_back(i);
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const SkinnedMeshRenderer& look = *members[i]->getComponent<Follower>()->myColor;
+        EXPECT_TRUE(look.enabled()) << i;
+        if (look.lowDetail) out.push_back(i);
+    }
     return out;
 }
 } // namespace
 
-TEST_F(SteeringFixture, MembersPastIndexTwoHundredAreHiddenOnlyWhileThere) {
+TEST_F(SteeringFixture, MembersPastIndexTwoHundredAreDrawnCheapOnlyWhileThere) {
     begin(0);
     EXPECT_EQ(pb->crowdDetail, 200); // nothing named it
     crowdOf(202);
     run();
     ASSERT_EQ(pb->crowd, 202);
-    EXPECT_EQ(hiddenIndices(members), (std::vector<std::size_t>{201}));
+    EXPECT_EQ(cheapIndices(members), (std::vector<std::size_t>{201}));
 
     // The crowd grows past the detail, then shrinks from the front: the members that move back
-    // within index 200 are drawn again.
+    // within index 200 are drawn in full again.
     for (int i = 0; i < 3; ++i)
         members.push_back(
             &spawn(leader->transform().position() + slotOffset(202 + i), std::string(kPlayerTeam)));
     run();
-    EXPECT_EQ(hiddenIndices(members), (std::vector<std::size_t>{201, 202, 203, 204}));
+    EXPECT_EQ(cheapIndices(members), (std::vector<std::size_t>{201, 202, 203, 204}));
     for (int i = 0; i < 3; ++i) members[static_cast<std::size_t>(i)]->setActive(false);
     run();
     ASSERT_EQ(pb->crowd, 202);
-    EXPECT_EQ(hiddenIndices(members), (std::vector<std::size_t>{204})); // index 201 of the crowd now
+    EXPECT_EQ(cheapIndices(members), (std::vector<std::size_t>{204})); // index 201 of the crowd now
     members[3]->setActive(false);
     run();
-    EXPECT_TRUE(hiddenIndices(members).empty());
+    EXPECT_TRUE(cheapIndices(members).empty());
 
     // A detail changed in play takes effect on the next frame, both ways.
     pb->crowdDetail = 150;
     run();
-    EXPECT_EQ(hiddenIndices(members).size(), 201u - 151u);
+    EXPECT_EQ(cheapIndices(members).size(), 201u - 151u);
     pb->crowdDetail = kEveryMember;
     run();
-    EXPECT_TRUE(hiddenIndices(members).empty());
+    EXPECT_TRUE(cheapIndices(members).empty());
 }
 
-TEST_F(SteeringFixture, AHiddenMemberConvertedByARivalIsDrawnInItsNewCrowd) {
+TEST_F(SteeringFixture, ACheapMemberConvertedByARivalIsDrawnInFullInItsNewCrowd) {
     begin(0);
     crowdOf(203);
     run();
-    ASSERT_EQ(hiddenIndices(members), (std::vector<std::size_t>{201, 202}));
+    ASSERT_EQ(cheapIndices(members), (std::vector<std::size_t>{201, 202}));
 
-    // A red member of a far larger crowd touches the hidden member at index 201.
+    // A red member of a far larger crowd touches the cheap member at index 201.
     GameObject& victim = *members[201];
     GameObject& red = spawn(victim.transform().position(), std::string(kRedTeam));
     follower(red).involnerable = false;
@@ -303,15 +307,14 @@ TEST_F(SteeringFixture, AHiddenMemberConvertedByARivalIsDrawnInItsNewCrowd) {
     follower(victim).involnerable = false;
     run();
     ASSERT_TRUE(victim.compareTag(kRedTeam));
-    EXPECT_TRUE(follower(victim).myColor->enabled());
+    EXPECT_FALSE(follower(victim).myColor->lowDetail);
     // The player's last member moved up to index 201: still past the detail.
     EXPECT_EQ(pb->crowd, 202);
-    EXPECT_EQ(hiddenIndices(members), (std::vector<std::size_t>{202}));
-    // Leaving play is no way back into view either; a member deactivated while hidden is drawn
-    // if it ever comes back.
+    EXPECT_EQ(cheapIndices(members), (std::vector<std::size_t>{202}));
+    // Leaving play too: a member deactivated while cheap is drawn in full if it ever comes back.
     members[202]->setActive(false);
     run();
-    EXPECT_TRUE(follower(*members[202]).myColor->enabled());
+    EXPECT_FALSE(follower(*members[202]).myColor->lowDetail);
 }
 
 TEST_F(PlayerFixture, TheProfilesCrowdDetailReplacesTheLevelsWithinItsBounds) {
