@@ -24,6 +24,7 @@
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
 #include "platform/core/state_hash.h"
+#include "platform/core/worker_pool.h"
 #include "platform/input/joystick.h"
 #include "platform/render_model/renderers.h"
 #include "platform/services/file_services.h"
@@ -256,6 +257,7 @@ MatchSummary reportMatch(const LevelData& level, const Options& base, std::uint6
     options.matches = 1;
     Context ctx;
     ctx.random.reseed(seed);
+    ctx.workers = matchWorkers(options.threads); // what the report gives each match; none unless asked
     ctx.analytics = std::make_unique<RecordingAnalytics>();
     ctx.social = std::make_unique<RecordingSocial>();
     std::ostringstream quiet;
@@ -278,12 +280,19 @@ namespace {
 int playReport(const LevelData& level, const Options& options, std::ostream& out, std::ostream& err) {
     const int jobs =
         options.jobs > 0 ? options.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    // The jobs share the cores: each match's step gets what is left over per job.
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int perJob =
+        std::max(1, std::min(options.threads > 0 ? options.threads : WorkerPool::defaultWorkers(),
+                             cores / std::max(1, std::min(jobs, options.report))));
+    Options perMatch = options;
+    perMatch.threads = perJob;
     const auto began = std::chrono::steady_clock::now();
     std::vector<MatchSummary> summaries;
     try {
         summaries = playMatches(
             options.report, options.seed, jobs,
-            [&](std::uint64_t seed) { return reportMatch(level, options, seed); }, &err);
+            [&](std::uint64_t seed) { return reportMatch(level, perMatch, seed); }, &err);
     } catch (const LevelError& e) {
         err << "throng: " << e.what() << "\n"; // a bad level, as a single match says it
         return 1;

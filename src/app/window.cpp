@@ -17,9 +17,9 @@
 #include "app/window_feel.h"
 #include "app/window_look.h"
 #include "level/level_builder.h"
-#include "rules/teams.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
+#include "platform/core/worker_pool.h"
 #include "platform/input/joystick.h"
 #include "platform/input/sdl_input.h"
 #include "platform/render/camera.h"
@@ -31,6 +31,7 @@
 #include "platform/services/event_log.h"
 #include "platform/ui/camera.h"
 #include "platform/ui/ui.h"
+#include "rules/teams.h"
 
 namespace throng {
 
@@ -212,10 +213,12 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
             window->endUi();
             int w = 0, h = 0;
             const auto pixels = window->readPixels(w, h);
-            if (!render::writePng(options.screenshot->string(), pixels, w, h)) {
-                err << "throng: could not write the screenshot to " << options.screenshot->string() << "\n";
+            const std::string png = render::encodePng(pixels, w, h);
+            if (png.empty()) {
+                err << "throng: could not encode the screenshot (" << w << "x" << h << ")\n";
                 return 1;
             }
+            if (!writeOutput(*options.screenshot, png, err)) return 1;
             out << "screenshot " << options.screenshot->string() << " (" << w << "x" << h << ") after "
                 << options.frames << " frames\n";
             quit = true;
