@@ -129,8 +129,8 @@ void PlayerBehaviour::steer() {
                 if (agent) agent->setDestination(slot->transform().position());
                 if (follower) follower->target.set(&slot->transform());
             }
-        // Drawn with the cheap model while past the detail; showWhoLeft draws it in full again
-        // once it is not.
+        // Drawn with the cheap model while past the detail; drawInFullWhoLeft draws it in full
+        // again once it is not.
         if (look && i > lastDrawn) look->lowDetail = true;
 
         if (agent && body) {
