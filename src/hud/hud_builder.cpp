@@ -233,6 +233,7 @@ BuiltHud buildHud(Scene& scene, const HudSite& site) {
     built.camera = &buildCamera(scene, player);
     // Under the leaderboard: the pointers leave the screen with it when the match ends.
     built.indicators = &buildIndicators(scene, board, *built.camera);
+    built.indicators->distanceFrom = &player.transform();
     built.results = &buildResults(scene, *site.pointsTable, built);
     built.leaderboardRestart = board.transform().find("RestartButton")->gameObject().getComponent<Button>();
 
