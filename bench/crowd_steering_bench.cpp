@@ -4,7 +4,6 @@
 #include <string>
 
 #include "crowd/follower.h"
-#include "match/teams.h"
 #include "platform/anim/animator.h"
 #include "platform/anim/locomotion.h"
 #include "platform/core/context.h"
@@ -12,6 +11,7 @@
 #include "platform/nav/nav_agent.h"
 #include "platform/render_model/renderers.h"
 #include "player/player_behaviour.h"
+#include "rules/teams.h"
 
 using namespace throng;
 

@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "crowd/follower.h"
+#include "crowd/member_template.h"
 #include "houses/enemy_capture.h"
 #include "houses/house_builder.h"
 #include "houses/player_capture.h"
-#include "level/member_template.h"
-#include "match/teams.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
 #include "platform/physics/physics_world.h"
 #include "player/player_behaviour.h"
+#include "rules/teams.h"
 #include "world/spawn_manger.h"
 
 using namespace throng;
@@ -42,7 +42,7 @@ struct HouseField {
         auto& crowd = leader.addComponent<PlayerBehaviour>();
         crowd.followerAI = false; // count only: the steering is not what is measured here
 
-        const HouseKit kit = houseKit(LevelData{}, crowd, spawner.enemyPrefab);
+        const HouseKit kit = houseKit(HouseListData{}, {}, crowd, spawner.enemyPrefab);
         const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(houses))));
         for (int i = 0; i < houses; ++i) {
             CheckpointHouseData data;

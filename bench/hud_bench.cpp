@@ -9,11 +9,11 @@
 #include "hud/hud_builder.h"
 #include "hud/in_game_score_list.h"
 #include "hud/off_screen_indicator.h"
-#include "match/teams.h"
 #include "opponents/ai.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
 #include "player/player_behaviour.h"
+#include "rules/teams.h"
 
 using namespace throng;
 

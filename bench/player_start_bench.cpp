@@ -4,12 +4,12 @@
 
 #include <climits>
 
-#include "level/member_template.h"
+#include "crowd/member_template.h"
 #include "match/game_manager.h"
-#include "match/teams.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
 #include "player/player_behaviour.h"
+#include "rules/teams.h"
 #include "world/spawn_manger.h"
 
 using namespace throng;

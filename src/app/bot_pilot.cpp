@@ -7,9 +7,7 @@
 
 #include "app/pilot.h"
 #include "houses/player_capture.h"
-#include "level/level_builder.h"
 #include "match/game_manager.h"
-#include "match/teams.h"
 #include "opponents/ai.h"
 #include "platform/core/game_object.h"
 #include "platform/core/scene.h"
@@ -17,6 +15,8 @@
 #include "platform/input/joystick.h"
 #include "platform/render_model/renderers.h"
 #include "player/player_behaviour.h"
+#include "rules/level_objects.h"
+#include "rules/teams.h"
 
 namespace throng {
 

@@ -19,7 +19,6 @@
 #include "level/level_builder.h"
 #include "match/counter.h"
 #include "match/game_manager.h"
-#include "match/teams.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
 #include "platform/core/state_hash.h"
@@ -27,6 +26,7 @@
 #include "platform/render_model/renderers.h"
 #include "platform/services/file_services.h"
 #include "platform/services/recorders.h"
+#include "rules/teams.h"
 
 namespace throng {
 

@@ -8,11 +8,11 @@
 #include "level/level_data.h"
 #include "match/counter.h"
 #include "match/game_manager.h"
-#include "match/teams.h"
 #include "opponents/ai.h"
 #include "platform/core/scene.h"
 #include "platform/render_model/renderers.h"
 #include "platform/store/store.h"
+#include "rules/teams.h"
 
 namespace throng {
 
@@ -46,7 +46,7 @@ int leadingNumber(const std::string& s) {
 MatchObserver::MatchObserver(const LevelData& level, int match, std::uint64_t seed)
     : levelName_(level.name), match_(match), seed_(seed) {
     teams_.push_back({kPlayerTeam, "You", kPlayerColor, {}});
-    for (const OpponentData& o : level.opponents) {
+    for (const OpponentSetup& o : level.opponents) {
         const TeamInfo* info = teamByTag(o.tag);
         const std::string letter =
             info && !info->displayName.empty() ? std::string(1, info->displayName[0]) : o.tag;

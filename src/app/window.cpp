@@ -100,7 +100,8 @@ void recolouredCopy(render::FrameView& into, const render::FrameView& from, cons
 }
 
 // Enter and the gamepad's A press the start and collect buttons.
-const std::vector<std::string_view> kConfirmButtons{"Start", "GetButton", "Collect"};
+const std::vector<std::string_view> kConfirmButtons{level_objects::kStartButton,
+                                                    level_objects::kCollectButton};
 
 } // namespace
 

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <string_view>
 
-#include "level/level_builder.h"
 #include "match/game_manager.h"
-#include "match/teams.h"
 #include "platform/core/scene.h"
 #include "platform/ui/ui.h"
 #include "player/player_behaviour.h"
+#include "rules/level_objects.h"
+#include "rules/teams.h"
 
 namespace throng {
 
@@ -81,11 +81,11 @@ render::Look gameLook() {
             {"CrowdText", "Starting crowd"},
             {"HouseLevelText", "House level"},
             {"Coins", "Coins"},
-            {"GetButton", "Collect  (Enter)"},
-            {"StartButton", "Start  (Enter)"},
-            {"UpgradeCrowdButton", "One more follower"},
-            {"UpgradeHouseButton", "House level up"},
-            {"RestartButton", "Restart"},
+            {kCollectButton, "Collect  (Enter)"},
+            {kStartButton, "Start  (Enter)"},
+            {kUpgradeCrowdButton, "One more follower"},
+            {kUpgradeHouseButton, "House level up"},
+            {kRestartButton, "Restart"},
         };
         for (const auto& [name, caption] : kCaptions)
             if (go.name() == name) return caption;

@@ -1,6 +1,6 @@
 #include "houses/capture_component.h"
 
-#include "match/teams.h"
+#include "rules/teams.h"
 
 #include <limits>
 
@@ -61,15 +61,17 @@ void setShown(const Ref<GameObject>& object, bool shown) {
     if (GameObject* go = object.get()) go->setActive(shown);
 }
 
+bool isShown(const Ref<GameObject>& object) {
+    const GameObject* go = object.get();
+    return go && go->activeSelf();
+}
+
 GameObject* leaderForTag(std::string_view tag, const Ref<GameObject>& red, const Ref<GameObject>& yellow,
                          const Ref<GameObject>& green, const Ref<GameObject>& black,
                          const Ref<GameObject>& pink) {
-    if (tag == kRedTeam) return red.get();
-    if (tag == kYellowTeam) return yellow.get();
-    if (tag == kGreenTeam) return green.get();
-    if (tag == kBlackTeam) return black.get();
-    if (tag == kPinkTeam) return pink.get();
-    return nullptr;
+    const Ref<GameObject>* leaders[kRivalCount] = {&red, &yellow, &green, &black, &pink};
+    const int rival = rivalIndex(tag);
+    return rival < 0 ? nullptr : leaders[rival]->get();
 }
 
 } // namespace throng

@@ -1,6 +1,7 @@
 #pragma once
-// What the two capture components of a checkpoint house share: their first-frame hook, the
-// house types with their capture rates and time-outs, and the rounding of progress values.
+// The house rules every house component and the rivals' capture share: the house types with
+// their capture and production rates and time-outs, the rounding of progress values, the
+// retexturing of a house's storeys and the scene writes that tolerate a missing piece.
 #include <cmath>
 #include <cstdint>
 #include <string_view>
@@ -47,6 +48,10 @@ const CaptureRates* captureRates(HouseType type);
 inline constexpr float kAfterCapture = 0.6f;
 inline constexpr float kAfterTimeOut = 0.2f;
 
+// Progress per second of an owned house's production clock, set when the house is captured.
+inline constexpr float kOneStoreyProductionRate = 7.0f;
+inline constexpr float kTallerProductionRate = 10.0f; // two or three storeys
+
 // Seconds between two batches of members of an owned house; 0 when no model is active.
 float productionInterval(HouseType type);
 // Members per batch: one for one or two storeys, two for three.
@@ -60,6 +65,18 @@ int progressValue(float accumulator);
 void paint(const Ref<Image>& image, const Color& color);
 void giveTexture(const Ref<MeshRenderer>& renderer, const TextureRef& texture);
 void setShown(const Ref<GameObject>& object, bool shown);
+bool isShown(const Ref<GameObject>& object); // present and active itself
+
+// A three-storey model takes its owner's look: storey one, both renderers of storey two, and
+// storey three. `House` is any house component holding the renderers mrS1, mrS2, mrS2b, mrS3.
+template <class House>
+void textureStoreys(const House& house, const TextureRef& first, const TextureRef& second,
+                    const TextureRef& third) {
+    giveTexture(house.mrS1, first);
+    giveTexture(house.mrS2, second);
+    giveTexture(house.mrS2b, second);
+    giveTexture(house.mrS3, third);
+}
 
 // The opponent leader a house found for a team tag (the leaders in team order: red, yellow,
 // green, black, pink); null for any other tag or a leader gone.

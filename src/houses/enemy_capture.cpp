@@ -2,9 +2,9 @@
 
 #include "houses/player_capture.h"
 #include "hud/radial_bar.h"
-#include "match/teams.h"
 #include "platform/anim/animator.h"
 #include "platform/core/scene.h"
+#include "rules/teams.h"
 #include "world/spawn_manger.h"
 
 namespace throng {
@@ -56,9 +56,7 @@ GameObject* EnemyCapture::leaderOf(const std::string& tag) const {
 void EnemyCapture::CheckEnemiesStatus() {
     if (tagOfChar.empty()) return;
     // A tag outside the five opponent teams has no leader to look at; the house stays as it is.
-    if (tagOfChar != kRedTeam && tagOfChar != kYellowTeam && tagOfChar != kGreenTeam &&
-        tagOfChar != kBlackTeam && tagOfChar != kPinkTeam)
-        return;
+    if (!isRivalTag(tagOfChar)) return;
     // A leader that was never found counts as eliminated.
     const GameObject* leader = leaderOf(tagOfChar);
     if (leader && leader->activeInHierarchy()) return;
@@ -80,10 +78,7 @@ void EnemyCapture::CheckEnemiesStatus() {
         giveTexture(house->selectionGround, greySelection);
         break;
     case HouseType::ThreeStoreys:
-        giveTexture(house->mrS1, multiA);
-        giveTexture(house->mrS2, multiB);
-        giveTexture(house->mrS2b, multiB);
-        giveTexture(house->mrS3, multiC);
+        textureStoreys(*house, multiA, multiB, multiC);
         break;
     case HouseType::None:
         break;

@@ -4,7 +4,6 @@
 #include "houses/player_capture.h"
 #include "houses/spawn_for_player.h"
 #include "hud/radial_bar.h"
-#include "match/teams.h"
 #include "platform/anim/animator.h"
 #include "platform/core/scene.h"
 #include "platform/nav/nav_mesh.h"
@@ -13,6 +12,7 @@
 #include "platform/render_model/renderers.h"
 #include "platform/ui/ui.h"
 #include "player/player_behaviour.h"
+#include "rules/teams.h"
 
 namespace throng {
 
@@ -78,10 +78,11 @@ Clock clockAbove(Scene& scene, GameObject& root, float height) {
 
 } // namespace
 
-HouseKit houseKit(const LevelData& level, const PlayerBehaviour& player, const Template& member) {
+HouseKit houseKit(const HouseListData& houses, std::span<const OpponentSetup> rivals,
+                  const PlayerBehaviour& player, const Template& member) {
     HouseKit kit;
-    kit.layer = level.houses.layer;
-    kit.startingRates = level.houses.startingRates;
+    kit.layer = houses.layer;
+    kit.startingRates = houses.startingRates;
     kit.member = member;
     kit.blueHouse = player.blueHouse;
     kit.blueSelection = player.blueSelection;
@@ -94,7 +95,7 @@ HouseKit houseKit(const LevelData& level, const PlayerBehaviour& player, const T
     kit.greyMulti1 = makeTexture("GreyMultiStorey1", kHouseGrey);
     kit.greyMulti2 = makeTexture("GreyMultiStorey2", kHouseGrey);
     kit.greyMulti3 = makeTexture("GreyMultiStorey3", kHouseGrey);
-    for (const OpponentData& o : level.opponents)
+    for (const OpponentSetup& o : rivals)
         kit.teamBodies.emplace(o.tag, makeTexture(o.tag + "Body", o.color.toColor()));
     return kit;
 }
@@ -221,11 +222,11 @@ GameObject& buildSpawnPointHouse(Scene& scene, const SpawnPointHouseData& data, 
     return root;
 }
 
-void buildHouses(Scene& scene, const LevelData& level, const HouseKit& kit) {
-    for (std::size_t i = 0; i < level.houses.checkpoints.size(); ++i)
-        buildCheckpointHouse(scene, level.houses.checkpoints[i], kit, "CheckPoint" + std::to_string(i));
-    for (std::size_t i = 0; i < level.houses.spawnPoints.size(); ++i)
-        buildSpawnPointHouse(scene, level.houses.spawnPoints[i], kit, "SpawnHouse" + std::to_string(i));
+void buildHouses(Scene& scene, const HouseListData& houses, const HouseKit& kit) {
+    for (std::size_t i = 0; i < houses.checkpoints.size(); ++i)
+        buildCheckpointHouse(scene, houses.checkpoints[i], kit, "CheckPoint" + std::to_string(i));
+    for (std::size_t i = 0; i < houses.spawnPoints.size(); ++i)
+        buildSpawnPointHouse(scene, houses.spawnPoints[i], kit, "SpawnHouse" + std::to_string(i));
 }
 
 } // namespace throng

@@ -1,8 +1,10 @@
 #pragma once
 #include <map>
+#include <span>
 #include <string>
 
-#include "level/level_data.h"
+#include "houses/house_setup.h"
+#include "opponents/opponent_setup.h"
 #include "platform/core/template.h"
 #include "platform/render_model/texture.h"
 
@@ -25,9 +27,10 @@ struct HouseKit {
     std::map<std::string, TextureRef, std::less<>> teamBodies; // member texture by team tag
 };
 
-// The kit for a level: the player's textures from its crowd component, the neutral ones made
-// here, one member texture per opponent in the opponent's colour.
-HouseKit houseKit(const LevelData& level, const PlayerBehaviour& player, const Template& member);
+// The kit for a level's houses: the player's textures from its crowd component, the neutral
+// ones made here, one member texture per rival in the rival's colour.
+HouseKit houseKit(const HouseListData& houses, std::span<const OpponentSetup> rivals,
+                  const PlayerBehaviour& player, const Template& member);
 
 // Every house footprint joins the navigation build as a cut-out.
 void addHouseFootprints(const HouseListData& houses, NavBuildInput& nav);
@@ -42,6 +45,6 @@ GameObject& buildSpawnPointHouse(Scene& scene, const SpawnPointHouseData& data, 
                                  const std::string& name);
 
 // All the level's houses: "CheckPoint0".., then "SpawnHouse0"...
-void buildHouses(Scene& scene, const LevelData& level, const HouseKit& kit);
+void buildHouses(Scene& scene, const HouseListData& houses, const HouseKit& kit);
 
 } // namespace throng

@@ -5,10 +5,10 @@
 #include "crowd/follower.h"
 #include "houses/enemy_capture.h"
 #include "hud/radial_bar.h"
-#include "match/teams.h"
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
 #include "player/player_behaviour.h"
+#include "rules/teams.h"
 #include "world/spawn_manger.h"
 
 namespace throng {
@@ -41,10 +41,9 @@ void PlayerCapture::firstFrame() {
 }
 
 HouseType PlayerCapture::houseType() const {
-    auto shown = [](const Ref<GameObject>& model) { return model && model->activeSelf(); };
-    if (shown(houseSingle)) return HouseType::OneStorey;
-    if (shown(houseDoubble)) return HouseType::TwoStoreys;
-    if (shown(houseTripple)) return HouseType::ThreeStoreys;
+    if (isShown(houseSingle)) return HouseType::OneStorey;
+    if (isShown(houseDoubble)) return HouseType::TwoStoreys;
+    if (isShown(houseTripple)) return HouseType::ThreeStoreys;
     return HouseType::None;
 }
 
@@ -170,20 +169,16 @@ void PlayerCapture::ChangeBuildingColor() {
     const PlayerBehaviour* crowd = playerCrowd();
     switch (houseType()) {
     case HouseType::OneStorey:
-        timer = 7.0f;
+        timer = kOneStoreyProductionRate;
         if (crowd) giveTexture(house1, crowd->blueHouse);
         break;
     case HouseType::TwoStoreys:
-        timer = 10.0f;
+        timer = kTallerProductionRate;
         if (crowd) giveTexture(house2, crowd->blueHouse);
         break;
     case HouseType::ThreeStoreys:
-        timer = 10.0f;
-        if (!crowd) break;
-        giveTexture(mrS1, crowd->multiS1);
-        giveTexture(mrS2, crowd->multiS2);
-        giveTexture(mrS2b, crowd->multiS2);
-        giveTexture(mrS3, crowd->multiS3);
+        timer = kTallerProductionRate;
+        if (crowd) textureStoreys(*this, crowd->multiS1, crowd->multiS2, crowd->multiS3);
         break;
     case HouseType::None:
         break;

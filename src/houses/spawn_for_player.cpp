@@ -4,12 +4,12 @@
 
 #include "crowd/follower.h"
 #include "hud/radial_bar.h"
-#include "match/saturating.h"
-#include "match/teams.h"
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
 #include "platform/nav/nav_obstacle.h"
 #include "platform/physics/collider.h"
+#include "rules/saturating.h"
+#include "rules/teams.h"
 #include "world/spawn_manger.h"
 
 namespace throng {
@@ -18,10 +18,6 @@ namespace {
 constexpr int kMaxTicks = 100;
 constexpr Color32 kPlayerBlue32{0, 0, 255, 255};
 constexpr Color kBlack{0.0f, 0.0f, 0.0f, 1.0f};
-
-bool shown(const Ref<GameObject>& model) {
-    return model && model->activeSelf();
-}
 } // namespace
 
 void SpawnForPlayer::start() {
@@ -54,7 +50,7 @@ void SpawnForPlayer::chooseModel(int r) {
         timings(0.001f, 0.03f);
     } else if (r == 70) {
         // A scene that already shows a model keeps it; otherwise the normal house, radii untouched.
-        if (!shown(multiStoryHouse) && !shown(boxHouse) && !shown(normalHouse)) {
+        if (!isShown(multiStoryHouse) && !isShown(boxHouse) && !isShown(normalHouse)) {
             setShownModel(normalHouse);
             timings(0.001f, 0.03f);
         }
@@ -67,15 +63,15 @@ void SpawnForPlayer::chooseModel(int r) {
 
 void SpawnForPlayer::setShownModel(const Ref<GameObject>& model) {
     // Showing a model never hides another: the scene keeps all three hidden.
-    if (GameObject* go = model.get()) go->setActive(true);
+    setShown(model, true);
 }
 
 bool SpawnForPlayer::isNormal() const {
-    return shown(normalHouse);
+    return isShown(normalHouse);
 }
 
 bool SpawnForPlayer::isBox() const {
-    return shown(boxHouse);
+    return isShown(boxHouse);
 }
 
 bool SpawnForPlayer::ownedByPlayer() const {
@@ -90,9 +86,9 @@ void SpawnForPlayer::onTriggerEnter(Collider& other) {
     stopAllSequences(); // also ends an opponent production
     player = &other.transform();
     if (RadialBar* b = bar.get()) b->current = b->hcurrent = 0;
-    if (GameObject* clockObject = captureClock.get()) clockObject->setActive(true);
-    if (Image* i = clockColor.get()) i->color = kPlayerColor;
-    if (Image* i = hulaColor.get()) i->color = kPlayerColor;
+    setShown(captureClock, true);
+    paint(clockColor, kPlayerColor);
+    paint(hulaColor, kPlayerColor);
     startSequence(captureSequence());
 }
 
@@ -100,9 +96,9 @@ void SpawnForPlayer::onTriggerExit(Collider& other) {
     if (!other.gameObject().compareTag(kPTeamMaster)) return;
     if (colorsEqual(currentColor.toColor(), kPlayerColor) || limit != 1) return;
     limit = 0;
-    if (GameObject* clockObject = captureClock.get()) clockObject->setActive(false);
-    if (Image* i = clockColor.get()) i->color = kBlack;
-    if (Image* i = hulaColor.get()) i->color = kBlack;
+    setShown(captureClock, false);
+    paint(clockColor, kBlack);
+    paint(hulaColor, kBlack);
     stopAllSequences();
 }
 
@@ -120,8 +116,8 @@ Sequence SpawnForPlayer::captureSequence() {
         if (b->current <= 94) continue;
 
         if (Animator* anim = houseAnim.get()) anim->setTrigger(kCapturedTrigger);
-        if (MeshRenderer* ground = selectionGround.get()) ground->material().mainTexture = blueSelection;
-        if (GameObject* effect = cloudEffect.get()) effect->setActive(true);
+        giveTexture(selectionGround, blueSelection);
+        setShown(cloudEffect, true);
         currentColor = kPlayerBlue32;
         GameObject* leader = player ? &player->gameObject() : nullptr;
         auto spawnOnLeader = [&] {
@@ -131,13 +127,10 @@ Sequence SpawnForPlayer::captureSequence() {
         if (isNormal() || isBox()) {
             for (int i = 0; i < 2; ++i) {
                 spawnOnLeader();
-                if (MeshRenderer* body = house.get()) body->material().mainTexture = blueHouse;
+                giveTexture(house, blueHouse);
             }
         } else {
-            if (MeshRenderer* r = mrS1.get()) r->material().mainTexture = multiS1;
-            if (MeshRenderer* r = mrS2.get()) r->material().mainTexture = multiS2;
-            if (MeshRenderer* r = mrS2b.get()) r->material().mainTexture = multiS2;
-            if (MeshRenderer* r = mrS3.get()) r->material().mainTexture = multiS3;
+            textureStoreys(*this, multiS1, multiS2, multiS3);
             for (int i = 0; i < 3; ++i) spawnOnLeader();
         }
         if (RadialBar* after = bar.get()) after->current = 100;
@@ -184,22 +177,18 @@ GameObject* SpawnForPlayer::leaderOf(const std::string& tag) const {
 void SpawnForPlayer::turnGrey() {
     GameObject* tower = tower1.get();
     if (isNormal()) {
-        if (MeshRenderer* body = house.get()) body->material().mainTexture = greyHouse;
+        giveTexture(house, greyHouse);
     } else if (tagof == kPinkTeam && tower && tower->activeSelf()) {
         if (auto* sprite = tower->getComponent<SpriteRenderer>()) sprite->material().mainTexture = tower1Grey;
     } else {
-        if (MeshRenderer* r = mrS1.get()) r->material().mainTexture = greyMultiBulding1;
-        if (MeshRenderer* r = mrS2.get()) r->material().mainTexture = greyMultiBulding2;
-        if (MeshRenderer* r = mrS2b.get()) r->material().mainTexture = greyMultiBulding2;
-        if (MeshRenderer* r = mrS3.get()) r->material().mainTexture = greyMultiBulding3;
+        textureStoreys(*this, greyMultiBulding1, greyMultiBulding2, greyMultiBulding3);
     }
-    if (MeshRenderer* ground = selectionGround.get()) ground->material().mainTexture = greySelection;
-    if (GameObject* clockObject = captureClock.get()) clockObject->setActive(false);
+    giveTexture(selectionGround, greySelection);
+    setShown(captureClock, false);
 }
 
 Sequence SpawnForPlayer::enemyProduction() {
-    const bool namesTeam = tagof == kRedTeam || tagof == kYellowTeam || tagof == kGreenTeam ||
-                           tagof == kBlackTeam || tagof == kPinkTeam;
+    const bool namesTeam = isRivalTag(tagof);
     for (int tick = 1; tick <= kMaxTicks; ++tick) {
         RadialBar* b = bar.get();
         if (!b) co_return;

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "match/game_manager.h"
-#include "match/saturating.h"
-#include "match/teams.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/store/store.h"
 #include "platform/ui/copyable.h"
+#include "rules/saturating.h"
+#include "rules/teams.h"
 
 namespace throng {
 

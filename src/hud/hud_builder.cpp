@@ -10,7 +10,6 @@
 #include "hud/off_screen_indicator.h"
 #include "hud/scene_widgets.h"
 #include "hud/timed_widgets.h"
-#include "match/teams.h"
 #include "match/ui_manager.h"
 #include "opponents/ai.h"
 #include "platform/core/scene.h"
@@ -18,6 +17,8 @@
 #include "platform/ui/copyable.h"
 #include "platform/ui/ui.h"
 #include "player/player_behaviour.h"
+#include "rules/level_objects.h"
+#include "rules/teams.h"
 
 namespace throng {
 
@@ -114,7 +115,7 @@ void buildRows(Scene& scene, InGameScoreList& list, GameObject& board) {
         list.inGameS.emplace_back(&childWith<Text>(scene, "Score", row));
         if (i == 3) list.playerUi = &row;
     }
-    Button& restart = childWith<Button>(scene, "RestartButton", board);
+    Button& restart = childWith<Button>(scene, level_objects::kRestartButton, board);
     restart.onClick.emplace_back([&list] { list.RestartGame(); });
 }
 
@@ -181,11 +182,11 @@ HighScoreTable& buildResults(Scene& scene, GameObject& panel, BuiltHud& built) {
         notes._notes.emplace_back(&child(scene, "Note" + std::to_string(i), coins, false));
     table.coinAnim = &coins;
 
-    GameObject& collect = child(scene, "GetButton", panel);
+    GameObject& collect = child(scene, level_objects::kCollectButton, panel);
     table.getButton = &collect;
     built.collect = &collect.addComponent<Button>();
     built.collect->onClick.emplace_back([&table] { table.GetCOin(); });
-    built.resultsRestart = &childWith<Button>(scene, "RestartButton", panel);
+    built.resultsRestart = &childWith<Button>(scene, level_objects::kRestartButton, panel);
     built.resultsRestart->onClick.emplace_back([&table] { table.RestartGame(); });
     return table;
 }
@@ -235,7 +236,8 @@ BuiltHud buildHud(Scene& scene, const HudSite& site) {
     built.indicators = &buildIndicators(scene, board, *built.camera);
     built.indicators->distanceFrom = &player.transform();
     built.results = &buildResults(scene, *site.pointsTable, built);
-    built.leaderboardRestart = board.transform().find("RestartButton")->gameObject().getComponent<Button>();
+    built.leaderboardRestart =
+        board.transform().find(level_objects::kRestartButton)->gameObject().getComponent<Button>();
 
     GameObject& coins = scene.createObject("CoinDisplay", site.canvas);
     auto& manager = coins.addComponent<UiManager>();

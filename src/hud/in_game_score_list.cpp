@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "hud/competitor.h"
-#include "match/teams.h"
 #include "platform/core/scene.h"
+#include "rules/teams.h"
 
 namespace throng {
 

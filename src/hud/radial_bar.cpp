@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "match/saturating.h"
+#include "rules/saturating.h"
 
 namespace throng {
 

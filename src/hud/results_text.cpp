@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "hud/high_score_table.h"
-#include "match/teams.h"
+#include "rules/teams.h"
 
 namespace throng {
 

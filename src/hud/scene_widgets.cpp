@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "match/teams.h"
 #include "opponents/ai.h"
 #include "platform/core/log.h"
 #include "platform/physics/rigidbody.h"
 #include "player/player_behaviour.h"
+#include "rules/teams.h"
 
 namespace throng {
 

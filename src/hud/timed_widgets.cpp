@@ -1,9 +1,9 @@
 #include "hud/timed_widgets.h"
 
-#include "match/saturating.h"
-#include "match/teams.h"
 #include "platform/core/time.h"
 #include "platform/store/store.h"
+#include "rules/saturating.h"
+#include "rules/teams.h"
 
 namespace throng {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "crowd/member_template.h"
 #include "houses/house_builder.h"
 #include "hud/hud_builder.h"
-#include "level/member_template.h"
 #include "platform/anim/animator.h"
 #include "platform/input/joystick.h"
 #include "platform/nav/nav_mesh.h"
@@ -17,13 +17,13 @@
 #include "match/counter.h"
 #include "match/fb_intergration.h"
 #include "match/game_manager.h"
-#include "match/teams.h"
 #include "opponents/ai.h"
 #include "opponents/opponent_builder.h"
 #include "platform/core/scene.h"
 #include "platform/ui/ui.h"
 #include "player/joystick_player_example.h"
 #include "player/player_behaviour.h"
+#include "rules/teams.h"
 
 namespace throng {
 
@@ -150,7 +150,9 @@ BuiltLevel buildLevel(Scene& scene, const LevelData& level) {
     crowd.PlayerTeamLayer = level.playerLayer;
     // The upgrades are bought on the starting screen and leave with it.
     buildUpgradePanel(scene, crowd, startingUi.transform());
-    buildHouses(scene, level, houseKit(level, crowd, spawnerObject.getComponent<SpawnManger>()->enemyPrefab));
+    buildHouses(scene, level.houses,
+                houseKit(level.houses, level.opponents, crowd,
+                         spawnerObject.getComponent<SpawnManger>()->enemyPrefab));
 
     Counter& clock = clockObject.addComponent<Counter>();
     clock.countTime = &clockText;
@@ -184,12 +186,7 @@ BuiltLevel buildLevel(Scene& scene, const LevelData& level) {
     // with the leader's name. The HUD gives every rival its markers.
     std::vector<Ai*> rivals;
     for (std::size_t i = 0; i < level.opponents.size(); ++i) {
-        const OpponentData& o = level.opponents[i];
-        OpponentSetup setup{o.name, o.tag, o.color, o.position};
-        setup.layer = o.layer;
-        setup.slotSpacing = level.slotSpacing;
-        setup.slots = o.slots;
-        rivals.push_back(&buildOpponent(scene, setup));
+        rivals.push_back(&buildOpponent(scene, level.opponents[i]));
         manager.enemyControls.push_back(rivals.back());
     }
     linkOpponents(rivals, &player);

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "level/levels_folder.h"
-#include "match/teams.h"
+#include "rules/teams.h"
 
 namespace throng {
 
@@ -318,9 +318,7 @@ void readHouses(const LevelField& h, LevelData& level) {
             d.position = mapPoint(o["position"], level);
             d.tagof = o["tagof"].text();
             // Legal: such a house simply never produces for an opponent.
-            static constexpr const char* kOpponents[] = {"RedTeam", "YellowTeam", "GreenTeam", "BlackTeam",
-                                                         "PinkTeam"};
-            if (std::find(std::begin(kOpponents), std::end(kOpponents), d.tagof) == std::end(kOpponents))
+            if (!isRivalTag(d.tagof))
                 out.warnings.push_back(
                     level.source + ": field '" + o["tagof"].path() + "': '" + excerpt(d.tagof) +
                     "' names no opponent team; this house will never produce for an opponent");
@@ -331,6 +329,18 @@ void readHouses(const LevelField& h, LevelData& level) {
     }
 }
 
+// "RedTeam, YellowTeam, GreenTeam, BlackTeam or PinkTeam", from the teams table.
+std::string rivalTagList() {
+    std::string out;
+    for (const TeamInfo& team : kTeams) {
+        const int rival = rivalIndex(team.tag);
+        if (rival < 0) continue;
+        if (rival > 0) out += rival == kRivalCount - 1 ? " or " : ", ";
+        out += team.tag;
+    }
+    return out;
+}
+
 // The five rivals. The houses and the HUD know each rival team by its tag and its leader's
 // name as the teams table pairs them, and tell owners apart by colour: a level that mixes
 // them up would load and then play wrong, so it does not load.
@@ -338,7 +348,7 @@ void readOpponents(const LevelField& list, LevelData& level) {
     const std::vector<LevelField> entries = list.list(5, 5, "opponents");
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const LevelField& o = entries[i];
-        OpponentData d;
+        OpponentSetup d;
         d.name = o["name"].text();
         for (const auto& other : level.opponents)
             if (other.name == d.name)
@@ -347,9 +357,8 @@ void readOpponents(const LevelField& list, LevelData& level) {
             o["name"].fail("a rival leader's name ('" + std::string(kOurPlayer) +
                            "' is the player's leader)");
         d.tag = o["tag"].text();
+        if (!isRivalTag(d.tag)) o["tag"].fail("a rival team's tag: " + rivalTagList());
         const TeamInfo* team = teamByTag(d.tag);
-        if (!team || team->tag == kPlayerTeam || team->leaderName.empty())
-            o["tag"].fail("a rival team's tag: RedTeam, YellowTeam, GreenTeam, BlackTeam or PinkTeam");
         for (const auto& other : level.opponents)
             if (other.tag == d.tag)
                 o["tag"].fail("a team tag not used by another rival ('" + d.tag + "' is)");
@@ -364,6 +373,7 @@ void readOpponents(const LevelField& list, LevelData& level) {
         d.position = mapPoint(o["position"], level);
         d.layer = o["layer"].integer(0, 31, 20 + static_cast<int>(i));
         d.slots = o["slots"].integer(0, limits::kSlots, std::min(largestCrowd(level), limits::kSlots));
+        d.slotSpacing = level.slotSpacing;
         level.opponents.push_back(d);
     }
 }

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "match/saturating.h"
 #include "platform/core/log.h"
+#include "rules/saturating.h"
 
 namespace throng {
 

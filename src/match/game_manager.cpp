@@ -6,14 +6,14 @@
 #include <string>
 
 #include "match/fb_intergration.h"
-#include "match/saturating.h"
-#include "match/teams.h"
 #include "opponents/ai.h"
 #include "platform/core/context.h"
 #include "platform/core/log.h"
 #include "platform/store/store.h"
 #include "player/joystick_player_example.h"
 #include "player/player_behaviour.h"
+#include "rules/saturating.h"
+#include "rules/teams.h"
 
 namespace throng {
 

@@ -6,8 +6,8 @@
 #include "hud/competitor.h"
 #include "hud/ranking.h"
 #include "match/game_manager.h"
-#include "match/teams.h"
 #include "platform/store/store.h"
+#include "rules/teams.h"
 
 namespace throng {
 

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "crowd/follower.h"
-#include "match/teams.h"
+#include "houses/capture_component.h"
 #include "opponents/idle.h"
 #include "opponents/states.h"
 #include "platform/anim/locomotion.h"
@@ -12,6 +12,7 @@
 #include "platform/core/scene.h"
 #include "platform/render_model/renderers.h"
 #include "platform/store/store.h"
+#include "rules/teams.h"
 #include "world/spawn_manger.h"
 
 namespace throng {
@@ -23,10 +24,6 @@ constexpr int kSteeredAbove = 2;
 constexpr float kMemberSpeed = 35.0f;
 constexpr float kLeaderSpeed = 38.0f;
 constexpr float kPursuitClockRate = 25.0f;
-
-void setShown(const Ref<GameObject>& object, bool shown) {
-    if (GameObject* go = object.get()) go->setActive(shown);
-}
 
 // The starting crowd is drawn from A - 2 to A + 1 around the player's stored crowd A. Stored
 // values are outside input: the bounds are kept inside the int range rather than wrapping.

@@ -3,13 +3,13 @@
 #include "houses/enemy_capture.h"
 #include "houses/player_capture.h"
 #include "hud/radial_bar.h"
-#include "match/teams.h"
 #include "opponents/ai.h"
 #include "opponents/idle.h"
 #include "opponents/persue.h"
 #include "opponents/run_away.h"
 #include "platform/core/scene.h"
 #include "platform/render_model/renderers.h"
+#include "rules/teams.h"
 #include "world/game_environment.h"
 #include "world/spawn_manger.h"
 
@@ -17,19 +17,6 @@ namespace throng {
 
 namespace {
 constexpr int kTakeOverAbove = 98; // progress past this finishes the take-over next frame
-constexpr float kOneStoreyRate = 7.0f;
-constexpr float kTallerRate = 10.0f;
-
-void setColor(const Ref<Image>& image, const Color& color) {
-    if (Image* i = image.get()) i->color = color;
-}
-void setTexture(const Ref<MeshRenderer>& renderer, const TextureRef& texture) {
-    if (MeshRenderer* r = renderer.get()) r->material().mainTexture = texture;
-}
-bool isShown(const Ref<GameObject>& object) {
-    const GameObject* go = object.get();
-    return go && go->activeSelf();
-}
 } // namespace
 
 void Capture::Enter() {
@@ -60,8 +47,8 @@ bool Capture::setUp() {
     }
     Color32 opaque = tColor;
     opaque.a = 255;
-    setColor(bar->clockColor, opaque.toColor());
-    setColor(bar->hulaColor, opaque.toColor());
+    paint(bar->clockColor, opaque.toColor());
+    paint(bar->hulaColor, opaque.toColor());
     bar->BeginCapturingProcess();
     ++limit;
     return true;
@@ -97,29 +84,26 @@ void Capture::takeOver() {
         return;
     }
     if (auto* look = house->getComponent<MeshRenderer>()) look->material().color = tColor.toColor();
-    setTexture(theirs->selectionGround, selectdG);
+    giveTexture(theirs->selectionGround, selectdG);
     bar->tagOfChar = ai->teamTag;
     bar->enemyChartex = aiChar;
     Color32 opaque = tColor;
     opaque.a = 255;
-    setColor(bar->clockColor, opaque.toColor());
-    setColor(bar->hulaColor, opaque.toColor());
+    paint(bar->clockColor, opaque.toColor());
+    paint(bar->hulaColor, opaque.toColor());
     bar->teamColor = opaque.toColor();
     ai->followerAI = false;
 
     int members = 1;
     if (isShown(theirs->houseSingle)) {
-        bar->timer = kOneStoreyRate;
-        setTexture(theirs->house1, houseColor);
+        bar->timer = kOneStoreyProductionRate;
+        giveTexture(theirs->house1, houseColor);
     } else {
-        bar->timer = kTallerRate;
+        bar->timer = kTallerProductionRate;
         if (isShown(theirs->houseDoubble)) {
-            setTexture(theirs->house2, houseColor);
+            giveTexture(theirs->house2, houseColor);
         } else {
-            setTexture(theirs->mrS1, ai->multiS1);
-            setTexture(theirs->mrS2, ai->multiS2);
-            setTexture(theirs->mrS2b, ai->multiS2);
-            setTexture(theirs->mrS3, ai->multiS3);
+            textureStoreys(*theirs, ai->multiS1, ai->multiS2, ai->multiS3);
             members = 2;
         }
     }
@@ -141,8 +125,8 @@ void Capture::Exit() {
                 progress->hcurrent = 100;
             }
             bar->Captured = true;
-            setColor(bar->clockColor, previousColor);
-            setColor(bar->hulaColor, previousColor);
+            paint(bar->clockColor, previousColor);
+            paint(bar->hulaColor, previousColor);
         }
         if (PlayerCapture* theirs = playerCaputring.get()) theirs->enemyTakeOver = false;
     }

@@ -1,6 +1,6 @@
 #include "opponents/opponent_builder.h"
 
-#include "level/member_template.h"
+#include "crowd/member_template.h"
 #include "opponents/ai.h"
 #include "platform/anim/animator.h"
 #include "platform/core/scene.h"

@@ -2,7 +2,7 @@
 #include <span>
 #include <string>
 
-#include "platform/core/math.h"
+#include "opponents/opponent_setup.h"
 
 namespace throng {
 
@@ -10,17 +10,6 @@ class Ai;
 class GameObject;
 class Scene;
 class Transform;
-
-// What a level says about one rival leader.
-struct OpponentSetup {
-    std::string name; // leader object name, e.g. "Ai_RED"
-    std::string tag;  // team tag, e.g. "RedTeam"
-    Color32 color;
-    Vec3 position{0.0f};
-    int layer = 9;   // physics layer of the team's members
-    int slots = 320; // formation slots: more than any crowd a match reaches
-    float slotSpacing = 1.2f;
-};
 
 // A rival leader ready to play: tagged with its team (so it counts in its own crowd), a
 // path-planned navigation agent, an animation controller, its controller `Ai` with the team's

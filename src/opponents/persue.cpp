@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "match/teams.h"
 #include "opponents/ai.h"
 #include "opponents/idle.h"
 #include "opponents/patrol.h"
@@ -10,6 +9,7 @@
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "player/player_behaviour.h"
+#include "rules/teams.h"
 
 namespace throng {
 

@@ -5,14 +5,14 @@
 
 #include "crowd/follower.h"
 #include "match/game_manager.h"
-#include "match/saturating.h"
-#include "match/teams.h"
 #include "platform/anim/locomotion.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/render_model/renderers.h"
 #include "platform/store/store.h"
+#include "rules/saturating.h"
+#include "rules/teams.h"
 #include "world/spawn_manger.h"
 
 namespace throng {

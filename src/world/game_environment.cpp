@@ -3,12 +3,12 @@
 #include <limits>
 
 #include "houses/player_capture.h"
-#include "match/teams.h"
 #include "platform/core/context.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
 #include "platform/render_model/renderers.h"
+#include "rules/teams.h"
 
 namespace throng {
 

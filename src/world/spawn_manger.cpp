@@ -1,9 +1,9 @@
 #include "world/spawn_manger.h"
 
 #include "crowd/follower.h"
-#include "match/teams.h"
 #include "platform/core/scene.h"
 #include "platform/render_model/renderers.h"
+#include "rules/teams.h"
 
 namespace throng {
 

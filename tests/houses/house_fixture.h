@@ -40,7 +40,7 @@ struct HouseFixture : CrowdFixture {
         crowd->multiS2 = makeTexture("BlueS2", kPlayerColor);
         crowd->multiS3 = makeTexture("BlueS3", kPlayerColor);
         red = &scene.createObject(kAiRed);
-        kit = houseKit(LevelData{}, *crowd, spawner->enemyPrefab);
+        kit = houseKit(HouseListData{}, {}, *crowd, spawner->enemyPrefab);
     }
 
     // A checkpoint house at the origin showing the model of `type`; its first frame has run.

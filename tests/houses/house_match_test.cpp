@@ -10,7 +10,6 @@
 #include "level/level_builder.h"
 #include "match/counter.h"
 #include "match/game_manager.h"
-#include "match/teams.h"
 #include "opponents/ai.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
@@ -19,6 +18,7 @@
 #include "platform/nav/nav_obstacle.h"
 #include "platform/physics/collider.h"
 #include "platform/render_model/renderers.h"
+#include "rules/teams.h"
 
 using namespace throng;
 

@@ -13,13 +13,13 @@
 #include "hud/off_screen_indicator.h"
 #include "level/level_builder.h"
 #include "match/game_manager.h"
-#include "match/teams.h"
 #include "opponents/ai.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
 #include "platform/services/file_services.h"
 #include "platform/store/store.h"
 #include "player/player_behaviour.h"
+#include "rules/teams.h"
 #include "support/temp_dir.h"
 
 using namespace throng;

@@ -10,12 +10,12 @@
 #include "hud/results_text.h"
 #include "match/fb_intergration.h"
 #include "match/game_manager.h"
-#include "match/teams.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
 #include "platform/services/recorders.h"
 #include "platform/store/store.h"
 #include "platform/ui/copyable.h"
+#include "rules/teams.h"
 
 using namespace throng;
 

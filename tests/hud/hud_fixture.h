@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "match/teams.h"
 #include "opponents/ai.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
 #include "player/player_behaviour.h"
+#include "rules/teams.h"
 
 namespace throng::test {
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "hud/timed_widgets.h"
-#include "match/teams.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
 #include "platform/store/store.h"
+#include "rules/teams.h"
 
 using namespace throng;
 

@@ -4,7 +4,6 @@
 #include "level/level_builder.h"
 #include "match/counter.h"
 #include "match/game_manager.h"
-#include "match/teams.h"
 #include "opponents/ai.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
@@ -13,6 +12,7 @@
 #include "platform/nav/nav_mesh.h"
 #include "platform/physics/physics_world.h"
 #include "player/player_behaviour.h"
+#include "rules/teams.h"
 
 using namespace throng;
 

@@ -17,13 +17,13 @@
 #include "level/levels_folder.h"
 #include "match/counter.h"
 #include "match/game_manager.h"
-#include "match/teams.h"
 #include "opponents/ai.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
 #include "platform/input/joystick.h"
 #include "platform/render_model/renderers.h"
 #include "player/player_behaviour.h"
+#include "rules/teams.h"
 
 using namespace throng;
 

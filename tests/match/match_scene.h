@@ -12,13 +12,13 @@
 #include "match/delay_trigger_events.h"
 #include "match/fb_intergration.h"
 #include "match/game_manager.h"
-#include "match/teams.h"
 #include "opponents/ai.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
 #include "platform/services/recorders.h"
 #include "player/joystick_player_example.h"
 #include "player/player_behaviour.h"
+#include "rules/teams.h"
 
 namespace throng::test {
 

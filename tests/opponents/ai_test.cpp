@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "crowd/follower.h"
-#include "match/teams.h"
 #include "opponents/idle.h"
 #include "opponents/opponent_fixture.h"
+#include "rules/teams.h"
 
 using namespace throng;
 using namespace throng::test;

@@ -11,11 +11,11 @@
 #include "level/level_builder.h"
 #include "match/counter.h"
 #include "match/game_manager.h"
-#include "match/teams.h"
 #include "opponents/ai.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
 #include "platform/render_model/renderers.h"
+#include "rules/teams.h"
 
 using namespace throng;
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "match/teams.h"
 #include "opponents/opponent_fixture.h"
+#include "rules/teams.h"
 
 using namespace throng;
 using namespace throng::test;

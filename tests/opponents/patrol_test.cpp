@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "match/teams.h"
 #include "opponents/opponent_fixture.h"
 #include "opponents/patrol.h"
+#include "rules/teams.h"
 
 using namespace throng;
 using namespace throng::test;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "match/teams.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
 #include "platform/input/joystick.h"
@@ -10,6 +9,7 @@
 #include "platform/physics/physics_world.h"
 #include "player/joystick_player_example.h"
 #include "player/player_behaviour.h"
+#include "rules/teams.h"
 
 using namespace throng;
 

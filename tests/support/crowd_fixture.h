@@ -9,8 +9,7 @@
 #include <string>
 
 #include "crowd/follower.h"
-#include "level/member_template.h"
-#include "match/teams.h"
+#include "crowd/member_template.h"
 #include "platform/anim/animator.h"
 #include "platform/anim/locomotion.h"
 #include "platform/core/context.h"
@@ -19,6 +18,7 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render_model/renderers.h"
+#include "rules/teams.h"
 #include "world/spawn_manger.h"
 
 namespace throng::test {

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "houses/player_capture.h"
-#include "match/teams.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
 #include "platform/render_model/renderers.h"
+#include "rules/teams.h"
 #include "world/game_environment.h"
 
 using namespace throng;

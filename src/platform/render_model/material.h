@@ -5,7 +5,7 @@
 namespace throng {
 
 // What a renderer draws with: its main texture and its colour. House ownership is read from
-// the material colour, so colours compare with teams' colours (see match/teams.h).
+// the material colour, so colours compare with teams' colours (see rules/teams.h).
 struct Material {
     TextureRef mainTexture;
     Color color;

@@ -1,4 +1,4 @@
-#include "match/teams.h"
+#include "rules/teams.h"
 
 #include "platform/store/store.h"
 

@@ -1,4 +1,4 @@
-#include "level/member_template.h"
+#include "crowd/member_template.h"
 
 #include <cmath>
 #include <numbers>

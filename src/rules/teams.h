@@ -78,6 +78,24 @@ inline constexpr std::array<TeamInfo, 8> kTeams{{
 // The team with this tag, or null.
 const TeamInfo* teamByTag(std::string_view tag);
 
+// The rivals are the teams with a leader of their own other than the player's: the five
+// opponents, red, yellow, green, black and pink in the table's order.
+inline constexpr int kRivalCount = 5;
+// The rival's place in that order (0 for red .. 4 for pink), or -1 when the tag is no rival's.
+constexpr int rivalIndex(std::string_view tag) {
+    int index = 0;
+    for (const TeamInfo& team : kTeams) {
+        if (team.tag == kPlayerTeam || team.leaderName.empty()) continue;
+        if (team.tag == tag) return index;
+        ++index;
+    }
+    return -1;
+}
+constexpr bool isRivalTag(std::string_view tag) {
+    return rivalIndex(tag) >= 0;
+}
+static_assert(rivalIndex(kPinkTeam) == kRivalCount - 1 && !isRivalTag(kPurpleTeam));
+
 struct ResultsRow {
     std::string_view tag;
     std::string_view name;

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "match/saturating.h"
+#include "rules/saturating.h"
 
 using namespace throng;
 

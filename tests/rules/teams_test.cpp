@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "match/teams.h"
 #include "platform/store/store.h"
+#include "rules/teams.h"
 
 namespace throng {
 namespace {
@@ -43,6 +43,19 @@ TEST(Teams, ResultsRowsPairEveryTeamTagWithItsResultsName) {
     }
     EXPECT_EQ(teamByTag(kYellowTeam)->leaderName, "Ai_YELLOW");
     EXPECT_EQ(teamByTag(kPTeamMaster), nullptr); // the player's leader tag is not a team
+}
+
+TEST(Teams, RivalsAreTheFiveOpponentsInTableOrder) {
+    const std::pair<std::string_view, int> cases[] = {
+        {kRedTeam, 0},     {kYellowTeam, 1},   {kGreenTeam, 2},   {kBlackTeam, 3},   {kPinkTeam, 4},
+        {kPlayerTeam, -1}, {kPTeamMaster, -1}, {kPurpleTeam, -1}, {kOrangeTeam, -1}, {"", -1},
+        {"redteam", -1},   {"RedTeam ", -1},   {kAiRed, -1},
+    };
+    for (const auto& [tag, index] : cases) {
+        SCOPED_TRACE(tag);
+        EXPECT_EQ(rivalIndex(tag), index);
+        EXPECT_EQ(isRivalTag(tag), index >= 0);
+    }
 }
 
 TEST(Teams, FreshStoreReadsTheDefaults) {
