@@ -217,13 +217,18 @@ struct Session {
     }
 };
 
-// One report match: a fresh in-memory profile, nothing written anywhere.
-MatchSummary reportMatch(const LevelData& level, const Options& base, std::uint64_t seed) {
+// A profile's stored settings, read once: every report match starts from a copy of them.
+using StartingSettings = std::vector<std::pair<std::string, int>>;
+
+// One report match: a fresh in-memory profile (holding `starting`), nothing written anywhere.
+MatchSummary reportMatch(const LevelData& level, const Options& base, std::uint64_t seed,
+                         const StartingSettings& starting) {
     Options options = base;
     options.seed = seed;
     options.bot = true;
     options.matches = 1;
     Context ctx;
+    for (const auto& [key, value] : starting) ctx.store.setInt(key, value);
     ctx.random.reseed(seed);
     ctx.analytics = std::make_unique<RecordingAnalytics>();
     ctx.social = std::make_unique<RecordingSocial>();
@@ -239,11 +244,19 @@ int playReport(const LevelData& level, const Options& options, std::ostream& out
     const int jobs =
         options.jobs > 0 ? options.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const auto began = std::chrono::steady_clock::now();
+    // With --profile, the matches play as that profile's player would (its upgrades bought);
+    // the profile itself is only read.
+    StartingSettings starting;
+    if (options.profile) {
+        Store profile;
+        profile.open(*options.profile);
+        for (const auto& [key, value] : profile.values()) starting.emplace_back(key, value);
+    }
     std::vector<MatchSummary> summaries;
     try {
         summaries = playMatches(
             options.report, options.seed, jobs,
-            [&](std::uint64_t seed) { return reportMatch(level, options, seed); }, &err);
+            [&](std::uint64_t seed) { return reportMatch(level, options, seed, starting); }, &err);
     } catch (const std::exception& e) {
         err << "throng: report stopped: " << e.what() << "\n";
         return kExitMatchDidNotEnd;

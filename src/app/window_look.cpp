@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <string_view>
 
+#include "houses/capture_component.h"
 #include "match/game_manager.h"
 #include "platform/core/scene.h"
 #include "platform/ui/ui.h"
@@ -79,7 +81,6 @@ render::Look gameLook() {
             {"UpgradePrice", "Follower price"},
             {"HouseUpgradePrice", "House price"},
             {"CrowdText", "Starting crowd"},
-            {"HouseLevelText", "House level"},
             {"Coins", "Coins"},
             {kCollectButton, "Collect  (Enter)"},
             {kStartButton, "Start  (Enter)"},
@@ -87,6 +88,15 @@ render::Look gameLook() {
             {kUpgradeHouseButton, "House level up"},
             {kRestartButton, "Restart"},
         };
+        // The house upgrade says what the next level brings: houses already a level up say so too.
+        if (go.name() == "UpgradeHouseButton" || go.name() == "HouseLevelText") {
+            const GameObject* leader = go.scene().find(kOurPlayer);
+            const PlayerBehaviour* crowd = leader ? leader->getComponent<PlayerBehaviour>() : nullptr;
+            const int level = crowd ? crowd->houseLevelValue() : 1;
+            if (go.name() == "HouseLevelText")
+                return "House level (houses +" + std::to_string(houseLevelBonus(level)) + " per batch)";
+            return "House level up: houses +" + std::to_string(houseLevelBonus(level + 1)) + " per batch";
+        }
         for (const auto& [name, caption] : kCaptions)
             if (go.name() == name) return caption;
         return {};

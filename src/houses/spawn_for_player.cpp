@@ -8,6 +8,7 @@
 #include "platform/core/scene.h"
 #include "platform/nav/nav_obstacle.h"
 #include "platform/physics/collider.h"
+#include "player/player_behaviour.h"
 #include "rules/saturating.h"
 #include "rules/teams.h"
 #include "world/spawn_manger.h"
@@ -157,7 +158,9 @@ Sequence SpawnForPlayer::playerProduction() {
         if (!b) co_return;
         b->hcurrent = saturatingAdd(b->hcurrent, 1);
         if (b->hcurrent == 100) {
-            const int batch = isNormal() ? 1 : 2;
+            const PlayerBehaviour* crowd =
+                player ? player->gameObject().getComponent<PlayerBehaviour>() : nullptr;
+            const int batch = (isNormal() ? 1 : 2) + (crowd ? houseLevelBonus(crowd->houseLevelValue()) : 0);
             for (int i = 0; i < batch; ++i) {
                 makeMember(kPlayerTeam, blueChar, player.get());
                 if (RadialBar* after = bar.get()) after->hcurrent = 0;
