@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   nlohmann-json3-dev libglm-dev librecast-dev
   libsdl2-dev libimgui-dev libstb-dev libgl-dev libegl-dev xvfb xauth fonts-dejavu-core
+  dpkg-dev desktop-file-utils appstream python3 python3-jsonschema
 )
 
 missing=()

@@ -4,6 +4,7 @@
 # gives the median and 95th percentile of whole frames and of the game's own step within them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/deps.sh # with python3, which makes the crowded arena below
 cmake --preset release >/dev/null
 cmake --build --preset release --target throng >/dev/null
 work=$(mktemp -d)

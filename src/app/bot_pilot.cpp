@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "app/pilot.h"
-#include "houses/player_capture.h"
+#include "houses/house_owner.h"
 #include "match/game_manager.h"
 #include "opponents/ai.h"
 #include "platform/core/game_object.h"
@@ -22,13 +22,11 @@ namespace throng {
 
 namespace {
 
-// Blue is the player's. A rival that flees from a house paints it in its own colour without
-// taking it: the house still produces for the player and its crowd cannot take it again.
+// By its capture state, not its colour: a rival that flees from a house paints it in its own
+// colour without taking it, so a painted house of ours is still ours and a painted one of
+// nobody's is still there to take.
 bool playerOwns(const GameObject& house) {
-    const auto* body = house.getComponent<MeshRenderer>();
-    if (body && colorsEqual(body->material().color, kPlayerColor)) return true;
-    const auto* capture = house.getComponent<PlayerCapture>();
-    return capture && capture->Captured;
+    return houseOwner(house) == kPlayerTeam;
 }
 
 float flatLength(const Vec3& v) {

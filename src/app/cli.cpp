@@ -1,44 +1,69 @@
 #include "app/cli.h"
 
+#include <algorithm>
 #include <charconv>
+#include <set>
+#include <string_view>
 
 namespace throng {
+
+namespace {
+
+struct OptionHelp {
+    const char* name;
+    const char* value; // empty for a flag
+    const char* text;
+};
+
+// Every option, one line of help each; the manual page is made from these lines too.
+constexpr OptionHelp kOptions[] = {
+    {"--headless", "", "play without a window (without it, the game opens one)"},
+    {"--bot", "", "a bot plays the stick"},
+    {"--seed", "S", "seed of the random source (a whole number; the same seed replays the same match)"},
+    {"--level", "FILE", "level file to play (default: the bundled arena)"},
+    {"--check-level", "FILE", "check a level file, play a bot report on it and judge its balance"},
+    {"--profile", "DIR", "folder of the stored settings and event log (default: $XDG_DATA_HOME/throng)"},
+    {"--matches", "N", "play N matches in a row, each loaded by the previous one's collect"},
+    {"--input", "FILE", "play the input script FILE instead of the bot (see the README)"},
+    {"--record", "FILE", "write the run's input to FILE, to replay it with --input"},
+    {"--summary", "FILE", "write each match's crowds, results, houses and settings as JSON"},
+    {"--timeline", "FILE",
+     "write an SVG chart of every team's crowd over each match (numbered with --matches)"},
+    {"--report", "N", "play N bot matches on seeds S, S+1, ... and print a balance table"},
+    {"--jobs", "J", "worker threads of a report (default: one per core)"},
+    {"--report-json", "FILE", "write the report as JSON too"},
+    {"--timing", "", "print wall-clock figures at the end"},
+    {"--fullscreen", "", "open the window full screen (F11 switches)"},
+    {"--screenshot", "FILE", "render N frames, save the last one as a PNG and quit"},
+    {"--frames", "N", "frames for --screenshot (default 300)"},
+    {"--log", "", "mirror the debug log to stderr"},
+    {"--help", "", "show this help"},
+    {"--version", "", "show the version"},
+};
+
+bool takesValue(std::string_view name) {
+    for (const OptionHelp& o : kOptions)
+        if (name == o.name) return *o.value != '\0';
+    return false;
+}
+
+} // namespace
 
 std::string usageLine() {
     return "usage: throng [--headless] [--bot] [--seed S] [--level FILE] [--profile DIR] [--matches N] "
            "[--input FILE] [--record FILE] [--summary FILE] [--timeline FILE] [--report N [--jobs J] "
-           "[--report-json FILE]] [--timing] [--fullscreen] [--screenshot FILE [--frames N]] [--log] "
-           "[--help] "
-           "[--version]";
+           "[--report-json FILE]] [--check-level FILE] [--timing] [--fullscreen] [--screenshot FILE "
+           "[--frames N]] [--log] [--help] [--version]";
 }
 
 std::string helpText() {
-    return usageLine() +
-           "\n"
-           "\n"
-           "  --headless      play without a window (without it, the game opens one)\n"
-           "  --bot           a bot plays the stick\n"
-           "  --seed S        seed of the random source (a whole number; the same seed replays "
-           "the same match)\n"
-           "  --level FILE    level file to play (default: the bundled arena)\n"
-           "  --profile DIR   folder of the stored settings and event log\n"
-           "                  (default: $XDG_DATA_HOME/throng or ~/.local/share/throng)\n"
-           "  --matches N     play N matches in a row, each loaded by the previous one's collect\n"
-           "  --input FILE    play the input script FILE instead of the bot (see the README)\n"
-           "  --record FILE   write the run's input to FILE, to replay it with --input\n"
-           "  --summary FILE  write each match's crowds, results, houses and settings as JSON\n"
-           "  --timeline FILE write a chart of every team's crowd over the match (SVG);\n"
-           "                  with --matches, each match's file gets its number\n"
-           "  --report N      play N bot matches on seeds S, S+1, ... and print a balance table\n"
-           "  --jobs J        worker threads of a report (default: one per core)\n"
-           "  --report-json FILE  write the report as JSON too\n"
-           "  --timing        print wall-clock figures at the end\n"
-           "  --fullscreen    open the window full screen (F11 switches)\n"
-           "  --screenshot FILE  render N frames, save the last one as a PNG and quit\n"
-           "  --frames N      frames for --screenshot (default 300)\n"
-           "  --log           mirror the debug log to stderr\n"
-           "  --help          show this help\n"
-           "  --version       show the version\n";
+    std::string out = usageLine() + "\n\n";
+    for (const OptionHelp& o : kOptions) {
+        std::string left = std::string("  ") + o.name + (*o.value ? std::string(" ") + o.value : "");
+        left.resize(std::max<std::size_t>(left.size() + 2, 22), ' ');
+        out += left + o.text + "\n";
+    }
+    return out + "\nAn option's value follows it as the next word or after '=': --seed 5 or --seed=5.\n";
 }
 
 ParseResult parseCommandLine(const std::vector<std::string>& args) {
@@ -48,11 +73,26 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
         r.error = std::move(message);
         return r;
     };
+    std::set<std::string> given;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
+        // "--seed=5" is "--seed 5".
+        std::string a = args[i];
+        std::optional<std::string> inlineValue;
+        if (const std::size_t eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = a.substr(eq + 1);
+            a.erase(eq);
+            if (!takesValue(a)) {
+                const bool known = std::any_of(std::begin(kOptions), std::end(kOptions),
+                                               [&](const OptionHelp& o) { return a == o.name; });
+                return fail(known ? a + " takes no value" : "unknown option '" + args[i] + "'");
+            }
+        }
+        // A second value would silently win over the first; say which flag came twice.
+        if (!given.insert(a == "-h" ? "--help" : a).second) return fail(a + " is given more than once");
         auto value = [&](const char* what) -> const std::string* {
-            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) return nullptr;
             (void)what;
+            if (inlineValue) return &*inlineValue;
+            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) return nullptr;
             return &args[++i];
         };
         if (a == "--help" || a == "-h") {
@@ -81,6 +121,10 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             const std::string* v = value("FILE");
             if (!v || v->empty()) return fail("--level needs a file");
             r.options.level = *v;
+        } else if (a == "--check-level") {
+            const std::string* v = value("FILE");
+            if (!v || v->empty()) return fail("--check-level needs a file");
+            r.options.checkLevel = *v;
         } else if (a == "--matches" || a == "--report" || a == "--jobs") {
             const std::string* v = value("N");
             const int most = a == "--jobs" ? 1024 : 1000000;
@@ -121,6 +165,22 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
         } else {
             return fail("unknown option '" + a + "'");
         }
+    }
+    if (r.options.checkLevel) {
+        Options allowed;
+        allowed.checkLevel = r.options.checkLevel;
+        allowed.seed = r.options.seed;
+        allowed.report = r.options.report;
+        allowed.jobs = r.options.jobs;
+        allowed.timing = r.options.timing;
+        allowed.log = r.options.log;
+        allowed.help = r.options.help;
+        allowed.version = r.options.version;
+        if (allowed != r.options)
+            return fail(
+                "--check-level plays its own bot report: it takes --seed, --report N (matches, default " +
+                std::to_string(kCheckLevelMatches) + "), --jobs, --timing and --log only");
+        return r;
     }
     if (r.options.input && r.options.bot) return fail("--input plays instead of the bot: use one of them");
     if (r.options.report &&

@@ -29,7 +29,13 @@ struct Options {
     bool fullscreen = false; // window only
     std::optional<std::filesystem::path> screenshot; // window only: write the last frame as a PNG
     int frames = 300;                                // with --screenshot: frames to render
+    std::optional<std::filesystem::path> checkLevel; // a level to check and judge, then quit
+
+    friend bool operator==(const Options&, const Options&) = default;
 };
+
+// Bot matches --check-level plays unless --report gives another number.
+inline constexpr int kCheckLevelMatches = 100;
 
 struct ParseResult {
     Options options;

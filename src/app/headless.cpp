@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <iomanip>
 #include <memory>
 #include <ostream>
@@ -13,7 +12,10 @@
 #include "app/match_observer.h"
 #include "app/match_report.h"
 #include "app/pilot.h"
+#include "app/run.h"
+#include "app/stop_signals.h"
 #include "app/timeline_chart.h"
+#include "houses/house_owner.h"
 #include "hud/high_score_table.h"
 #include "hud/results_text.h"
 #include "level/level_builder.h"
@@ -42,32 +44,17 @@ std::string hex(std::uint64_t v) {
     return buf;
 }
 
-// "timeline.svg" for a one-match run; "timeline-2.svg" for the second match of several.
-std::filesystem::path numbered(const std::filesystem::path& file, int match, int matches) {
-    if (matches <= 1) return file;
-    std::filesystem::path out = file;
-    out.replace_filename(file.stem().string() + "-" + std::to_string(match) + file.extension().string());
-    return out;
-}
-
-bool writeFile(const std::filesystem::path& file, const std::string& text, std::ostream& err) {
-    const std::filesystem::path temp = file.string() + ".tmp";
-    {
-        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-        f << text;
-        if (!f.flush()) {
-            err << "throng: cannot write " << file.string() << "\n";
-            return false;
+// Lines for matches the run never reaches would otherwise be dropped without a word. Steps
+// come in file order and matches never go backwards, so the first such step starts them all.
+void warnUnplayedLines(const InputScript& script, const std::filesystem::path& file, int matches,
+                       std::ostream& err) {
+    for (const InputStep& step : script.steps)
+        if (step.match > matches) {
+            err << "throng: warning: " << file.string() << ":" << step.line << ": match " << step.match
+                << " is past the " << matches << (matches == 1 ? " match" : " matches")
+                << " this run plays (--matches); this line and the ones after it are not played\n";
+            return;
         }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, file, ec);
-    if (ec) {
-        err << "throng: cannot write " << file.string() << ": " << ec.message() << "\n";
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    return true;
 }
 
 // One run: one or more matches through the real scene reload, on a context whose store and
@@ -84,9 +71,14 @@ struct Session {
     std::ostream& err;
 
     InputScript recorded;
+    // Only what an output asks for is kept: a long run would otherwise grow by every match.
+    bool keepSummaries = true, keepTimelines = true;
+    int finished = 0;           // matches played to their end
+    double playedSeconds = 0.0; // their game time from release to the end
     std::vector<MatchSummary> summaries;
     std::vector<Timeline> timelines;
     const Scene* current = nullptr; // while run() plays
+    bool stopOnSignal = false;      // a stop signal ends the run after the frame under way
 
     double gameTime() const { return current ? current->time().time : 0.0; }
 
@@ -98,33 +90,42 @@ struct Session {
             const Scene*& s;
             ~Done() { s = nullptr; }
         } done{current};
-        int match = 0; // each level load starts the next match
-        scene.setLevel(0, [&](Scene& s) {
-            ++match;
-            const BuiltLevel built = buildLevel(s, level);
-            Pilot& pilot = addPilot(s, built, level, match, options.bot, options.seed,
-                                    options.record ? &recorded : nullptr);
-            pilot.script = script;
-            pilot.autoPlay = !options.bot && !script;
-        });
-        try {
-            scene.loadNow(0);
-        } catch (const LevelError& e) {
-            // A level whose navigation cannot be built is a bad level: nothing was played.
-            err << "throng: " << e.what() << "\n";
+        int match = 0;
+        const bool loaded = loadFirstMatch(
+            scene, level,
+            [&](Scene& s, const BuiltLevel& built, int number) {
+                match = number;
+                Pilot& pilot = addPilot(s, built, level, match, options.bot, options.seed,
+                                        options.record ? &recorded : nullptr);
+                pilot.script = script;
+                pilot.autoPlay = !options.bot && !script;
+            },
+            err);
+        if (!loaded) {
             result.exitCode = 1;
+            result.badLevel = true;
             return result;
         }
 
-        while (static_cast<int>(summaries.size()) < options.matches) {
+        while (finished < options.matches) {
             const int number = match;
             const double loadedAt = scene.time().time;
             const std::uint64_t loads = scene.loadCount();
             MatchObserver watch(level, number, options.seed);
-            const double deadline = std::max(level.matchSeconds, 0) + 30.0;
+            // The clock counts from the start press: a match gets its length and a margin from
+            // there. Until start is pressed, the run waits that long past the script's last step.
+            const double grace = std::max(level.matchSeconds, 0) + 30.0;
+            const double startBy = grace + lastScriptedStep(number);
+            double releasedAt = -1.0;
             double endedAt = -1.0;
             int lastSecond = 0;
             while (scene.loadCount() == loads) {
+                // Between frames, so the one under way has finished: a match whose end was
+                // shown counts as played, even before its results are collected.
+                if (stopOnSignal && StopSignals::received()) {
+                    if (watch.ended()) keep(watch, ctx);
+                    return interrupted(result, ctx);
+                }
                 scene.tick(kFrame);
                 if (scene.loadCount() != loads) break; // the collect or a restart loaded the next match
                 watch.frame(scene);
@@ -135,7 +136,10 @@ struct Session {
                         lastSecond = second;
                         progressLine(scene, second);
                     }
-                    if (t >= deadline) return stopped(scene, result, t, number);
+                    // Pressed during the frame that just ran: from that frame's start.
+                    if (releasedAt < 0.0 && watch.released()) releasedAt = t - kFrame;
+                    if (releasedAt < 0.0 ? t >= startBy : t - releasedAt >= grace)
+                        return stopped(scene, result, t, number, releasedAt >= 0.0);
                     continue;
                 }
                 if (endedAt < 0.0) {
@@ -151,9 +155,24 @@ struct Session {
                     return result;
                 }
             }
-            summaries.push_back(watch.summary(ctx.store));
-            timelines.push_back(watch.timeline());
+            keep(watch, ctx);
         }
+        result.debugLog = ctx.log.lines();
+        return result;
+    }
+
+    void keep(const MatchObserver& watch, const Context& ctx) {
+        ++finished;
+        if (keepSummaries) summaries.push_back(watch.summary(ctx.store));
+        if (keepTimelines) timelines.push_back(watch.timeline());
+        playedSeconds += watch.playedSeconds();
+    }
+
+    HeadlessRun& interrupted(HeadlessRun& result, const Context& ctx) {
+        const int signal = StopSignals::received();
+        err << "throng: stopped by signal " << signal << " after " << finished
+            << (finished == 1 ? " finished match" : " finished matches") << "\n";
+        result.exitCode = StopSignals::exitCode(signal);
         result.debugLog = ctx.log.lines();
         return result;
     }
@@ -175,8 +194,7 @@ struct Session {
     static int playerHouses(const Scene& scene) {
         int n = 0;
         for (const GameObject* house : scene.findWithTag(kCheckPoints))
-            if (const auto* body = house->getComponent<MeshRenderer>())
-                n += colorsEqual(body->material().color, kPlayerColor);
+            n += houseOwner(*house) == kPlayerTeam;
         return n;
     }
 
@@ -196,7 +214,16 @@ struct Session {
              << std::defaultfloat;
     }
 
-    HeadlessRun& stopped(Scene& scene, HeadlessRun& result, double t, int number) {
+    // Game seconds of the script's last timed step in this match; 0 without one.
+    double lastScriptedStep(int match) const {
+        double last = 0.0;
+        if (script)
+            for (const InputStep& step : script->forMatch(match))
+                if (!step.onResults) last = std::max(last, step.at);
+        return last;
+    }
+
+    HeadlessRun& stopped(Scene& scene, HeadlessRun& result, double t, int number, bool started) {
         const Counter* clock = GameManager::instance ? GameManager::instance->gameClock.get() : nullptr;
         const int left = clock ? clock->_myTime : 0;
         result.seconds = t;
@@ -208,19 +235,20 @@ struct Session {
                  << std::defaultfloat;
         // Not a result: the clock never ran its end actions, so nothing was decided.
         err << std::fixed << std::setprecision(2) << "throng: the match did not end: stopped at " << t
-            << " s of game time" << (options.matches > 1 ? " in match " + std::to_string(number) : "")
-            << " with the clock at " << left
-            << (clock && clock->counting() ? " and still counting" : " and not counting") << "\n"
-            << std::defaultfloat;
+            << " s of game time" << (options.matches > 1 ? " in match " + std::to_string(number) : "");
+        if (started)
+            err << " with the clock at " << left
+                << (clock && clock->counting() ? " and still counting" : " and not counting") << "\n";
+        else
+            err << ": start was never pressed (the input script has no \"press start\" for it)\n";
+        err << std::defaultfloat;
         result.exitCode = kExitMatchDidNotEnd;
         return result;
     }
 };
 
-// A profile's stored settings, read once: every report match starts from a copy of them.
-using StartingSettings = std::vector<std::pair<std::string, int>>;
+} // namespace
 
-// One report match: a fresh in-memory profile (holding `starting`), nothing written anywhere.
 MatchSummary reportMatch(const LevelData& level, const Options& base, std::uint64_t seed,
                          const StartingSettings& starting) {
     Options options = base;
@@ -234,11 +262,20 @@ MatchSummary reportMatch(const LevelData& level, const Options& base, std::uint6
     ctx.social = std::make_unique<RecordingSocial>();
     std::ostringstream quiet;
     Session session{level, options, nullptr, nullptr, quiet};
+    session.keepTimelines = false;
     const HeadlessRun run = session.run(ctx);
+    if (run.badLevel) {
+        std::string why = quiet.str(); // "throng: <file>: <reason>\n", as the match said it
+        if (why.rfind("throng: ", 0) == 0) why.erase(0, 8);
+        if (!why.empty() && why.back() == '\n') why.pop_back();
+        throw LevelError(why);
+    }
     if (run.exitCode != 0 || session.summaries.empty())
         throw std::runtime_error("the match on seed " + std::to_string(seed) + " failed: " + quiet.str());
     return session.summaries.front();
 }
+
+namespace {
 
 int playReport(const LevelData& level, const Options& options, std::ostream& out, std::ostream& err) {
     const int jobs =
@@ -257,13 +294,16 @@ int playReport(const LevelData& level, const Options& options, std::ostream& out
         summaries = playMatches(
             options.report, options.seed, jobs,
             [&](std::uint64_t seed) { return reportMatch(level, options, seed, starting); }, &err);
+    } catch (const LevelError& e) {
+        err << "throng: " << e.what() << "\n"; // a bad level, as a single match says it
+        return 1;
     } catch (const std::exception& e) {
         err << "throng: report stopped: " << e.what() << "\n";
         return kExitMatchDidNotEnd;
     }
     const BalanceReport report = buildReport(summaries, options.seed, level.name);
     out << reportTable(report);
-    if (options.reportJson && !writeFile(*options.reportJson, toJson(report).dump(2) + "\n", err)) return 1;
+    if (options.reportJson && !writeOutput(*options.reportJson, toJson(report).dump(2) + "\n", err)) return 1;
     if (options.timing) {
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         out << std::fixed << std::setprecision(2) << "timing: " << options.report << " matches in " << wall
@@ -274,19 +314,6 @@ int playReport(const LevelData& level, const Options& options, std::ostream& out
 
 } // namespace
 
-std::optional<LevelData> loadLevelFor(const Options& options, std::ostream& err) {
-    const std::filesystem::path levelFile = options.level.empty() ? defaultLevelFile() : options.level;
-    try {
-        LevelData level = loadLevelFile(levelFile);
-        for (const std::string& warning : level.houses.warnings)
-            err << "throng: warning: " << warning << "\n";
-        return level;
-    } catch (const LevelError& e) {
-        err << "throng: " << e.what() << "\n";
-        return std::nullopt;
-    }
-}
-
 HeadlessRun playHeadless(const Options& options, std::ostream& out, std::ostream& err) {
     const std::optional<LevelData> read = loadLevelFor(options, err);
     if (!read) {
@@ -295,6 +322,11 @@ HeadlessRun playHeadless(const Options& options, std::ostream& out, std::ostream
         return run;
     }
     const LevelData& level = *read;
+    if (!outputsWritable(options, err)) {
+        HeadlessRun run;
+        run.exitCode = 1;
+        return run;
+    }
     if (options.report) {
         HeadlessRun run;
         run.exitCode = playReport(level, options, out, err);
@@ -316,48 +348,48 @@ HeadlessRun playLevel(const LevelData& level, const Options& options, std::ostre
         }
     }
 
-    Context ctx;
-    ctx.random.reseed(options.seed);
-    if (options.log) ctx.log.mirrorTo(stderr);
-    const std::filesystem::path profile = options.profile ? *options.profile : Store::defaultFolder();
-    ctx.store.open(profile, &ctx.log);
-    auto events = std::make_shared<EventLog>(EventLog::inProfile(profile), &ctx.log);
-    ctx.analytics = std::make_unique<FileAnalytics>(events);
-    ctx.social = std::make_unique<FileSocial>(events);
+    if (script) warnUnplayedLines(*script, *options.input, options.matches, err);
 
+    Context ctx;
+    const RunProfile profile = openProfile(ctx, options);
     out << "throng " << THRONG_VERSION << ": " << level.name << ", seed " << options.seed << ", profile "
-        << profile.string() << "\n";
+        << profile.folder.string() << "\n";
 
     const auto began = std::chrono::steady_clock::now();
     Session session{level, options, script ? &*script : nullptr, &out, err};
-    events->setClock([&session] { return session.gameTime(); });
-    HeadlessRun run = session.run(ctx);
+    session.keepSummaries = options.summary.has_value();
+    session.keepTimelines = options.timeline.has_value();
+    session.stopOnSignal = true;
+    profile.events->setClock([&session] { return session.gameTime(); });
+    HeadlessRun run;
+    {
+        const StopSignals signals;
+        run = session.run(ctx);
+    }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 
     // What the run leaves behind is written even when it failed part way: it shows how far it got.
     bool written = true;
-    if (options.record) written &= writeFile(*options.record, formatInputScript(session.recorded), err);
+    if (options.record) written &= writeOutput(*options.record, formatInputScript(session.recorded), err);
     if (options.summary)
-        written &= writeFile(*options.summary,
-                             summaryFile(options.seed,
-                                         level.source.empty()
-                                             ? level.name
-                                             : std::filesystem::path(level.source).filename().string(),
-                                         session.summaries)
-                                     .dump(2) +
-                                 "\n",
-                             err);
+        written &= writeOutput(*options.summary,
+                               summaryFile(options.seed,
+                                           level.source.empty()
+                                               ? level.name
+                                               : std::filesystem::path(level.source).filename().string(),
+                                           session.summaries)
+                                       .dump(2) +
+                                   "\n",
+                               err);
     if (options.timeline)
         for (std::size_t i = 0; i < session.timelines.size(); ++i)
-            written &= writeFile(numbered(*options.timeline, static_cast<int>(i) + 1, options.matches),
-                                 timelineSvg(session.timelines[i]), err);
+            written &= writeOutput(numbered(*options.timeline, static_cast<int>(i) + 1, options.matches),
+                                   timelineSvg(session.timelines[i]), err);
     if (!written && run.exitCode == 0) run.exitCode = 1;
     if (options.timing) {
-        double played = 0.0;
-        for (const auto& m : session.summaries) played += m.length;
-        out << std::fixed << std::setprecision(2) << "timing: " << session.summaries.size() << " matches, "
-            << wall << " s of wall time, " << (wall > 0 ? played / wall : 0.0)
-            << " game seconds of play per second\n"
+        const double played = session.playedSeconds;
+        out << std::fixed << std::setprecision(2) << "timing: " << session.finished << " matches, " << wall
+            << " s of wall time, " << (wall > 0 ? played / wall : 0.0) << " game seconds of play per second\n"
             << std::defaultfloat;
     }
     return run;

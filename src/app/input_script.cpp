@@ -178,6 +178,12 @@ InputScript loadInputScript(const std::filesystem::path& file) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
         throw InputScriptError(file.string() + ": not a readable input file");
+    // Refused unread: a huge file would take minutes and gigabytes before its first error.
+    const auto bytes = std::filesystem::file_size(file, ec);
+    if (ec) throw InputScriptError(file.string() + ": can't be opened (" + ec.message() + ")");
+    if (bytes > kInputScriptBytes)
+        throw InputScriptError(file.string() + ": larger than " + std::to_string(kInputScriptBytes >> 20) +
+                               " MiB, too large for an input script");
     std::ifstream in(file, std::ios::binary);
     if (!in) throw InputScriptError(file.string() + ": can't be opened");
     std::ostringstream text;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -37,6 +38,9 @@ class InputScriptError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Larger input files are refused unread.
+inline constexpr std::size_t kInputScriptBytes = 16u << 20;
 
 // The buttons a script can press.
 const std::vector<std::string>& inputButtons();

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "app/check_level.h"
 #include "app/cli.h"
 #include "app/headless.h"
 #include "app/window.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
         std::cout << "throng " << THRONG_VERSION << "\n";
         return 0;
     }
+    if (options.checkLevel) return checkLevel(options, std::cout, std::cerr);
     // A report is a batch of headless matches, never a window.
     if (options.headless || options.report) return playHeadless(options, std::cout, std::cerr).exitCode;
     if (!displayAvailable()) {

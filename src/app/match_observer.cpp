@@ -4,6 +4,9 @@
 #include <charconv>
 #include <limits>
 
+#include "houses/enemy_capture.h"
+#include "houses/house_owner.h"
+#include "houses/player_capture.h"
 #include "hud/high_score_table.h"
 #include "level/level_data.h"
 #include "match/counter.h"
@@ -71,11 +74,21 @@ void MatchObserver::findPieces(Scene& scene) {
 }
 
 int MatchObserver::ownerOf(const GameObject& house) const {
-    const auto* body = house.getComponent<MeshRenderer>();
-    if (!body) return -1;
+    return teamIndex(houseOwner(house));
+}
+
+int MatchObserver::teamIndex(std::string_view tag) const {
+    if (tag.empty()) return -1;
     for (std::size_t i = 0; i < teams_.size(); ++i)
-        if (colorsEqual(body->material().color, teams_[i].color)) return static_cast<int>(i);
+        if (teams_[i].tag == tag) return static_cast<int>(i);
     return -1;
+}
+
+void MatchObserver::captured(int team, double t) {
+    if (team < 0) return;
+    const Team& by = teams_[static_cast<std::size_t>(team)];
+    bump(captures_, by.tag);
+    marks_.push_back({TimelineMark::Kind::Capture, t, by.letter, by.color});
 }
 
 int MatchObserver::playerHouses() const {
@@ -126,15 +139,22 @@ void MatchObserver::frame(Scene& scene) {
         if (nearest) bump(dealt_, nearest->tag);
     }
 
+    // A capture is one that completed, by whichever side completed it (a rival may retake a house
+    // of its own that another rival painted); the owner is what the capture state says.
     for (House& house : houses_) {
-        if (!house.object) continue;
-        const int owner = ownerOf(*house.object);
-        if (owner == house.owner) continue;
-        house.owner = owner;
-        if (owner < 0) continue;
-        bump(captures_, teams_[static_cast<std::size_t>(owner)].tag);
-        marks_.push_back({TimelineMark::Kind::Capture, t, teams_[static_cast<std::size_t>(owner)].letter,
-                          teams_[static_cast<std::size_t>(owner)].color});
+        const GameObject* object = house.object.get();
+        if (!object) continue;
+        house.owner = ownerOf(*object);
+        if (const auto* player = object->getComponent<PlayerCapture>();
+            player && player->completedCaptures != house.playerCaptures) {
+            house.playerCaptures = player->completedCaptures;
+            captured(0, t);
+        }
+        if (const auto* rival = object->getComponent<EnemyCapture>();
+            rival && rival->completedCaptures != house.rivalCaptures) {
+            house.rivalCaptures = rival->completedCaptures;
+            captured(teamIndex(rival->tagOfChar), t);
+        }
     }
 
     if (lastSample_ < 0.0 || t - lastSample_ >= kSampleEvery - 1e-9) sample(t);
@@ -178,7 +198,7 @@ MatchSummary MatchObserver::summary(const Store& store) const {
     s.eliminated = eliminated_;
     for (const auto& [key, value] : store.values()) s.settings.emplace_back(key, value);
     s.end = ended_ ? end_ : MatchEnd::None;
-    s.length = ended_ ? endedAt_ - std::max(releasedAt_, 0.0) : 0.0;
+    s.length = playedSeconds();
     s.captures = captures_;
     s.eliminationsDealt = dealt_;
     return s;
@@ -191,6 +211,10 @@ Timeline MatchObserver::timeline() const {
     t.end = ended_ ? endedAt_ : lastSample_;
     t.title = levelName_ + ", match " + std::to_string(match_) + ", seed " + std::to_string(seed_);
     return t;
+}
+
+double MatchObserver::playedSeconds() const {
+    return ended_ ? endedAt_ - std::max(releasedAt_, 0.0) : 0.0;
 }
 
 } // namespace throng

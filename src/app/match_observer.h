@@ -16,9 +16,10 @@ class Scene;
 class Store;
 struct LevelData;
 
-// Watches one match from outside the game, frame by frame: who owns which house, who was
-// eliminated and near whom, every team's crowd over time, and how the match ended. It only
-// reads the scene, so watching changes nothing about the match.
+// Watches one match from outside the game, frame by frame: who owns which house (by its capture
+// state, not its colour), which captures completed, who was eliminated and near whom, every
+// team's crowd over time, and how the match ended. It only reads the scene, so watching changes
+// nothing about the match.
 class MatchObserver {
 public:
     MatchObserver(const LevelData& level, int match, std::uint64_t seed);
@@ -32,6 +33,8 @@ public:
     // What the match left behind, once it has ended; settings as the store holds them now.
     MatchSummary summary(const Store& store) const;
     Timeline timeline() const;
+    // Game seconds from the release to the end; 0 until the match has ended.
+    double playedSeconds() const;
 
 private:
     struct Team {
@@ -45,11 +48,14 @@ private:
     struct House {
         std::string name;
         Ref<GameObject> object;
-        int owner = -1; // index into teams_, -1 while grey
+        int owner = -1;                            // index into teams_, -1 while nobody owns it
+        int playerCaptures = 0, rivalCaptures = 0; // completed captures seen so far
     };
 
     void findPieces(Scene& scene);
     int ownerOf(const GameObject& house) const;
+    int teamIndex(std::string_view tag) const;
+    void captured(int team, double t);
     void sample(double t);
     void readResults(const HighScoreTable& table);
 

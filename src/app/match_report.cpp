@@ -10,6 +10,8 @@
 #include <ostream>
 #include <thread>
 
+#include "rules/teams.h"
+
 namespace throng {
 
 namespace {
@@ -144,6 +146,56 @@ nlohmann::ordered_json toJson(const BalanceReport& r) {
     j["collapsedEarly"] = r.collapsedEarly;
     j["meanLength"] = r.meanLength;
     return j;
+}
+
+int earlyCollapses(const std::vector<MatchSummary>& summaries, int matchSeconds) {
+    const double early = matchSeconds / 10.0;
+    return static_cast<int>(std::count_if(summaries.begin(), summaries.end(), [&](const MatchSummary& s) {
+        return s.end == MatchEnd::Collapse && s.length < early;
+    }));
+}
+
+std::vector<RuleVerdict> balanceVerdicts(const BalanceReport& r, int early, int matchSeconds) {
+    // Shares are whole matches out of the total: compare counts, so that 30 of 100 is 30 %.
+    const long n = std::max(r.matches, 1);
+    auto count = [&](double share) { return std::lround(share * static_cast<double>(n)); };
+    auto within = [&](long matches, long lowPercent, long highPercent) {
+        return matches * 100 >= lowPercent * n && matches * 100 <= highPercent * n;
+    };
+    const TeamReport* player = nullptr;
+    const TeamReport *lowest = nullptr, *highest = nullptr;
+    for (const TeamReport& t : r.teams) {
+        if (t.tag == kPlayerTeam) {
+            player = &t;
+            continue;
+        }
+        if (!lowest || t.firstShare < lowest->firstShare) lowest = &t;
+        if (!highest || t.firstShare > highest->firstShare) highest = &t;
+    }
+    std::vector<RuleVerdict> out;
+    const double playerShare = player ? player->firstShare : 0.0;
+    out.push_back({"the player's team finishes first in 30 to 60 % of matches",
+                   within(count(playerShare), 30, 60), percent(playerShare)});
+    out.push_back(
+        {"every rival finishes first in 5 to 35 % of matches",
+         lowest && within(count(lowest->firstShare), 5, 35) && within(count(highest->firstShare), 5, 35),
+         lowest ? "lowest " + lowest->tag + " " + percent(lowest->firstShare) + ", highest " + highest->tag +
+                      " " + percent(highest->firstShare)
+                : "no rivals"});
+    char rule[128];
+    std::snprintf(
+        rule, sizeof rule,
+        "at most 5 %% of matches end by the player's collapse in the first %g s (a tenth of the clock)",
+        matchSeconds / 10.0);
+    out.push_back({rule, within(early, 0, 5), percent(static_cast<double>(early) / static_cast<double>(n))});
+    return out;
+}
+
+std::string verdictLines(const std::vector<RuleVerdict>& verdicts) {
+    std::string out;
+    for (const RuleVerdict& v : verdicts)
+        out += std::string(v.met ? "meets: " : "FAILS: ") + v.rule + " (" + v.measured + ")\n";
+    return out;
 }
 
 std::vector<MatchSummary> playMatches(int count, std::uint64_t first, int jobs, const PlayOne& play,

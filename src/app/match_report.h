@@ -41,6 +41,18 @@ BalanceReport buildReport(const std::vector<MatchSummary>& summaries, std::uint6
 std::string reportTable(const BalanceReport& report);
 nlohmann::ordered_json toJson(const BalanceReport& report);
 
+// The balance rules the shipped levels are held to, each judged on a report: whether the
+// level meets it and what was measured, as one line of text.
+struct RuleVerdict {
+    std::string rule; // "the player's team finishes first in 30 to 60 % of matches"
+    bool met = false;
+    std::string measured; // "48 %", "PinkTeam 4 %"
+};
+// A collapse in the first tenth of the clock is an early one: the player's start is too crowded.
+int earlyCollapses(const std::vector<MatchSummary>& summaries, int matchSeconds);
+std::vector<RuleVerdict> balanceVerdicts(const BalanceReport& report, int earlyCollapses, int matchSeconds);
+std::string verdictLines(const std::vector<RuleVerdict>& verdicts);
+
 // Plays matches on seeds first, first + 1, ... over `jobs` threads, each match on its own, and
 // returns their summaries in seed order whatever the number of jobs. A match that throws stops
 // the run and the error is rethrown here. Progress lines go to `progress` when given.

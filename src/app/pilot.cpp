@@ -3,6 +3,7 @@
 #include "app/bot_pilot.h"
 
 #include "level/level_builder.h"
+#include "platform/core/game_object.h"
 #include "platform/core/scene.h"
 #include "platform/input/joystick.h"
 #include "platform/ui/ui.h"
@@ -11,13 +12,18 @@ namespace throng {
 
 Pilot& addPilot(Scene& scene, const BuiltLevel& built, const LevelData& level, int match, bool bot,
                 std::uint64_t seed, InputScript* recording) {
-    auto& pilot = scene.createObject("Pilot").addComponent<Pilot>();
+    // The pilots drive the run; the match is the same without them, and so is its state hash.
+    GameObject& driver = scene.createObject("Pilot");
+    driver.setOutsideGame(true);
+    auto& pilot = driver.addComponent<Pilot>();
     pilot.stick = built.stick;
     pilot.results = built.pointsTable;
     pilot.match = match;
     pilot.recording = recording;
     if (!bot) return pilot;
-    auto& b = scene.createObject("BotPilot").addComponent<BotPilot>();
+    GameObject& botDriver = scene.createObject("BotPilot");
+    botDriver.setOutsideGame(true);
+    auto& b = botDriver.addComponent<BotPilot>();
     b.pilot = &pilot;
     b.choices.reseed(botSeed(seed, match));
     b.stick = built.stick;

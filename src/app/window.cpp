@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <iomanip>
 #include <memory>
@@ -13,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/headless.h"
 #include "app/input_script.h"
 #include "app/pilot.h"
+#include "app/run.h"
 #include "app/window_look.h"
 #include "level/level_builder.h"
 #include "platform/core/context.h"
@@ -28,7 +27,7 @@
 #include "platform/render/gl_scene.h"
 #include "platform/render/gl_window.h"
 #include "platform/render/scene_view.h"
-#include "platform/services/file_services.h"
+#include "platform/services/event_log.h"
 #include "platform/ui/camera.h"
 #include "platform/ui/pause_menu.h"
 #include "platform/ui/ui.h"
@@ -111,7 +110,7 @@ bool displayAvailable() {
 
 int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
     const std::optional<LevelData> read = loadLevelFor(options, err);
-    if (!read) return 1;
+    if (!read || !outputsWritable(options, err)) return 1;
     const LevelData& level = *read;
 
     const bool screenshot = options.screenshot.has_value();
@@ -128,28 +127,22 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
     }
 
     Context ctx;
-    ctx.random.reseed(options.seed);
-    if (options.log) ctx.log.mirrorTo(stderr);
-    const std::filesystem::path profile = options.profile ? *options.profile : Store::defaultFolder();
-    ctx.store.open(profile, &ctx.log);
+    const RunProfile profile = openProfile(ctx, options);
     Scene scene(ctx);
-    auto events = std::make_shared<EventLog>(EventLog::inProfile(profile), &ctx.log);
-    events->setClock([&scene] { return scene.time().time; });
-    ctx.analytics = std::make_unique<FileAnalytics>(events);
-    ctx.social = std::make_unique<FileSocial>(events);
+    profile.events->setClock([&scene] { return scene.time().time; });
 
     Ref<Pilot> pilot; // this match's; every press and stick change goes through it
     InputScript recorded;
-    int match = 0;
     CameraFit cameraFit;
-    scene.setLevel(0, [&](Scene& s) {
-        ++match;
-        const BuiltLevel built = buildLevel(s, level);
-        cameraFit.fit(s, window->size(), true); // before the creation steps, which may read it
-        pilot = &addPilot(s, built, level, match, options.bot, options.seed,
-                          options.record ? &recorded : nullptr);
-    });
-    scene.loadNow(0);
+    const bool loaded = loadFirstMatch(
+        scene, level,
+        [&](Scene& s, const BuiltLevel& built, int match) {
+            cameraFit.fit(s, window->size(), true); // before the creation steps, which may read it
+            pilot = &addPilot(s, built, level, match, options.bot, options.seed,
+                              options.record ? &recorded : nullptr);
+        },
+        err);
+    if (!loaded) return 1;
 
     out << "throng " << THRONG_VERSION << ": " << level.name << ", seed " << options.seed << ", "
         << window->rendererName() << "\n";
@@ -305,14 +298,7 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
         << percentile(frameMs, 0.95) << " ms (the game's step: median " << percentile(stepMs, 0.5)
         << " ms, 95th percentile " << percentile(stepMs, 0.95) << " ms); up to " << peakFigures
         << " figures\n";
-    if (options.record) {
-        std::ofstream file(*options.record, std::ios::binary | std::ios::trunc);
-        file << formatInputScript(recorded);
-        if (!file.flush()) {
-            err << "throng: cannot write " << options.record->string() << "\n";
-            return 1;
-        }
-    }
+    if (options.record && !writeOutput(*options.record, formatInputScript(recorded), err)) return 1;
     return 0;
 }
 

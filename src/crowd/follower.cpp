@@ -30,7 +30,7 @@ void Follower::onTriggerEnter(Collider& other) {
     them.setTag(gameObject().tag());
     guy = &them;
     ++stop;
-    startSequence(Convert());
+    startSequence(Convert(guy));
     if (GameObject* effect = particle.get()) effect->setActive(true);
 }
 
@@ -38,10 +38,12 @@ void Follower::onTriggerExit(Collider& /*other*/) {
     stop = 0;
 }
 
-Sequence Follower::Convert() {
+Sequence Follower::Convert(Ref<GameObject> victim) {
     co_await wait(convertTime);
-    if (GameObject* victim = guy.get())
-        if (Follower* f = victim->getComponent<Follower>()) f->converted = false;
+    // Each sequence frees the member it was started for: a later conversion of ours (after a
+    // contact left our volume) has a sequence of its own, and must not leave this one stuck.
+    if (GameObject* v = victim.get())
+        if (Follower* f = v->getComponent<Follower>()) f->converted = false;
     stop = 0;
 }
 

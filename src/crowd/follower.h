@@ -46,8 +46,8 @@ public:
     GameObject* lastVictim() const { return guy.get(); }
 
 private:
-    // End of the cool-down: frees whoever is our victim by then, and us.
-    Sequence Convert();
+    // End of the cool-down: frees the victim of the conversion that started it, and us.
+    Sequence Convert(Ref<GameObject> victim);
 };
 
 } // namespace throng

@@ -2,6 +2,7 @@
 
 #include "houses/player_capture.h"
 #include "hud/radial_bar.h"
+#include "match/game_manager.h"
 #include "platform/anim/animator.h"
 #include "platform/core/scene.h"
 #include "rules/teams.h"
@@ -35,14 +36,35 @@ void EnemyCapture::SelectHouse() {
     }
 }
 
-void EnemyCapture::BeginCapturingProcess() {
+void EnemyCapture::BeginCapturingProcess(std::string team) {
     if (RadialBar* b = bar.get()) b->current = b->hcurrent = 0;
     if (GameObject* shown = captureClock.get(); shown && !shown->activeSelf()) shown->setActive(true);
+    // From zero: a clock or progress left by production could time the capture out at once or
+    // complete it in one step.
+    clock = 0.0f;
+    ct = 0.0f;
+    capturer = std::move(team);
     start = true;
 }
 
+void EnemyCapture::AbandonCapturingProcess() {
+    if (!start) return;
+    start = false;
+    capturer.clear();
+    clock = 0.0f;
+    ct = 0.0f;
+    // An opponent that owned the house before keeps it, and its production goes on.
+    Captured = !tagOfChar.empty();
+    if (PlayerCapture* house = playerStats.get()) house->enemyTakeOver = false;
+}
+
 void EnemyCapture::fixedUpdate() {
+    // Once the match has ended the houses stand as the results found them: the leaders the
+    // table took out with their crowds were not eliminated, and nobody is left to capture.
+    if (matchOver()) return;
     CheckEnemiesStatus();
+    // A capturer out of play (eliminated, or gone with the crowds at the results) can't finish.
+    if (start && outOfPlay(capturer)) AbandonCapturingProcess();
     if (start)
         StbaleCapturing();
     else if (Captured && !enemyTakeOver)
@@ -53,13 +75,16 @@ GameObject* EnemyCapture::leaderOf(const std::string& tag) const {
     return leaderForTag(tag, enemiesR, enemiesY, enemiesG, enemiesB, enemiesP);
 }
 
-void EnemyCapture::CheckEnemiesStatus() {
-    if (tagOfChar.empty()) return;
-    // A tag outside the five opponent teams has no leader to look at; the house stays as it is.
-    if (!isRivalTag(tagOfChar)) return;
+bool EnemyCapture::outOfPlay(const std::string& tag) const {
+    // A tag outside the five opponent teams has no leader to look at: never out of play.
+    if (!isRivalTag(tag)) return false;
     // A leader that was never found counts as eliminated.
-    const GameObject* leader = leaderOf(tagOfChar);
-    if (leader && leader->activeInHierarchy()) return;
+    const GameObject* leader = leaderOf(tag);
+    return !leader || !leader->activeInHierarchy();
+}
+
+void EnemyCapture::CheckEnemiesStatus() {
+    if (tagOfChar.empty() || !outOfPlay(tagOfChar)) return;
 
     tagOfChar.clear();
     Captured = false;
@@ -115,6 +140,10 @@ void EnemyCapture::StbaleCapturing() {
     Captured = true;
     start = false;
     enemyTakeOver = false;
+    // The house is the capturer's from this step, whatever its capturing state does next.
+    if (!capturer.empty()) tagOfChar = std::move(capturer);
+    capturer.clear();
+    ++completedCaptures;
     if (house) {
         house->Captured = false;
         house->iAmTaking = false;

@@ -15,9 +15,10 @@ class SpawnManger;
 
 // The opponents' side of a checkpoint house, beside PlayerCapture on the same object and using
 // its models and renderers. It runs an opponent's capture clock once the capturing state has
-// begun it (the clock then goes on to the end whether or not the opponent stays), produces
-// members for the owning opponent, and greys the house when that opponent is eliminated.
-// Everything runs in physics steps.
+// begun it, until the capture completes (the house is then the capturer's) or is abandoned
+// (the capturer gave up or left play: nothing changes hands). It produces members for the
+// owning opponent, and greys the house when that opponent is eliminated. Everything runs in
+// physics steps.
 class EnemyCapture : public CaptureComponent {
 public:
     int houseSelection = 0; // copied from PlayerCapture on its first frame
@@ -44,7 +45,9 @@ public:
     TextureRef greyh;                          // neutral textures
     TextureRef greySelection;
     TextureRef multiA, multiB, multiC;
-    std::string tagOfChar; // the owner's team tag; empty while no opponent owns the house
+    std::string tagOfChar;     // the owner's team tag; empty while no opponent owns the house
+    std::string capturer;      // the team whose capture runs; it owns the house once it completes
+    int completedCaptures = 0; // opponent captures of this house that completed
 
 private:
     float cCompare = 0.0f;
@@ -56,8 +59,11 @@ public:
 
     // Starting rate for the house type in houseSelection.
     void SelectHouse();
-    // The opponent's capturing state begins a capture; clock and ct go on from where they are.
-    void BeginCapturingProcess();
+    // The opponent's capturing state begins a capture for `team` (its team tag): the clock and
+    // the progress start from zero, whatever the house was doing before.
+    void BeginCapturingProcess(std::string team = {});
+    // The capture stops and completes nothing: the house stays with whoever owned it.
+    void AbandonCapturingProcess();
 
     float timeOut() const { return cCompare; }
 
@@ -71,6 +77,8 @@ private:
     void SpawingAndColoring();
     void advance(float dt);
     GameObject* leaderOf(const std::string& tag) const;
+    // The leader of an opponent team's tag has left play (or was never found).
+    bool outOfPlay(const std::string& tag) const;
 };
 
 } // namespace throng

@@ -36,7 +36,6 @@ struct HouseListData {
     int layer = 12;      // house volumes; the player's leader meets them on its own layer
     int leaderLayer = 9; // the player's leader
     StartingRates startingRates;
-    std::vector<std::string> warnings; // legal but doubtful values, each naming its field
 };
 
 } // namespace throng

@@ -5,6 +5,7 @@
 #include "crowd/follower.h"
 #include "houses/enemy_capture.h"
 #include "hud/radial_bar.h"
+#include "match/game_manager.h"
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
 #include "player/player_behaviour.h"
@@ -53,6 +54,8 @@ PlayerBehaviour* PlayerCapture::playerCrowd() const {
 }
 
 void PlayerCapture::fixedUpdate() {
+    // The match is decided: no capture or production once the results have counted the crowds.
+    if (matchOver()) return;
     FindNearestToBuilding();
     if (GameObject* nearest = nearestFollower.get())
         distanceToPlayer = distance(transform().position(), nearest->transform().position());
@@ -146,6 +149,7 @@ void PlayerCapture::StbaleCapturing() {
 
     if (RadialBar* b = bar.get()) b->current = 100;
     Captured = true;
+    ++completedCaptures;
     if (other) other->Captured = false;
     start = false;
     if (Animator* anim = houseAnim.get()) anim->setTrigger(kCapturedTrigger);

@@ -69,8 +69,9 @@ private:
     float cCompare = 0.0f;
 
 public:
-    bool iAmTaking = false; // an opponent has picked this player-owned house as its target
-    Color teamColor;        // kept for the scene; nothing reads it
+    bool iAmTaking = false;    // an opponent has picked this player-owned house as its target
+    int completedCaptures = 0; // the player's captures of this house that completed
+    Color teamColor;           // kept for the scene; nothing reads it
 
     void awake() override;
     void fixedUpdate() override;

@@ -74,9 +74,16 @@ void InGameScoreList::GatherAllScores() {
 
 void InGameScoreList::AllScores() {
     GatherAllScores();
+    // The two teams never in play rank with a fixed 1, below every real crowd but an empty one.
     _highScoreEntryList = {
-        {scores[0], kOrmun}, {scores[1], kHollin}, {scores[2], kKesto}, {scores[3], kDremon},
-        {2, kPirel},         {1, kSelvia},         {1, kTorvel},        {scores[kPlayerSlot], kPlayerName},
+        {scores[0], kOrmun},
+        {scores[1], kHollin},
+        {scores[2], kKesto},
+        {scores[3], kDremon},
+        {scores[kPinkSlot], kPirel},
+        {1, kSelvia},
+        {1, kTorvel},
+        {scores[kPlayerSlot], kPlayerName},
     };
     rankByScore(_highScoreEntryList);
 

@@ -18,6 +18,7 @@ namespace throng {
 class InGameScoreList : public Component {
 public:
     static constexpr std::size_t kSlots = 8;
+    static constexpr std::size_t kPinkSlot = 4;
     static constexpr std::size_t kPlayerSlot = 7;
     static constexpr std::size_t kPlayerRow = 3;
 

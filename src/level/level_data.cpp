@@ -1,10 +1,12 @@
 #include "level/level_data.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -152,8 +154,92 @@ std::string excerpt(std::string_view text, std::size_t maxBytes) {
     return out;
 }
 
-LevelField::LevelField(const json* value, std::string source, std::string path)
-    : value_(value), source_(std::move(source)), path_(std::move(path)) {}
+class FieldsAsked {
+public:
+    void note(const json& object, std::string_view name) {
+        std::vector<std::string>& names = asked_[&object];
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
+    }
+    // The names asked of this object in reading order; none when it was never looked into.
+    const std::vector<std::string>* of(const json& object) const {
+        const auto it = asked_.find(&object);
+        return it == asked_.end() ? nullptr : &it->second;
+    }
+
+private:
+    std::unordered_map<const json*, std::vector<std::string>> asked_;
+};
+
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    // Three rows of the table are enough for the neighbour swap.
+    std::vector<std::size_t> before(b.size() + 1), last(b.size() + 1), row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) last[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const bool same = lower(a[i - 1]) == lower(b[j - 1]);
+            row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + (same ? 0 : 1)});
+            if (i > 1 && j > 1 && lower(a[i - 1]) == lower(b[j - 2]) && lower(a[i - 2]) == lower(b[j - 1]))
+                row[j] = std::min(row[j], before[j - 2] + 1);
+        }
+        std::swap(before, last);
+        std::swap(last, row);
+    }
+    return last[b.size()];
+}
+
+namespace {
+
+// The asked-for field a misspelt name most likely meant: the nearest within two edits (one for
+// names of four letters or fewer), the first read on a tie; none when nothing is that near.
+const std::string* nearestField(const std::string& name, const std::vector<std::string>& known) {
+    const std::string* best = nullptr;
+    std::size_t bestDistance = 0;
+    for (const std::string& k : known) {
+        const std::size_t d = editDistance(name, k);
+        const std::size_t most = std::min(name.size(), k.size()) <= 4 ? 1 : 2;
+        if (d <= most && (!best || d < bestDistance)) best = &k, bestDistance = d;
+    }
+    return best;
+}
+
+void findUnknownFields(const json& value, const std::string& path, const FieldsAsked& asked,
+                       const std::string& source, std::vector<std::string>& out) {
+    if (value.is_array()) {
+        for (std::size_t i = 0; i < value.size(); ++i)
+            findUnknownFields(value[i], path + "[" + std::to_string(i) + "]", asked, source, out);
+        return;
+    }
+    if (!value.is_object()) return;
+    const std::vector<std::string>* known = asked.of(value);
+    if (!known) return;
+    for (const auto& [name, child] : value.items()) {
+        const std::string at = path.empty() ? name : path + "." + name;
+        if (std::find(known->begin(), known->end(), name) != known->end()) {
+            findUnknownFields(child, at, asked, source, out);
+            continue;
+        }
+        std::string warning = source + ": field '" + excerpt(at, 80) + "' is not a level field";
+        if (const std::string* meant = nearestField(name, *known))
+            warning += "; did you mean '" + (path.empty() ? *meant : path + "." + *meant) + "'?";
+        else
+            warning += "; the game ignores it";
+        out.push_back(std::move(warning));
+    }
+}
+
+} // namespace
+
+std::vector<std::string> unknownFieldWarnings(const json& root, const FieldsAsked& asked,
+                                              const std::string& source) {
+    std::vector<std::string> out;
+    findUnknownFields(root, "", asked, source, out);
+    return out;
+}
+
+LevelField::LevelField(const json* value, std::string source, std::string path, FieldsAsked* asked)
+    : value_(value), source_(std::move(source)), path_(std::move(path)), asked_(asked) {}
 
 void LevelField::fail(const std::string& expected) const {
     if (path_.empty()) throw LevelError(source_ + ": expected " + expected);
@@ -166,12 +252,13 @@ const json& LevelField::value() const {
 }
 
 LevelField LevelField::at(std::string path, const json* value) const {
-    return LevelField(value, source_, std::move(path));
+    return LevelField(value, source_, std::move(path), asked_);
 }
 
 LevelField LevelField::operator[](std::string_view name) const {
     const json& v = value();
     if (!v.is_object()) fail("an object");
+    if (asked_) asked_->note(v, name);
     const std::string path = path_.empty() ? std::string(name) : path_ + "." + std::string(name);
     const auto it = v.find(name);
     return at(path, it == v.end() ? nullptr : &*it);
@@ -319,7 +406,7 @@ void readHouses(const LevelField& h, LevelData& level) {
             d.tagof = o["tagof"].text();
             // Legal: such a house simply never produces for an opponent.
             if (!isRivalTag(d.tagof))
-                out.warnings.push_back(
+                level.warnings.push_back(
                     level.source + ": field '" + o["tagof"].path() + "': '" + excerpt(d.tagof) +
                     "' names no opponent team; this house will never produce for an opponent");
             d.triggerRadius = o["triggerRadius"].number(0.05, 50.0, d.triggerRadius);
@@ -402,11 +489,13 @@ int largestCrowd(const LevelData& level) {
 LevelData parseLevel(const std::string& text, const std::string& sourceName) {
     const json root = parseJson(text, sourceName);
     if (!root.is_object()) throw LevelError(sourceName + ": expected a JSON object at the top level");
-    const LevelField r(&root, sourceName, "");
+    FieldsAsked asked;
+    const LevelField r(&root, sourceName, "", &asked);
     constexpr double kC = limits::kCoordinate;
 
     LevelData level;
     level.source = sourceName;
+    (void)r["$schema"]; // where an editor finds the level schema; nothing for the game
     level.name = r["name"].text();
     level.matchSeconds = r["matchSeconds"].integer(1, limits::kMatchSeconds, level.matchSeconds);
     level.placementPattern = r["placementPattern"].integer(0, 4, level.placementPattern);
@@ -464,6 +553,10 @@ LevelData parseLevel(const std::string& text, const std::string& sourceName) {
         level.rivalMemberSpeed = rivals["memberSpeed"].number(0.0, kMaxSpeed, level.rivalMemberSpeed);
     }
     readOpponents(r["opponents"], level);
+    // Unknown fields first: a misspelt field explains a doubtful value better than the other
+    // way round.
+    std::vector<std::string> unknown = unknownFieldWarnings(root, asked, sourceName);
+    level.warnings.insert(level.warnings.begin(), unknown.begin(), unknown.end());
     return level;
 }
 

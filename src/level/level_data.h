@@ -54,6 +54,9 @@ struct LevelData {
     std::vector<LayerRule> layerRules; // layer pairs that differ from "everything collides"
     MemberData member;
     HouseListData houses;
+    // What the file holds that plays but looks like a mistake (a field the game does not know,
+    // a doubtful value): one line each, "<file>: field '<path>' ...".
+    std::vector<std::string> warnings;
 };
 
 // Bounds of what a level file may hold. Coordinates are kept where float positions stay
@@ -74,9 +77,15 @@ inline constexpr int kDepth = 32;                    // nesting of lists and obj
 // One value of a level file and where it sits ("opponents[3].color"). The typed readers
 // check type and range and throw LevelError "<file>: field '<path>': expected <what>".
 // Readers without a fallback require the field; with one, an absent field gives the fallback.
+// Every field name the reader asked each object of a file for, present or not: what the
+// file holds beyond them is a field the game does not know.
+class FieldsAsked;
+
 class LevelField {
 public:
-    LevelField(const nlohmann::json* value, std::string source, std::string path);
+    // With `asked`, every field looked up through this value (and the values it gives) is noted.
+    LevelField(const nlohmann::json* value, std::string source, std::string path,
+               FieldsAsked* asked = nullptr);
 
     bool present() const { return value_ != nullptr; }
     const std::string& path() const { return path_; }
@@ -107,7 +116,17 @@ private:
     const nlohmann::json* value_;
     std::string source_;
     std::string path_;
+    FieldsAsked* asked_;
 };
+
+// The fields of `root` that the reader never asked for, as warnings naming each one's path
+// and, when a field it asked for is spelt nearly alike, that field. Objects under an unknown
+// field are not looked into.
+std::vector<std::string> unknownFieldWarnings(const nlohmann::json& root, const FieldsAsked& asked,
+                                              const std::string& source);
+// How many single-character edits (insert, delete, replace, swap two neighbours) turn `a`
+// into `b`, ignoring case.
+std::size_t editDistance(std::string_view a, std::string_view b);
 
 // Quoted file content as it may appear in a one-line message: at most `maxBytes` of it,
 // control and non-ASCII bytes escaped as \xNN, and a note of the length when cut.

@@ -1,5 +1,6 @@
 #include "level/levels_folder.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace throng {
@@ -21,6 +22,16 @@ std::filesystem::path levelsFolder() {
             if (std::filesystem::is_directory(candidate, ec)) return candidate;
     }
     return THRONG_LEVELS_DIR;
+}
+
+std::vector<std::filesystem::path> shippedLevelFiles() {
+    std::vector<std::filesystem::path> out;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(levelsFolder(), ec))
+        if (entry.path().extension() == ".json" && entry.path().filename() != kLevelSchemaFile)
+            out.push_back(entry.path());
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 } // namespace throng

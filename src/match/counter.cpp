@@ -1,5 +1,6 @@
 #include "match/counter.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/core/log.h"
@@ -24,7 +25,8 @@ Sequence Counter::countdown() {
     for (;;) {
         co_await wait(1.0f);
         _myTime = saturatingSub(_myTime, 1);
-        if (countTime) countTime->text = std::to_string(_myTime);
+        // An early end leaves the value at -1; no clock shows less than 0.
+        if (countTime) countTime->text = std::to_string(std::max(_myTime, 0));
         if (_myTime <= 0) {
             endMatch();
             co_return;
@@ -34,6 +36,7 @@ Sequence Counter::countdown() {
 }
 
 void Counter::endMatch() {
+    ended_ = true; // before the results table is built: it takes the crowds out of play
     if (inGameScore) inGameScore->setActive(false);
     // Showing the results table for the first time builds it.
     if (pointsTable) pointsTable->setActive(true);

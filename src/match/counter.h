@@ -24,12 +24,16 @@ public:
     // while this holds; a 0 written before would make the countdown start on 0 and end without
     // its end actions.
     bool counting() const { return counting_; }
+    // True from the moment the end actions begin: the match is decided, and what the results
+    // table then takes out of play (the crowds, the rival leaders) is not eliminated.
+    bool ended() const { return ended_; }
 
 private:
     Sequence countdown();
     void endMatch();
 
     bool counting_ = false;
+    bool ended_ = false;
 };
 
 } // namespace throng

@@ -66,8 +66,15 @@ void GameManager::GameStart() {
     if (orderSet) orderSet->sortingOrder = -99;
 }
 
+bool matchOver() {
+    const GameManager* manager = GameManager::instance.get();
+    const Counter* clock = manager ? manager->gameClock.get() : nullptr;
+    return clock && clock->ended();
+}
+
 void GameManager::update() {
-    if (stop != 0) return;
+    // The results table takes the rivals out with the crowds: that is no end by elimination.
+    if (stop != 0 || matchOver()) return;
     const std::size_t watched = std::min(enemyControls.size(), kWatched);
     if (watched == 0) return; // a scene without opponents never ends this way
     for (std::size_t i = 0; i < watched; ++i) {

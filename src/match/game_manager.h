@@ -54,4 +54,9 @@ private:
     void reportLevel(const char* what, int level);
 };
 
+// Whether the running level's match has ended (its clock has begun the end actions). Leaders
+// and houses ask before treating a leader's leaving play as an elimination: at the results the
+// table takes every crowd out, and that decides nothing.
+bool matchOver();
+
 } // namespace throng

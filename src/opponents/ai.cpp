@@ -5,6 +5,8 @@
 
 #include "crowd/follower.h"
 #include "houses/capture_component.h"
+#include "hud/in_game_score_list.h"
+#include "match/game_manager.h"
 #include "opponents/idle.h"
 #include "opponents/states.h"
 #include "platform/anim/locomotion.h"
@@ -87,7 +89,7 @@ void Ai::beginState(std::unique_ptr<States> next) {
 }
 
 void Ai::update() {
-    // topSore mirrors the leaderboard's highestScore once the leaderboard exists in the game.
+    if (const InGameScoreList* board = forHiScore.get()) topSore = board->highestScore;
     if (currentState)
         if (std::unique_ptr<States> next = currentState->Process()) currentState = std::move(next);
     if (!followerAI || ISAddToCrowd || teamTag.empty()) return;
@@ -141,7 +143,8 @@ void Ai::onDisable() {
     // Unloading the level is not an elimination: nothing to announce, and the markers go too.
     if (stop != 0 || gameObject().destroyed()) return;
     stop = 1;
-    if (Text* message = killMessage.get()) {
+    // Taken out with the crowds at the results: the team was not destroyed, so no message.
+    if (Text* message = killMessage.get(); message && !matchOver()) {
         message->text = teamTag + " Destroyed ";
         message->color = Color32{myColor.r, myColor.g, myColor.b, 255}.toColor();
         message->gameObject().setActive(true);

@@ -49,7 +49,8 @@ bool Capture::setUp() {
     opaque.a = 255;
     paint(bar->clockColor, opaque.toColor());
     paint(bar->hulaColor, opaque.toColor());
-    bar->BeginCapturingProcess();
+    const Ai* ai = controller();
+    bar->BeginCapturingProcess(ai ? ai->teamTag : std::string());
     ++limit;
     return true;
 }
@@ -118,13 +119,14 @@ void Capture::takeOver() {
 
 void Capture::Exit() {
     if (!captured) {
-        // Abandoned: the house's own clock goes on; its rings and colours are put back.
+        // Abandoned: the house's clock stops and nothing changes hands; its rings and colours
+        // are put back.
         if (EnemyCapture* bar = loadingBar.get()) {
             if (RadialBar* progress = bar->bar.get()) {
                 progress->current = 100;
                 progress->hcurrent = 100;
             }
-            bar->Captured = true;
+            bar->AbandonCapturingProcess();
             paint(bar->clockColor, previousColor);
             paint(bar->hulaColor, previousColor);
         }

@@ -43,9 +43,10 @@ void PlayerBehaviour::awake() {
 void PlayerBehaviour::start() {
     Store& s = store();
     GameManager::score = readStored(s, kPlayerScore);
-    if (int stored = readStored(s, kUpgrade1); stored != 0) upgradeCharValue = stored;
+    // A price of 0 or less (a damaged file) would pay the buyer: it reads as no price stored.
+    if (int stored = readStored(s, kUpgrade1); stored > 0) upgradeCharValue = stored;
     show(upgradText, upgradeCharValue);
-    if (int stored = readStored(s, kUpgrade2); stored != 0) upgradehouseValue = stored;
+    if (int stored = readStored(s, kUpgrade2); stored > 0) upgradehouseValue = stored;
     show(upgrad2Text, upgradehouseValue);
     show(cointext, readStored(s, kPlayerScore));
 

@@ -4,6 +4,8 @@
 
 #include "app/bot_pilot.h"
 #include "app/pilot.h"
+#include "houses/enemy_capture.h"
+#include "houses/player_capture.h"
 #include "level/level_builder.h"
 #include "match/counter.h"
 #include "match/game_manager.h"
@@ -11,7 +13,9 @@
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
 #include "platform/input/joystick.h"
+#include "platform/render_model/renderers.h"
 #include "player/joystick_player_example.h"
+#include "rules/teams.h"
 
 using namespace throng;
 
@@ -74,6 +78,32 @@ TEST_F(BotMatch, HeadsForTheNearestHouseThePlayerDoesNotOwn) {
     runSeconds(0.5);
     EXPECT_GT(built.stick->horizontal(), 0.9f);
     EXPECT_GT(built.player->transform().position().x, 1.0f);
+}
+
+// Whose the nearer house is comes from its capture state, not its colour: a blue house a rival's
+// capture took is there to take back; one of ours a fleeing rival painted is still ours.
+TEST_F(BotMatch, JudgesTheNearerHouseByWhoCapturedItNotByItsColour) {
+    struct Case {
+        const char* name;
+        bool playersAfterAll;
+        Color paint;
+        float heading; // the stick's sign: towards the nearer house (+) or the farther one (-)
+    };
+    for (const Case& c : {Case{"blue but a rival's", false, kPlayerColor, 1.0f},
+                          Case{"ours but painted pink", true, Color32{255, 0, 178, 255}.toColor(), -1.0f}}) {
+        SCOPED_TRACE(c.name);
+        load({0, 0, 60});
+        holdRivals(5);
+        GameObject* nearer = nullptr;
+        for (GameObject* h : scene.findWithTag(kCheckPoints))
+            if (h->transform().position().x > 0.0f) nearer = h;
+        ASSERT_NE(nearer, nullptr);
+        nearer->getComponent<MeshRenderer>()->material().color = c.paint;
+        nearer->getComponent<PlayerCapture>()->Captured = c.playersAfterAll;
+        if (!c.playersAfterAll) nearer->getComponent<EnemyCapture>()->tagOfChar = kRedTeam;
+        runSeconds(0.5);
+        EXPECT_GT(built.stick->horizontal() * c.heading, 0.9f);
+    }
 }
 
 TEST_F(BotMatch, RunsFromARivalInSightWithACrowdAtLeastItsOwn) {

@@ -5,18 +5,14 @@
 
 #include "app/headless.h"
 #include "support/level_json.h"
+#include "support/slurp.h"
 #include "support/temp_dir.h"
 
 using namespace throng;
 
 namespace {
 
-std::string slurp(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using throng::test_support::slurp;
 
 HeadlessRun play(const std::filesystem::path& profile, std::uint64_t seed, std::string& output,
                  bool bot = false) {
@@ -142,6 +138,18 @@ TEST(HeadlessMatch, LevelWhoseNavigationCannotBeBuiltIsABadLevel) {
         EXPECT_FALSE(std::filesystem::exists(dir / "profile" / "settings.txt"));
         EXPECT_FALSE(std::filesystem::exists(dir / "profile" / "events.jsonl"));
         EXPECT_EQ(out.str().find("levels played"), std::string::npos) << out.str();
+
+        // A report on it is the same bad level, not a failed match.
+        Options report;
+        report.report = 2;
+        report.jobs = 2;
+        report.level = options.level;
+        std::ostringstream reportOut, reportErr;
+        EXPECT_EQ(playHeadless(report, reportOut, reportErr).exitCode, 1);
+        EXPECT_NE(reportErr.str().find("throng: " + (dir / "narrow.json").string() +
+                                       ": the navigation mesh cannot be built: "),
+                  std::string::npos)
+            << reportErr.str();
     }
 }
 

@@ -103,4 +103,21 @@ TEST(InputScript, MissingFileOrFolderIsReported) {
     EXPECT_EQ(loadInputScript(dir.path() / "ok.txt").steps.size(), 1u);
 }
 
+// A huge script is refused before a byte of it is read (a sparse file: no disk, no time).
+TEST(InputScript, AFileOverTheCapIsRefusedUnread) {
+    TempDir dir;
+    const auto huge = dir / "huge.txt";
+    std::ofstream(huge) << "at 1 press start\n";
+    std::filesystem::resize_file(huge, kInputScriptBytes + 1);
+    try {
+        loadInputScript(huge);
+        ADD_FAILURE() << "a script over the cap was read";
+    } catch (const InputScriptError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  huge.string() + ": larger than 16 MiB, too large for an input script");
+    }
+    std::filesystem::resize_file(huge, kInputScriptBytes); // the cap itself is allowed
+    EXPECT_THROW(loadInputScript(huge), InputScriptError); // ... and read: NUL bytes are no instruction
+}
+
 } // namespace

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "app/headless.h"
+#include "level/level_data.h"
+#include "platform/store/store.h"
+#include "support/slurp.h"
 #include "support/temp_dir.h"
 
 using namespace throng;
@@ -13,12 +20,7 @@ using throng::test_support::TempDir;
 
 namespace {
 
-std::string slurp(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using throng::test_support::slurp;
 
 struct Played {
     HeadlessRun run;
@@ -33,6 +35,15 @@ Played play(Options options) {
     p.out = out.str();
     p.err = err.str();
     return p;
+}
+
+// The lines that close each match ("match 1 over at ...: ..., state ...").
+std::vector<std::string> closingLines(const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("match ", 0) == 0) lines.push_back(line);
+    return lines;
 }
 
 // The "service event" pairs of a profile's event log, app activations left out.
@@ -71,6 +82,9 @@ TEST(Session, ARecordedBotRunReplaysExactlyWithoutTheBot) {
 
     EXPECT_EQ(slurp(dir / "a.json"), slurp(dir / "b.json"));
     EXPECT_EQ(slurp(dir / "a" / "events.jsonl"), slurp(dir / "b" / "events.jsonl"));
+    // The same closing lines, state hash included: the bot is no part of the game's state.
+    EXPECT_EQ(closingLines(first.out), closingLines(second.out));
+    EXPECT_EQ(first.run.stateHash, second.run.stateHash);
     EXPECT_EQ(slurp(dir / "a" / "settings.txt"), slurp(dir / "b" / "settings.txt"));
     const auto summary = nlohmann::json::parse(slurp(dir / "a.json"));
     EXPECT_EQ(summary["seed"], 12);
@@ -157,6 +171,25 @@ TEST(Session, BadInputFilesAndMissingEndsAreFailures) {
     p = play(options);
     EXPECT_EQ(p.run.exitCode, kExitMatchDidNotEnd);
     EXPECT_NE(p.err.find("the match did not end"), std::string::npos) << p.err;
+    EXPECT_NE(p.err.find("start was never pressed"), std::string::npos) << p.err;
+}
+
+// The clock counts from the start press, and so does the run's patience: a late start on a
+// short level still plays the whole match.
+TEST(Session, TheDeadlineCountsFromTheStartPress) {
+    TempDir dir;
+    std::ofstream(dir / "late.txt") << "at 40 press start\non results press collect\n";
+    LevelData level = loadLevelFile(std::filesystem::path(THRONG_LEVELS_DIR) / "arena.json");
+    level.matchSeconds = 5;
+    Options options;
+    options.headless = true;
+    options.profile = dir / "p";
+    options.input = dir / "late.txt";
+    std::ostringstream out, err;
+    const HeadlessRun run = playLevel(level, options, out, err);
+    EXPECT_EQ(run.exitCode, 0) << err.str();
+    EXPECT_NE(out.str().find("match over at 4"), std::string::npos) << out.str();
+    EXPECT_GE(run.seconds, 45.0);
 }
 
 TEST(Session, TimelineOfAShortMatchHasEveryTeamUpToTheEnd) {
@@ -187,6 +220,64 @@ TEST(Session, AReportIsTheSameWhateverTheNumberOfJobs) {
     ASSERT_EQ(four.run.exitCode, 0) << four.err;
     EXPECT_EQ(one.out, four.out);
     EXPECT_NE(one.out.find("report: 4 matches of Arena, seeds 30 to 33"), std::string::npos) << one.out;
+}
+
+// Steps for a match the run never reaches would be dropped without a word; the first of
+// them is named.
+TEST(Session, ScriptLinesPastTheLastMatchAreWarnedAbout) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "p");
+    std::ofstream(dir / "p" / "settings.txt") << "PlayerAmount 3\n"; // the match ends at once
+    std::ofstream(dir / "script.txt") << "at 0.1 press start\n"
+                                         "on results press collect\n"
+                                         "match 2\n"
+                                         "at 0.1 press start\n";
+    Options options;
+    options.profile = dir / "p";
+    options.input = dir / "script.txt";
+    const Played p = play(options);
+    EXPECT_EQ(p.run.exitCode, 0) << p.err;
+    EXPECT_NE(p.err.find("throng: warning: " + (dir / "script.txt").string() +
+                         ":4: match 2 is past the 1 match this run plays (--matches)"),
+              std::string::npos)
+        << p.err;
+}
+
+// A second game on a profile another game holds keeps its settings and its events in
+// memory: the profile's event log has one writer, as its settings do.
+TEST(Session, ASecondGameOnAHeldProfileWritesNothingToIt) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "p");
+    std::ofstream(dir / "p" / "settings.txt") << "PlayerAmount 3\n";
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t first = ::fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) { // the first game: holds the profile until told
+        Store store;
+        store.open(dir / "p");
+        char c = 1;
+        if (::write(ready[1], &c, 1) != 1 || ::read(done[0], &c, 1) != 1) ::_exit(2);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    Options options;
+    options.profile = dir / "p";
+    const Played p = play(options);
+    ASSERT_EQ(::write(done[1], &c, 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(first, &status, 0), first);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+
+    EXPECT_EQ(p.run.exitCode, 0) << p.err;
+    EXPECT_NE(p.out.find("levels played 1"), std::string::npos) << p.out; // played, in memory
+    EXPECT_EQ(slurp(dir / "p" / "settings.txt"), "PlayerAmount 3\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "p" / "events.jsonl"));
+    const std::string warning = "events: another game is using the profile " + (dir / "p").string() +
+                                "; this game's events are kept in memory only";
+    EXPECT_NE(std::find(p.run.debugLog.begin(), p.run.debugLog.end(), warning), p.run.debugLog.end());
 }
 
 } // namespace

@@ -3,10 +3,15 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <stb_image.h>
 #include <string>
 #include <sys/wait.h>
 
+#include <nlohmann/json.hpp>
+
+#include "support/level_json.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -124,4 +129,63 @@ TEST(WindowScreenshot, ABotMatchShowsTheGroundTheTeamsAndTheClock) {
     EXPECT_GT(panel, 800);
 }
 
+// The window starts a run the way the headless run does: a level whose navigation can't be
+// built ends it with one line naming the file and exit 1 (it used to die on an uncaught
+// exception), and --record is written through a link as every output file is.
+TEST(WindowRun, ALevelThatCannotBeBuiltEndsWithOneLineAndExit1) {
+    const char* binary = std::getenv("THRONG_BINARY");
+    if (!binary) GTEST_SKIP() << "THRONG_BINARY not set";
+    throng::test_support::TempDir dir;
+    const nlohmann::json at = {1.5, 0, 20};
+    const nlohmann::json narrow = {{"name", "Narrow"},
+                                   {"map", {{"min", {0, 0, 0}}, {"max", {3, 0, 40}}}},
+                                   {"startSpots", {at, at, at, at}},
+                                   {"player", {{"position", at}}},
+                                   {"opponents", fiveRivals(at)}};
+    std::ofstream(dir / "narrow.json") << narrow.dump();
+    std::ofstream(dir / "kept.txt") << "an earlier recording\n";
+    std::filesystem::create_symlink("kept.txt", dir / "record.txt");
+    const std::string window = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen "
+                               "MESA_GL_VERSION_OVERRIDE=3.3 " +
+                               std::string(binary) + " --bot --frames 30 --screenshot " +
+                               (dir / "shot.png").string() + " --profile " + (dir / "profile").string() +
+                               " --record " + (dir / "record.txt").string();
+
+    const ShellRun bad = shell(window + " --level " + (dir / "narrow.json").string());
+    if (bad.output.find("the window could not be opened") != std::string::npos)
+        GTEST_SKIP() << "SDL's offscreen driver could not open a window:\n" << bad.output;
+    EXPECT_EQ(bad.code, 1) << bad.output;
+    EXPECT_NE(bad.output.find("throng: " + (dir / "narrow.json").string() +
+                              ": the navigation mesh cannot be built: "),
+              std::string::npos)
+        << bad.output;
+    EXPECT_EQ(bad.output.find("terminate called"), std::string::npos) << bad.output;
+    EXPECT_EQ(bad.output.find("frame time"), std::string::npos) << bad.output;
+
+    // A good level: the recording replaces the file behind the link, and the link stays.
+    const ShellRun good = shell(window);
+    ASSERT_EQ(good.code, 0) << good.output;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "record.txt"));
+    std::ifstream kept(dir / "kept.txt");
+    std::string first;
+    std::getline(kept, first);
+    EXPECT_EQ(first.rfind("at ", 0), 0u) << first; // the bot's first press or stick change
+}
+
 } // namespace
+
+// A $DISPLAY left over from a closed session names no server: SDL would fall back to a driver
+// that shows nothing and the game would play unseen until killed. It says so and exits instead.
+TEST(WindowScreenshot, AStaleDisplaySaysSoAndExitsAtOnce) {
+    const char* binary = std::getenv("THRONG_BINARY");
+    if (!binary) GTEST_SKIP() << "THRONG_BINARY not set";
+    if (std::filesystem::exists("/tmp/.X11-unix/X97")) GTEST_SKIP() << "display :97 has a server here";
+    throng::test_support::TempDir dir;
+    const ShellRun run =
+        shell("env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=:97 ASAN_OPTIONS=detect_leaks=0 "
+              "timeout 30 " +
+              std::string(binary) + " --profile " + (dir / "profile").string());
+    EXPECT_EQ(run.code, 1) << run.output;
+    EXPECT_NE(run.output.find("no display server answers at DISPLAY=:97"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("throng --headless"), std::string::npos) << run.output;
+}

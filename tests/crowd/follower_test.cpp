@@ -169,7 +169,7 @@ TEST_F(ConversionFixture, LeadersAndSceneryAreNeverConverted) {
 }
 
 // Converter at the centre, victims around it, none of the victims touching one another.
-TEST_F(ConversionFixture, BusyConverterWaitsForAnExitAndItsSequenceFreesTheNewestVictim) {
+TEST_F(ConversionFixture, BusyConverterWaitsForAnExitAndEachSequenceFreesItsOwnVictim) {
     GameObject& red = member(kRedTeam, {0, 0, -10}, 10);
     GameObject& first = member(kPlayerTeam, {10, 0, 0}, 5);
     GameObject& second = member(kPlayerTeam, {-10, 0, 0}, 5);
@@ -202,12 +202,43 @@ TEST_F(ConversionFixture, BusyConverterWaitsForAnExitAndItsSequenceFreesTheNewes
     EXPECT_EQ(follower(red).lastVictim(), &third);
     EXPECT_EQ(follower(red).stopCount(), 1);
 
-    // The first sequence ends 1 s (60 frames) after the first conversion and frees the
-    // newest victim, not its own.
+    // The first sequence ends 1 s (60 frames) after the first conversion and frees the first
+    // victim; the third stays cooling down until its own second has passed.
     run(59 - sinceFirst);
+    EXPECT_TRUE(follower(first).converted);
+    run(1);
+    EXPECT_FALSE(follower(first).converted);
+    EXPECT_TRUE(follower(third).converted);
+    EXPECT_EQ(follower(red).stopCount(), 0);
+    run(sinceFirst - 1);
     EXPECT_TRUE(follower(third).converted);
     run(1);
     EXPECT_FALSE(follower(third).converted);
-    EXPECT_TRUE(follower(first).converted); // nothing will ever free it now
-    EXPECT_EQ(follower(red).stopCount(), 0);
+}
+
+// A member still cooling down from its own conversion sits out every contact, on either side.
+TEST_F(ConversionFixture, MemberCoolingDownNeitherConvertsNorIsConverted) {
+    struct Case {
+        const char* name;
+        bool coolingConverts; // the cooling member has the larger crowd
+    };
+    float z = 0;
+    for (const Case& c : {Case{"cooling member is the larger crowd", true},
+                          Case{"cooling member is the smaller crowd", false}}) {
+        SCOPED_TRACE(c.name);
+        blueLead->transform().setPosition({0, 0, z});
+        redLead->transform().setPosition({0, 0, z});
+        GameObject& cooling = member(kRedTeam, {0.5f, 0, z}, c.coolingConverts ? 10 : 4);
+        GameObject& other = member(kPlayerTeam, {-30, 0, z}, c.coolingConverts ? 4 : 10);
+        run(2);
+        follower(cooling).converted = true; // as its converter left it
+        place(other, {-0.5f, 0, z});
+        run(20);
+        EXPECT_EQ(cooling.tag(), kRedTeam);
+        EXPECT_EQ(other.tag(), kPlayerTeam);
+        EXPECT_EQ(follower(cooling).stopCount(), 0);
+        EXPECT_EQ(follower(other).stopCount(), 0);
+        place(other, {-30, 0, z + 100});
+        z += 40;
+    }
 }

@@ -65,19 +65,91 @@ TEST_F(EnemyCaptureTest, CompletionTakesTheHouseFromThePlayer) {
     EXPECT_FLOAT_EQ(ec->ct, 0.6f);
 }
 
-// An earlier owner's production left the clock at 7 s and the progress at 70.
-TEST_F(EnemyCaptureTest, CaptureFromALateProductionClockRestartsAtTheTimeOut) {
-    makeHouse(HouseType::TwoStoreys);
-    ec->clock = 7.0f;
-    ec->ct = 70.0f;
-    ec->timer = 10.0f;
-    ec->BeginCapturingProcess();
+// Whatever an earlier owner's production left on the clock, a capture takes as long as one on a
+// fresh house at the same rate: a late clock does not time it out at once, nor does a full
+// progress complete it in one step.
+TEST_F(EnemyCaptureTest, ACaptureStartsFromZeroWhateverTheHouseLeft) {
+    struct Case {
+        HouseType type;
+        float clock, ct, timer;
+    };
+    for (const Case& c :
+         {Case{HouseType::TwoStoreys, 7.0f, 70.0f, 10.0f}, Case{HouseType::OneStorey, 0.5f, 99.6f, 100.0f},
+          Case{HouseType::ThreeStoreys, 2.9f, 98.0f, 10.0f}}) {
+        SCOPED_TRACE(c.ct);
+        makeHouse(c.type);
+        ec->timer = c.timer;
+        const int fresh = opponentCaptureSteps();
+        house->setActive(false);
+
+        makeHouse(c.type);
+        ec->clock = c.clock;
+        ec->ct = c.ct;
+        ec->timer = c.timer;
+        ec->BeginCapturingProcess();
+        step();
+        EXPECT_LE(bar->current, 5);
+        EXPECT_FALSE(ec->Captured);
+        EXPECT_EQ(stepsUntil([&] { return ec->Captured; }) + 1, fresh);
+        house->setActive(false);
+    }
+}
+
+// Given up by its capturer, a capture stops where it is: the house stays with whoever owned it,
+// and an opponent owner's production goes on.
+TEST_F(EnemyCaptureTest, AnAbandonedCaptureStopsAndCompletesNothing) {
+    enum class Owner { Nobody, Player, Red };
+    scene.createObject(kAiYellow); // the capturer, in play
+    for (Owner owner : {Owner::Nobody, Owner::Player, Owner::Red}) {
+        SCOPED_TRACE(static_cast<int>(owner));
+        makeHouse(HouseType::TwoStoreys);
+        if (owner == Owner::Player) pc->Captured = true;
+        if (owner == Owner::Red) ownedByRed();
+        ec->BeginCapturingProcess(kYellowTeam);
+        ec->Captured = false; // as the capturing state leaves it at its start
+        pc->enemyTakeOver = owner == Owner::Player;
+        step(20);
+        ASSERT_TRUE(ec->start);
+        ASSERT_FALSE(ec->Captured);
+
+        ec->AbandonCapturingProcess();
+        EXPECT_FALSE(ec->start);
+        EXPECT_FALSE(pc->enemyTakeOver);
+        stepSeconds(6.0f);
+        EXPECT_EQ(pc->Captured, owner == Owner::Player);
+        EXPECT_EQ(ec->Captured, owner == Owner::Red);
+        EXPECT_EQ(ec->tagOfChar, owner == Owner::Red ? kRedTeam : "");
+        EXPECT_EQ(ec->completedCaptures, 0);
+        EXPECT_FALSE(pc->houseAnim->isTriggerSet(kCapturedTrigger));
+        house->setActive(false);
+    }
+}
+
+// The house is the capturer's from the step its capture completes, whoever owned it before.
+TEST_F(EnemyCaptureTest, ACompletedCaptureBelongsToItsCapturer) {
+    makeHouse(HouseType::OneStorey);
+    pc->Captured = true;
+    ec->BeginCapturingProcess(kRedTeam);
+    stepsUntil([&] { return ec->Captured; });
+    EXPECT_EQ(ec->tagOfChar, kRedTeam);
+    EXPECT_TRUE(ec->capturer.empty());
+    EXPECT_EQ(ec->completedCaptures, 1);
+    EXPECT_FALSE(pc->Captured);
+}
+
+// A capturer out of play can't finish its capture: eliminated, its capture stops.
+TEST_F(EnemyCaptureTest, ACaptureWhoseCapturerLeavesPlayStops) {
+    makeHouse(HouseType::OneStorey);
+    pc->Captured = true;
+    ec->BeginCapturingProcess(kRedTeam);
+    step(5);
+    red->setActive(false);
     step();
-    EXPECT_GT(bar->current, 70);
-    EXPECT_LE(bar->current, 72);
-    EXPECT_FLOAT_EQ(ec->ct, 0.2f);
-    EXPECT_FLOAT_EQ(ec->clock, 0.0f);
+    EXPECT_FALSE(ec->start);
+    stepSeconds(3.0f);
+    EXPECT_TRUE(pc->Captured);
     EXPECT_FALSE(ec->Captured);
+    EXPECT_EQ(ec->completedCaptures, 0);
 }
 
 TEST_F(EnemyCaptureTest, ARedTwoStoreyHouseMakesOneRedMemberEveryTenSecondsUntilRedIsGone) {

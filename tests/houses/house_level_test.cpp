@@ -37,14 +37,14 @@ TEST(HouseLevel, ReadsBothKindsOfHouse) {
     EXPECT_FLOAT_EQ(level.houses.checkpoints[1].captureRadius, 7.0f);
     ASSERT_EQ(level.houses.spawnPoints.size(), 1u);
     EXPECT_EQ(level.houses.spawnPoints[0].tagof, "GreenTeam");
-    EXPECT_TRUE(level.houses.warnings.empty());
+    EXPECT_TRUE(level.warnings.empty());
 }
 
 TEST(HouseLevel, TheShippedArenaHasBothKindsOfHouse) {
     const LevelData level = loadLevelFile(defaultLevelFile());
     EXPECT_GE(level.houses.checkpoints.size(), 3u);
     EXPECT_GE(level.houses.spawnPoints.size(), 1u);
-    EXPECT_TRUE(level.houses.warnings.empty());
+    EXPECT_TRUE(level.warnings.empty());
 }
 
 TEST(HouseLevel, ErrorsNameTheFileTheFieldAndWhatWasExpected) {
@@ -92,11 +92,10 @@ TEST(HouseLevel, ATagofNamingNoTeamIsReadWithAWarning) {
     j["houses"]["spawnPoints"][0]["tagof"] = "BlueTeam";
     const LevelData level = parseLevel(j.dump(), "test.json");
     EXPECT_EQ(level.houses.spawnPoints[0].tagof, "BlueTeam");
-    ASSERT_EQ(level.houses.warnings.size(), 1u);
-    EXPECT_NE(
-        level.houses.warnings[0].find("test.json: field 'houses.spawnPoints[0].tagof': 'BlueTeam' names no"),
-        std::string::npos)
-        << level.houses.warnings[0];
+    ASSERT_EQ(level.warnings.size(), 1u);
+    EXPECT_NE(level.warnings[0].find("test.json: field 'houses.spawnPoints[0].tagof': 'BlueTeam' names no"),
+              std::string::npos)
+        << level.warnings[0];
 }
 
 } // namespace

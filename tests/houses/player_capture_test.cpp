@@ -118,16 +118,29 @@ TEST_F(PlayerCaptureTest, LeavingAnOpponentsHouseAtSixtyShowsItsFullClockAndResu
     EXPECT_GT(ec->clock, pausedAt);
 }
 
+// The owned row of every house type: each rate reaches 100 just before its time-out, so a
+// shorter time-out would restart the clock and the house could never be taken.
 TEST_F(PlayerCaptureTest, CapturingAnOpponentsHouseTakesItFromThem) {
-    makeHouse(HouseType::OneStorey);
-    ownedByRed();
-    eligibleMember({3, 0, 0});
-    // 35 per second against a 3 s time-out: 143 steps.
-    EXPECT_EQ(captureSteps(), 143);
-    EXPECT_FALSE(ec->Captured);
-    EXPECT_TRUE(ec->tagOfChar.empty());
-    EXPECT_FALSE(ec->enemyTakeOver);
-    EXPECT_EQ(house->getComponent<MeshRenderer>()->material().color, kPlayerColor);
+    struct Case {
+        HouseType type;
+        int steps;
+    };
+    // 35 per second against 3 s, 25 against 4 s, 20 against 5 s.
+    for (const Case& c : {Case{HouseType::OneStorey, 143}, Case{HouseType::TwoStoreys, 199},
+                          Case{HouseType::ThreeStoreys, 249}}) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        makeHouse(c.type);
+        ownedByRed();
+        GameObject& m = eligibleMember({3, 0, 0});
+        EXPECT_EQ(captureSteps(), c.steps);
+        EXPECT_FALSE(ec->Captured);
+        EXPECT_TRUE(ec->tagOfChar.empty());
+        EXPECT_FALSE(ec->enemyTakeOver);
+        EXPECT_EQ(house->getComponent<MeshRenderer>()->material().color, kPlayerColor);
+        m.setActive(false);
+        house->setActive(false);
+        step();
+    }
 }
 
 TEST_F(PlayerCaptureTest, ThreeStoreyHouseSpawnsTwoAtOnceAndTwoMoreEveryTenSeconds) {

@@ -209,10 +209,15 @@ TEST_F(SpawnHouse, PinkHouseWithItsTowerGreysOnlyTheTower) {
     makeSpawnHouse(kPinkTeam); // no pink leader in this scene: it counts as eliminated
     model(80);
     sp->tower1->setActive(true);
+    // The body in pink, so a greying of the body would show.
+    const TextureRef pinkBody = makeTexture("PinkBody", {1, 0, 0.7f, 1});
+    for (const Ref<MeshRenderer>* r : {&sp->mrS1, &sp->mrS2, &sp->mrS2b, &sp->mrS3})
+        (*r)->material().mainTexture = pinkBody;
     sp->EnemySpawning();
     runSeconds(8.5f); // 98 waits of 0.08 s
     EXPECT_EQ(sp->tower1->getComponent<SpriteRenderer>()->material().mainTexture, sp->tower1Grey);
-    EXPECT_EQ(sp->mrS1->material().mainTexture, kit.greyMulti1);
+    for (const Ref<MeshRenderer>* r : {&sp->mrS1, &sp->mrS2, &sp->mrS2b, &sp->mrS3})
+        EXPECT_EQ((*r)->material().mainTexture, pinkBody);
     EXPECT_EQ(sp->selectionGround->material().mainTexture, kit.greySelection);
     EXPECT_EQ(scene.countWithTag(kPinkTeam), 0u);
 }

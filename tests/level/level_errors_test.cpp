@@ -12,6 +12,7 @@
 #include "app/headless.h"
 #include "level/level_data.h"
 #include "support/level_json.h"
+#include "support/level_schema.h"
 #include "support/temp_dir.h"
 
 using namespace throng;
@@ -34,6 +35,8 @@ struct Mistake {
     // Writes the file (or folder) at the path; nothing for a file that is not there.
     std::function<void(const std::filesystem::path&)> make;
     const char* message; // after "<path>: "
+    // Why the level schema cannot see this mistake; none when an editor flags it too.
+    const char* beyondSchema = nullptr;
 };
 
 void write(const std::filesystem::path& at, const std::string& text) {
@@ -49,8 +52,9 @@ std::function<void(const std::filesystem::path&)> edited(std::function<void(nloh
 }
 
 const Mistake kMistakes[] = {
-    {"a file that is not there", [](const auto&) {}, "cannot be opened (no such file)"},
-    {"a folder", [](const auto& at) { std::filesystem::create_directory(at); }, "is not a regular file"},
+    {"a file that is not there", [](const auto&) {}, "cannot be opened (no such file)", "no file"},
+    {"a folder", [](const auto& at) { std::filesystem::create_directory(at); }, "is not a regular file",
+     "no file"},
     {"an empty file", [](const auto& at) { write(at, ""); },
      "not valid JSON at line 1, column 1: syntax error while parsing value - unexpected end of input; "
      "expected "
@@ -73,7 +77,8 @@ const Mistake kMistakes[] = {
          j["houses"]["checkpoints"][0]["position"] = {60, 0, 10};
      }),
      "field 'houses.checkpoints[0].position': expected a point inside the map (x from -50 to 50, z from -50 "
-     "to 50)"},
+     "to 50)",
+     "the map's corners are the level's own values"},
     {"two leaders with one name", edited([](auto& j) { j["opponents"][3]["name"] = "Ai_GREEN"; }),
      "field 'opponents[3].name': expected a leader name not used by another leader ('Ai_GREEN' is)"},
     {"a rival named as the player's leader", edited([](auto& j) { j["opponents"][0]["name"] = "OurPlayer"; }),
@@ -86,7 +91,8 @@ const Mistake kMistakes[] = {
     {"two rivals in one colour", edited([](auto& j) {
          j["opponents"][4]["color"] = {255, 0, 0, 255};
      }),
-     "field 'opponents[4].color': expected a colour not used by another rival (Ai_RED has it)"},
+     "field 'opponents[4].color': expected a colour not used by another rival (Ai_RED has it)",
+     "a schema cannot compare one list entry's field with another's"},
     {"a rival in the player's blue", edited([](auto& j) {
          j["opponents"][2]["color"] = {0, 0, 255, 255};
      }),
@@ -121,6 +127,32 @@ TEST(LevelMistakes, EachGivesOneLineNamingFileFieldAndExpectation) {
         }
         EXPECT_EQ(error, file.string() + ": " + m.message);
         EXPECT_EQ(error.find('\n'), std::string::npos);
+    }
+}
+
+// An editor checking the file against the level schema flags the same mistakes, except those
+// the table says a schema cannot see; the good level passes it.
+TEST(LevelMistakes, TheSchemaFlagsEveryMistakeItCanSee) {
+    test_support::TempDir dir;
+    std::vector<std::filesystem::path> files{dir / "good.json"};
+    write(files[0], goodLevel().dump(2));
+    for (std::size_t i = 0; i < std::size(kMistakes); ++i) {
+        files.push_back(dir / ("mistake" + std::to_string(i) + ".json"));
+        kMistakes[i].make(files.back());
+    }
+    const auto verdicts = test_support::schemaVerdicts(files);
+    if (!verdicts) GTEST_SKIP() << "python3's jsonschema module is not installed";
+    EXPECT_EQ((*verdicts)[0], "valid");
+    for (std::size_t i = 0; i < std::size(kMistakes); ++i) {
+        const Mistake& m = kMistakes[i];
+        SCOPED_TRACE(m.what);
+        const std::string& verdict = (*verdicts)[i + 1];
+        if (m.beyondSchema && std::string(m.beyondSchema) == "no file")
+            EXPECT_EQ(verdict.rfind("unreadable", 0), 0u) << verdict;
+        else if (m.beyondSchema)
+            EXPECT_EQ(verdict, "valid") << "the schema sees it now: drop the table's note";
+        else
+            EXPECT_FALSE(test_support::schemaAccepts(verdict)) << verdict;
     }
 }
 

@@ -34,14 +34,6 @@ constexpr float kFrame = 1.0f / 60.0f;
 // every kind of event, and a full match would take minutes with the sanitizers.
 constexpr int kLongestClock = 60;
 
-std::vector<std::filesystem::path> shippedLevels() {
-    std::vector<std::filesystem::path> out;
-    for (const auto& entry : std::filesystem::directory_iterator(levelsFolder()))
-        if (entry.path().extension() == ".json") out.push_back(entry.path());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 enum class End { None, Clock, Collapse, RivalsGone };
 
 struct MatchRecord {
@@ -155,7 +147,7 @@ MatchRecord playBotMatch(const std::filesystem::path& file, std::uint64_t seed) 
 
 TEST(ShippedLevels, TheArenaAndTheStressLevelShip) {
     std::vector<std::string> names;
-    for (const auto& file : shippedLevels()) names.push_back(file.filename().string());
+    for (const auto& file : shippedLevelFiles()) names.push_back(file.filename().string());
     EXPECT_NE(std::find(names.begin(), names.end(), "arena.json"), names.end());
     EXPECT_NE(std::find(names.begin(), names.end(), "stress.json"), names.end());
 }
@@ -178,7 +170,7 @@ TEST_P(ShippedLevel, PlaysABotMatchToItsResults) {
     EXPECT_GE(m.rivalConversions + m.rivalsEliminated, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevel, ::testing::ValuesIn(shippedLevels()),
+INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevel, ::testing::ValuesIn(shippedLevelFiles()),
                          [](const ::testing::TestParamInfo<std::filesystem::path>& info) {
                              std::string name = info.param.stem().string();
                              for (char& c : name)

@@ -46,7 +46,7 @@ TEST_F(MatchScene, ClockStartingAtZeroOrBelowNeverShowsAndNeverEnds) {
     }
 }
 
-TEST_F(MatchScene, ClockSetToZeroMidSecondShowsMinusOneAndEndsAtTheNextTick) {
+TEST_F(MatchScene, ClockSetToZeroMidSecondEndsAtTheNextTickShowingZero) {
     startLevel();
     runToSecond(10.4);
     EXPECT_EQ(clockText->text, "40");
@@ -56,13 +56,15 @@ TEST_F(MatchScene, ClockSetToZeroMidSecondShowsMinusOneAndEndsAtTheNextTick) {
     runToSecond(11.0 - 1.0 / 60.0);
     expectRunning(*this);
     runToSecond(11.0);
-    EXPECT_EQ(clockText->text, "-1");
+    // The clock's value goes on to -1 (the closing line reads it); the text stops at 0.
+    EXPECT_EQ(clock->_myTime, -1);
+    EXPECT_EQ(clockText->text, "0");
     expectEnded(*this);
     EXPECT_EQ(ctx->log.count("True"), 1u);
 
     clock->_myTime = 0; // after the end: no effect
     runToSecond(15.0);
-    EXPECT_EQ(clockText->text, "-1");
+    EXPECT_EQ(clockText->text, "0");
     EXPECT_EQ(ctx->log.count("True"), 1u);
     EXPECT_EQ(ctx->log.count("False"), 0u);
 }

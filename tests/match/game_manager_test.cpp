@@ -162,7 +162,8 @@ TEST_F(MatchScene, OpponentsGoneBeforeTheReleaseEndTheMatchAtTheFirstTickAfterIt
     frames(59);
     EXPECT_TRUE(player->activeSelf());
     frames(1);
-    EXPECT_EQ(clockText->text, "-1");
+    EXPECT_EQ(clock->_myTime, -1);
+    EXPECT_EQ(clockText->text, "0");
     EXPECT_FALSE(inGameScore->activeSelf());
     EXPECT_TRUE(pointsTable->activeSelf());
     EXPECT_FALSE(player->activeSelf());

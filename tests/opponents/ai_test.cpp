@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "crowd/follower.h"
+#include "hud/in_game_score_list.h"
 #include "opponents/idle.h"
 #include "opponents/opponent_fixture.h"
 #include "rules/teams.h"
@@ -223,6 +224,20 @@ TEST_F(AiFixture, TheRefreshShowsTheIndicatorOnceTheMatchHasStarted) {
     runSeconds(0.1f);
     EXPECT_TRUE(red->indicator->activeSelf());
     EXPECT_EQ(red->player.get(), &leader->transform());
+}
+
+TEST_F(AiFixture, TopSoreFollowsTheLeaderboardsHighestScoreEveryFrame) {
+    auto& board = scene.createObject("Leaderboard").addComponent<InGameScoreList>();
+    red->forHiScore = &board;
+    run();
+    for (int highest : {12, 40, 3}) {
+        board.highestScore = highest;
+        run();
+        EXPECT_EQ(red->topSore, highest);
+    }
+    red->forHiScore = nullptr; // a scene without a leaderboard keeps the last copy
+    run();
+    EXPECT_EQ(red->topSore, 3);
 }
 
 TEST_F(AiFixture, ThePursuitClockRuns25PerSecond) {

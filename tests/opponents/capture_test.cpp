@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "houses/house_owner.h"
 #include "opponents/capture.h"
 #include "opponents/opponent_fixture.h"
 #include "rules/teams.h"
@@ -116,7 +117,7 @@ TEST_F(CaptureFixture, EachHouseTypeTakesItsTexturesRateAndMembers) {
     }
 }
 
-TEST_F(CaptureFixture, AnAbandonedNeutralHouseKeepsTransparentClocks) {
+TEST_F(CaptureFixture, AnAbandonedNeutralHouseKeepsTransparentClocksAndStaysNobodys) {
     auto capture = red->newState<Capture>();
     step(*capture);
     barOf(*target).current = 60;
@@ -128,11 +129,16 @@ TEST_F(CaptureFixture, AnAbandonedNeutralHouseKeepsTransparentClocks) {
     EXPECT_EQ(next->names, States::STATE::RUNAWAY);
     EXPECT_EQ(barOf(*target).current, 100);
     EXPECT_EQ(barOf(*target).hcurrent, 100);
-    EXPECT_TRUE(theirs->Captured);
+    // The capture stops there: nothing completes later, and nobody owns the house.
+    EXPECT_FALSE(theirs->start);
+    EXPECT_FALSE(theirs->Captured);
     EXPECT_EQ(theirs->clockColor->color, (Color{0, 0, 0, 0}));
     EXPECT_EQ(theirs->hulaColor->color, (Color{0, 0, 0, 0}));
     EXPECT_FALSE(players->enemyTakeOver);
     EXPECT_EQ(capture->limit, 0);
+    runSeconds(3.0f);
+    EXPECT_FALSE(theirs->Captured);
+    EXPECT_EQ(houseOwner(*target), "");
 }
 
 TEST_F(CaptureFixture, APlayersHouseGetsItsClockColourBackWhenAbandoned) {
@@ -150,6 +156,28 @@ TEST_F(CaptureFixture, APlayersHouseGetsItsClockColourBackWhenAbandoned) {
     EXPECT_EQ(theirs->clockColor->color, kPlayerColor);
     EXPECT_EQ(theirs->hulaColor->color, kPlayerColor);
     EXPECT_FALSE(players->enemyTakeOver);
+    // The house stays the player's: the given-up capture never completes.
+    runSeconds(5.0f);
+    EXPECT_TRUE(players->Captured);
+    EXPECT_FALSE(theirs->Captured);
+    EXPECT_EQ(houseOwner(*target), kPlayerTeam);
+}
+
+// A rival owned the house: a second rival's given-up capture leaves it the first rival's, and
+// its production goes on.
+TEST_F(CaptureFixture, AnAbandonedCaptureOfARivalsHouseLeavesItTheirs) {
+    theirs->Captured = true;
+    theirs->tagOfChar = kYellowTeam;
+    auto capture = red->newState<Capture>();
+    step(*capture);
+    EXPECT_FALSE(theirs->Captured); // production paused while red captures
+    EXPECT_EQ(houseOwner(*target), kYellowTeam);
+    yellow->transform().setPosition({120, 0, 0});
+    ASSERT_NE(step(*capture), nullptr);
+    EXPECT_TRUE(theirs->Captured);
+    runSeconds(5.0f);
+    EXPECT_EQ(theirs->tagOfChar, kYellowTeam);
+    EXPECT_EQ(theirs->completedCaptures, 0);
 }
 
 TEST_F(CaptureFixture, ASmallerRivalInSightIsFledFrom) {
@@ -169,9 +197,14 @@ TEST_F(CaptureFixture, SeenOnTheFrameOf99TheTakeOverIsLeftUndone) {
     std::unique_ptr<States> next = step(*capture);
     ASSERT_NE(next, nullptr);
     EXPECT_TRUE(capture->captured);
-    // Captured already: the exit restores nothing and the house is not ours.
+    // Captured already: the exit restores nothing and the house is not painted ours.
     EXPECT_EQ(theirs->clockColor->color, opaque(red->myColor));
     EXPECT_FALSE(colorsEqual(colourOf(*target), red->myColor.toColor()));
+    // The house's capture still completes, and gives the house to us, not to nobody.
+    runSeconds(2.0f);
+    EXPECT_TRUE(theirs->Captured);
+    EXPECT_EQ(theirs->tagOfChar, kRedTeam);
+    EXPECT_EQ(houseOwner(*target), kRedTeam);
 }
 
 TEST_F(CaptureFixture, EveryHouseOursAlreadyMeansBackToIdleAtOnce) {

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include "support/full_disk.h"
+#include "support/slurp.h"
 #include "support/temp_dir.h"
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -127,5 +134,79 @@ TEST_F(ServicesTest, EventLogThatCannotOpenReportsOnceAndGoesOn) {
     EXPECT_TRUE(blocked->failed());
     ASSERT_EQ(log.total(), 1u);
     EXPECT_NE(log.lines()[0].find((root / "blocker" / "events.jsonl").string()), std::string::npos);
+    EXPECT_EQ(err, log.lines()[0] + "\n");
+}
+
+namespace {
+
+// Every line of the file parses whole and ends in a newline.
+void expectWholeLines(const std::string& text, std::size_t count) {
+    ASSERT_TRUE(text.empty() || text.back() == '\n') << text;
+    std::size_t lines = 0;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line); ++lines) EXPECT_NO_THROW(Json::parse(line)) << line;
+    EXPECT_EQ(lines, count) << text;
+}
+
+} // namespace
+
+// A full disk cuts no line: the append that does not fit leaves the file as it was, and the
+// next one, once there is room, starts on a line of its own.
+TEST_F(ServicesTest, AnAppendThatDoesNotFitLeavesOnlyWholeLines) {
+    events->append("social", "first", Json::object(), 1.0);
+    const std::string before = test_support::slurp(events->file());
+    std::FILE* quiet = std::fopen("/dev/null", "w"); // the warning goes to the log only
+    log.mirrorTo(quiet);
+    {
+        test_support::FullDisk full(before.size() + 10); // part of the next line fits
+        events->append("social", "fb_mobile_level_achieved0", Json{{"fb_description", "x"}}, 2.0);
+    }
+    log.mirrorTo(nullptr);
+    std::fclose(quiet);
+    EXPECT_EQ(test_support::slurp(events->file()), before);
+    ASSERT_EQ(log.total(), 1u);
+    EXPECT_NE(log.lines()[0].find("events: cannot write " + events->file().string() + " (File too large)"),
+              std::string::npos)
+        << log.lines()[0];
+    events->append("social", "after", Json::object(), 3.0);
+    expectWholeLines(test_support::slurp(events->file()), 2);
+    EXPECT_EQ(records()[1]["event"], "after");
+}
+
+// A line an older game or a crash left without its newline is ended before the next record.
+TEST_F(ServicesTest, AnUnendedLastLineIsEndedBeforeTheNextRecord) {
+    const std::string earlier = "{\"service\":\"social\",\"event\":\"a\"}\n{\"cut";
+    std::ofstream(events->file(), std::ios::binary) << earlier;
+    events->append("social", "next", Json::object(), 1.0);
+    events->append("social", "later", Json::object(), 2.0);
+    const std::string text = test_support::slurp(events->file());
+    EXPECT_EQ(text.rfind(earlier + "\n", 0), 0u) << text;
+    std::istringstream lines(text);
+    std::vector<std::string> all;
+    for (std::string line; std::getline(lines, line);) all.push_back(line);
+    ASSERT_EQ(all.size(), 4u) << text;
+    EXPECT_EQ(Json::parse(all[2])["event"], "next");
+    EXPECT_EQ(Json::parse(all[3])["event"], "later");
+}
+
+// Only a regular file is opened: a FIFO would hold the game in open() until a reader came.
+// The records stay in memory, and the warning comes once.
+TEST_F(ServicesTest, AnEventLogOnAFifoWarnsOnceAndKeepsTheRecordsInMemory) {
+    ASSERT_EQ(::mkfifo(events->file().c_str(), 0644), 0);
+    FileSocial social(events);
+    ::testing::internal::CaptureStderr();
+    const auto began = std::chrono::steady_clock::now();
+    social.activateApp();
+    social.activateApp();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_LT(seconds, 5.0);
+    EXPECT_TRUE(events->inMemory());
+    ASSERT_EQ(events->kept().size(), 2u);
+    EXPECT_EQ(Json::parse(events->kept()[1])["event"], "activate_app");
+    ASSERT_EQ(log.total(), 1u);
+    EXPECT_EQ(log.lines()[0],
+              "events: " + events->file().string() +
+                  " is a FIFO, not a regular file; this game's events are kept in memory only");
     EXPECT_EQ(err, log.lines()[0] + "\n");
 }

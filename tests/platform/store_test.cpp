@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/full_disk.h"
 #include "support/temp_dir.h"
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -282,6 +284,99 @@ TEST_F(StoreTest, WriteFailureIsReportedOnceAndTheGameGoesOn) {
     ASSERT_EQ(log.total(), 1u);
     EXPECT_NE(log.lines()[0].find(root.string()), std::string::npos) << log.lines()[0];
     EXPECT_FALSE(fs::exists(root / "settings.txt"));
+}
+
+// Every save writes the whole file, so one that failed (a full disk) loses nothing once the
+// next one succeeds: the store keeps trying, and says so once per run of failures.
+TEST_F(StoreTest, ASaveThatFailedIsRetriedByTheNextChange) {
+    Store store;
+    store.open(root, &log);
+    store.setInt("Levels", 1);
+    std::FILE* quiet = std::fopen("/dev/null", "w"); // the warnings go to the log only
+    log.mirrorTo(quiet);
+    {
+        test_support::FullDisk full(4); // "Levels 2\n" does not fit
+        store.setInt("Levels", 2);
+        store.setInt("Levels", 3);
+        EXPECT_FALSE(store.persistent());
+    }
+    EXPECT_EQ(readBytes(root / "settings.txt"), "Levels 1\n");
+    EXPECT_TRUE(tempFiles(root).empty());
+    store.setInt("PlayerScore", 5); // the disk has room again
+    log.mirrorTo(nullptr);
+    std::fclose(quiet);
+
+    EXPECT_TRUE(store.persistent());
+    EXPECT_EQ(readBytes(root / "settings.txt"), "Levels 3\nPlayerScore 5\n");
+    ASSERT_EQ(log.total(), 2u);
+    EXPECT_NE(log.lines()[0].find("cannot save to " + (root / "settings.txt").string() +
+                                  " (writing the temp file: File too large)"),
+              std::string::npos)
+        << log.lines()[0];
+    EXPECT_NE(log.lines()[1].find("saved to " + (root / "settings.txt").string() + " again"),
+              std::string::npos)
+        << log.lines()[1];
+}
+
+// A lock that can't be taken at all (here a link, which the lock never follows) must not
+// let two games write one profile: this one warns and keeps its changes in memory.
+TEST_F(StoreTest, ALockThatCannotBeTakenKeepsTheChangesInMemory) {
+    writeBytes(root / "settings.txt", "Levels 3\n");
+    writeBytes(root / "elsewhere", "");
+    fs::create_symlink("elsewhere", root / "settings.lock");
+    Store store;
+    ::testing::internal::CaptureStderr();
+    store.open(root, &log);
+    store.setInt("Levels", 4);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(store.persistent());
+    EXPECT_FALSE(store.heldByAnotherGame());
+    EXPECT_EQ(store.getInt("Levels"), 4);
+    EXPECT_EQ(readBytes(root / "settings.txt"), "Levels 3\n");
+    ASSERT_EQ(log.total(), 1u);
+    EXPECT_NE(log.lines()[0].find("cannot take the profile's lock " + (root / "settings.lock").string()),
+              std::string::npos)
+        << log.lines()[0];
+}
+
+// A lock file the game may only read (a profile copied from another user, say) still
+// keeps a second game out: flock needs no write access.
+TEST_F(StoreTest, AReadOnlyLockFileStillKeepsASecondGameOut) {
+    writeBytes(root / "settings.lock", "");
+    ::chmod((root / "settings.lock").c_str(), 0444);
+    {
+        Store alone;
+        alone.open(root, &log);
+        alone.setInt("Levels", 1);
+        EXPECT_TRUE(alone.persistent());
+        EXPECT_EQ(readBytes(root / "settings.txt"), "Levels 1\n");
+    }
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t first = ::fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) { // holds the profile until told
+        Store store;
+        store.open(root);
+        char c = store.persistent() ? 1 : 0;
+        if (::write(ready[1], &c, 1) != 1 || ::read(done[0], &c, 1) != 1) ::_exit(2);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    EXPECT_EQ(c, 1);
+    Store second;
+    ::testing::internal::CaptureStderr();
+    second.open(root, &log);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(second.heldByAnotherGame());
+    EXPECT_FALSE(second.persistent());
+    ASSERT_EQ(::write(done[1], &c, 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(first, &status, 0), first);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
 }
 
 TEST_F(StoreTest, UnreadableSettingsAreNeverOverwritten) {

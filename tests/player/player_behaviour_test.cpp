@@ -351,39 +351,36 @@ TEST_P(StoredLimits, PurchasesSaturateAndTheFileStaysReadable) {
 
 constexpr int kHalf = 1 << 30; // doubling it passes the top
 
-INSTANTIATE_TEST_SUITE_P(Player, StoredLimits,
-                         ::testing::Values(LimitCase{"CrowdPriceDoublesPastTheTop",
-                                                     {INT_MAX, kHalf, 40, 7, 1},
-                                                     false,
-                                                     {kHalf - 1, INT_MAX, 40, 8, 1},
-                                                     7},
-                                           LimitCase{"CrowdPriceAtTheTopStays",
-                                                     {INT_MAX, INT_MAX - 1, 40, 7, 1},
-                                                     false,
-                                                     {1, INT_MAX, 40, 8, 1},
-                                                     7},
-                                           LimitCase{"StartingCrowdAtTheTopStaysAndSpawnsTheSlots",
-                                                     {100, 0, 0, INT_MAX, 1},
-                                                     false,
-                                                     {90, 20, 0, INT_MAX, 1},
-                                                     12},
-                                           LimitCase{"NegativeCrowdPriceFromADamagedFile",
-                                                     {5, INT_MIN, 0, 7, 1},
-                                                     false,
-                                                     {INT_MAX, INT_MIN, 0, 8, 1},
-                                                     7},
-                                           LimitCase{"HousePriceAndLevelAtTheTop",
-                                                     {INT_MAX, 0, kHalf, 7, INT_MAX},
-                                                     true,
-                                                     {kHalf - 1, 0, INT_MAX, 7, INT_MAX},
-                                                     7},
-                                           LimitCase{"NegativeStartingCrowdSpawnsNobody",
-                                                     {0, 0, 0, INT_MIN, INT_MIN},
-                                                     true,
-                                                     {0, 0, 0, INT_MIN, INT_MIN},
-                                                     0}),
-                         [](const ::testing::TestParamInfo<LimitCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Player, StoredLimits,
+    ::testing::Values(
+        LimitCase{"CrowdPriceDoublesPastTheTop",
+                  {INT_MAX, kHalf, 40, 7, 1},
+                  false,
+                  {kHalf - 1, INT_MAX, 40, 8, 1},
+                  7},
+        LimitCase{
+            "CrowdPriceAtTheTopStays", {INT_MAX, INT_MAX - 1, 40, 7, 1}, false, {1, INT_MAX, 40, 8, 1}, 7},
+        LimitCase{"StartingCrowdAtTheTopStaysAndSpawnsTheSlots",
+                  {100, 0, 0, INT_MAX, 1},
+                  false,
+                  {90, 20, 0, INT_MAX, 1},
+                  12},
+        // A price of 0 or less reads as absent: the
+        // purchase costs the first price, never pays.
+        LimitCase{"NegativeCrowdPriceFromADamagedFile", {15, INT_MIN, 0, 7, 1}, false, {5, 20, 0, 8, 1}, 7},
+        LimitCase{"NegativeCrowdPriceRefusedLikeTheFirstPrice", {5, -5, 0, 7, 1}, false, {5, -5, 0, 7, 1}, 7},
+        LimitCase{"NegativeHousePriceCostsTheFirstPrice", {100, 0, -5, 7, 1}, true, {60, 0, 80, 7, 2}, 7},
+        LimitCase{"HousePriceAndLevelAtTheTop",
+                  {INT_MAX, 0, kHalf, 7, INT_MAX},
+                  true,
+                  {kHalf - 1, 0, INT_MAX, 7, INT_MAX},
+                  7},
+        LimitCase{"NegativeStartingCrowdSpawnsNobody",
+                  {0, 0, 0, INT_MIN, INT_MIN},
+                  true,
+                  {0, 0, 0, INT_MIN, INT_MIN},
+                  0}),
+    [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
 
 } // namespace

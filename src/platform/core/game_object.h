@@ -40,6 +40,10 @@ public:
     bool activeInHierarchy() const { return activeInHierarchy_; }
     void setActive(bool active);
     bool destroyed() const { return destroyRequested_; }
+    // An object that drives a run from outside the game (a pilot, a bot) rather than being part
+    // of the match: the state hash leaves it out, so runs with and without it compare equal.
+    bool outsideGame() const { return outsideGame_; }
+    void setOutsideGame(bool outside) { outsideGame_ = outside; }
 
     template <class T, class... Args>
     T& addComponent(Args&&... args) {
@@ -117,6 +121,7 @@ private:
     bool indexed_ = false; // present in the scene's name and tag indexes
     bool destroyRequested_ = false;
     bool keepOnLoad_ = false;
+    bool outsideGame_ = false;
     mutable std::uint8_t ignoredSteps_ = 0; // Component::Step bits; beside the flags read with it
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;

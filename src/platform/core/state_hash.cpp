@@ -26,6 +26,7 @@ std::uint64_t stateHash(const Scene& scene) {
     Fnv f;
     f.integer(static_cast<std::int64_t>(scene.time().frameCount));
     for (const auto& go : scene.objects()) {
+        if (go->outsideGame()) continue;
         f.text(go->name());
         f.text(go->tag());
         f.integer(go->activeInHierarchy() ? 1 : 0);

@@ -9,6 +9,7 @@
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 #include <stb_image_write.h>
+#include <string_view>
 
 namespace throng::render {
 
@@ -25,6 +26,17 @@ std::string sdlError(const char* what) {
 GlWindow::GlWindow(const WindowSettings& settings) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1"); // the HUD's buttons take touches as clicks
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) throw WindowError(sdlError("no video"));
+    // With no display server behind $DISPLAY, SDL falls back to a driver that shows nothing:
+    // the game would run unseen until killed. Only a driver asked for by name may be one.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const std::string_view got = driver ? driver : "";
+    if ((got == "offscreen" || got == "dummy") && !(asked && got == asked)) {
+        SDL_Quit();
+        const char* display = SDL_getenv("DISPLAY");
+        throw WindowError(std::string("no display server answers at DISPLAY=") + (display ? display : "") +
+                          " (set SDL_VIDEODRIVER=offscreen to render without one)");
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "platform/core/log.h"
+#include "platform/store/file_io.h"
 
 namespace throng {
 
@@ -76,28 +77,6 @@ std::optional<std::string> parse(std::string_view text, std::map<std::string, in
     return std::nullopt;
 }
 
-// Writes all of `data` to `fd`; returns 0 or the OS error.
-int writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
-}
-
-// Makes a rename or a new file in `folder` durable; returns 0 or the OS error.
-int syncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    const int err = ::fsync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    return err;
-}
-
 // Reads the whole file (up to just past kMaxBytes); nullopt with `err` set when it cannot be
 // read (ENOENT: missing), and `kind` naming what stands there when it is no regular file.
 // Opened without blocking and checked before reading: a FIFO would hold the game for ever.
@@ -115,10 +94,7 @@ std::optional<std::string> readAll(const fs::path& file, int& err, std::string& 
     }
     if (!S_ISREG(st.st_mode)) {
         err = EINVAL;
-        kind = S_ISDIR(st.st_mode)    ? "a folder"
-               : S_ISFIFO(st.st_mode) ? "a FIFO"
-               : S_ISSOCK(st.st_mode) ? "a socket"
-                                      : "a device";
+        kind = fileKindName(st.st_mode);
         ::close(fd);
         return std::nullopt;
     }
@@ -179,7 +155,8 @@ void Store::open(const fs::path& folder, Log* log) {
     log_ = log;
     values_.clear();
     lock_.reset();
-    persistent_ = false;
+    writing_ = persistent_ = false;
+    saveFailing_ = heldByAnotherGame_ = false;
     reportedFailure_ = false;
 
     std::error_code ec;
@@ -191,20 +168,23 @@ void Store::open(const fs::path& folder, Log* log) {
         return;
     }
     if (!locate()) return;
-    persistent_ = true;
-    if (!lock()) {
-        // Another game writes this profile: read what it saved, never write over it.
-        persistent_ = false;
-        reportedFailure_ = true;
-        warn("settings: another game is using the profile " + folder_.string() + " (" +
-             (target_.parent_path() / kLockName).string() +
-             " is held); this game's settings are kept in memory only");
+    writing_ = persistent_ = true;
+    int err = 0;
+    const Locking locking = lock(err);
+    if (locking != Locking::Taken) {
+        // Another game may write this profile: read what it saved, never write over it.
+        const std::string lockFile = (target_.parent_path() / kLockName).string();
+        heldByAnotherGame_ = locking == Locking::HeldByAnotherGame;
+        fail(heldByAnotherGame_ ? "settings: another game is using the profile " + folder_.string() + " (" +
+                                      lockFile + " is held); this game's settings are kept in memory only"
+                                : "settings: cannot take the profile's lock " + lockFile + " (" +
+                                      osError(err) + "); this game's settings are kept in memory only");
         load();
         return;
     }
     // Temp files mean a crash came between writing one and its rename: settings.txt is
     // still the last complete save, so they are dropped.
-    if (lock_) removeLeftoverTemps();
+    removeLeftoverTemps();
     load();
 }
 
@@ -225,7 +205,7 @@ bool Store::locate() {
     return false;
 }
 
-bool Store::lock() {
+Store::Locking Store::lock(int& err) {
     const fs::path dir = target_.parent_path();
     std::error_code ec;
     const fs::path key = fs::weakly_canonical(dir, ec);
@@ -233,16 +213,27 @@ bool Store::lock() {
     std::lock_guard<std::mutex> guard(locksMutex);
     if (auto held = locks[name].lock()) {
         lock_ = held;
-        return true;
+        return Locking::Taken;
     }
     auto fresh = std::make_shared<Lock>();
-    fresh->fd = ::open((dir / kLockName).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-    // A folder we cannot write: saves will fail and say so; no lock to take.
-    if (fresh->fd < 0) return true;
-    if (::flock(fresh->fd, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
+    const fs::path file = dir / kLockName;
+    fresh->fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    // flock needs no write access: a lock file we may only read still keeps two games apart.
+    if (fresh->fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        err = errno;
+        fresh->fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fresh->fd < 0 && errno != ENOENT) err = errno; // else: not there, and can't be made
+    } else if (fresh->fd < 0) {
+        err = errno;
+    }
+    if (fresh->fd < 0) return Locking::Impossible;
+    if (::flock(fresh->fd, LOCK_EX | LOCK_NB) != 0) {
+        err = errno;
+        return err == EWOULDBLOCK ? Locking::HeldByAnotherGame : Locking::Impossible;
+    }
     locks[name] = fresh;
     lock_ = std::move(fresh);
-    return true;
+    return Locking::Taken;
 }
 
 void Store::removeLeftoverTemps() const {
@@ -275,7 +266,7 @@ void Store::setInt(std::string_view key, int value) {
         it = values_.emplace(std::string(key), value).first;
     }
     if (!validKey(key)) {
-        if (persistent_)
+        if (writing_)
             warn("settings: the key \"" + printable(key) +
                  "\" cannot be written to the settings file; it is kept in memory only");
         return;
@@ -323,7 +314,7 @@ void Store::load() {
     if (damage) {
         values_.clear();
         // A game that only reads this profile leaves the file to the one that writes it.
-        if (persistent_) setAside(*damage);
+        if (writing_) setAside(*damage);
     }
 }
 
@@ -348,7 +339,7 @@ void Store::setAside(const std::string& reason) {
 }
 
 void Store::save() {
-    if (!persistent_) return;
+    if (!writing_) return;
     std::string text;
     for (const auto& [key, value] : values_)
         if (validKey(key)) text += key + ' ' + std::to_string(value) + '\n';
@@ -356,8 +347,8 @@ void Store::save() {
     const fs::path folder = target_.parent_path();
     const fs::path temp = folder / tempName();
     const auto failed = [&](const char* what, int err) {
-        fail("settings: cannot save to " + target_.string() + " (" + what + ": " + osError(err) +
-             "); settings are kept in memory only");
+        saveFailed("settings: cannot save to " + target_.string() + " (" + what + ": " + osError(err) +
+                   "); settings are kept in memory and the next change tries again");
     };
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return failed("creating a temp file", errno);
@@ -380,6 +371,11 @@ void Store::save() {
         return failed("renaming the temp file", err);
     }
     if ((err = syncFolder(folder)) != 0) return failed("syncing the folder", err);
+    persistent_ = true;
+    if (saveFailing_) {
+        saveFailing_ = false;
+        warn("settings: saved to " + target_.string() + " again");
+    }
 }
 
 void Store::warn(const std::string& line) {
@@ -389,9 +385,16 @@ void Store::warn(const std::string& line) {
 }
 
 void Store::fail(const std::string& line) {
-    persistent_ = false;
+    writing_ = persistent_ = false;
     if (reportedFailure_) return;
     reportedFailure_ = true;
+    warn(line);
+}
+
+void Store::saveFailed(const std::string& line) {
+    persistent_ = false;
+    if (saveFailing_) return;
+    saveFailing_ = true;
     warn(line);
 }
 

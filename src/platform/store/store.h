@@ -21,14 +21,17 @@ class Log;
 // not exactly `key value`, a number out of range, a repeated key, a missing final newline,
 // NUL bytes, more than 1 MiB) is moved aside as settings.damaged-YYYYMMDD-HHMMSS.txt, with a
 // one-line warning naming both files, and defaults are used. A leading UTF-8 byte order mark
-// is skipped. A folder that cannot be created or written, or something other than a regular
-// file in the settings file's place (a folder, a FIFO, a device), is reported once and the
-// game goes on with the values in memory. Reads never touch disk.
+// is skipped. A folder that cannot be created, or something other than a regular file in the
+// settings file's place (a folder, a FIFO, a device), is reported once and the game goes on
+// with the values in memory. A save that fails (a full disk, a folder made read-only) is
+// reported once per run of failures; since every save writes the whole file, the next change
+// simply tries again, and the first that succeeds says so. Reads never touch disk.
 //
 // A symlinked settings.txt is followed: the file it points to is read and replaced (in that
 // file's folder), the link stays. One game at a time writes a profile: open() takes the lock
-// file settings.lock beside the settings file; a game that finds it taken reads the values,
-// warns and keeps its changes in memory. Stores of one process share the lock.
+// file settings.lock beside the settings file (on a read-only descriptor when that is all the
+// file allows); a game that finds it taken, or can't take it at all, reads the values, warns
+// and keeps its changes in memory. Stores of one process share the lock.
 class Store {
 public:
     static constexpr const char* kFileName = "settings.txt";
@@ -54,8 +57,10 @@ public:
     std::filesystem::path file() const {
         return folder_.empty() ? std::filesystem::path() : folder_ / kFileName;
     }
-    // True while writes reach disk (a folder is open and no write has failed).
+    // True while writes reach disk: a folder is open and the last save (if any) succeeded.
     bool persistent() const { return persistent_; }
+    // True when open() found another game writing this profile.
+    bool heldByAnotherGame() const { return heldByAnotherGame_; }
     const std::map<std::string, int, std::less<>>& values() const { return values_; }
 
     // Test hook: runs after the temp file is written and synced, before the rename. Throwing
@@ -68,14 +73,17 @@ private:
     void load();
     void save();
     void warn(const std::string& line);
-    // Reports a failed disk operation once and stops writing.
+    // Reports that the profile can't be written at all, once, and stops writing.
     void fail(const std::string& line);
+    // Reports a failed save, once per run of failures; the next save tries again.
+    void saveFailed(const std::string& line);
     // Moves a damaged settings file aside; `reason` says what was wrong with it.
     void setAside(const std::string& reason);
 
     // The settings file's place: the profile's settings.txt, or where its link points.
     bool locate();
-    bool lock();
+    enum class Locking { Taken, HeldByAnotherGame, Impossible };
+    Locking lock(int& err);
     void removeLeftoverTemps() const;
 
     std::map<std::string, int, std::less<>> values_;
@@ -83,7 +91,10 @@ private:
     std::filesystem::path target_; // the file actually read and replaced
     std::shared_ptr<Lock> lock_;
     Log* log_ = nullptr;
-    bool persistent_ = false;
+    bool writing_ = false;    // saves are tried
+    bool persistent_ = false; // ... and the last one succeeded
+    bool saveFailing_ = false;
+    bool heldByAnotherGame_ = false;
     bool reportedFailure_ = false;
 };
 
