@@ -43,10 +43,7 @@ Standing standing(const Scene& scene) {
 } // namespace
 
 TEST(StartScreen, NothingHappensBeforeStartInAnyShippedLevel) {
-    std::vector<std::filesystem::path> levels;
-    for (const auto& entry : std::filesystem::directory_iterator(levelsFolder()))
-        if (entry.path().extension() == ".json") levels.push_back(entry.path());
-    std::sort(levels.begin(), levels.end());
+    const std::vector<std::filesystem::path> levels = shippedLevelFiles();
     ASSERT_FALSE(levels.empty());
     for (const auto& file : levels) {
         SCOPED_TRACE(file.filename().string());
