@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Frame times of the window at 1280x720 on Mesa's software renderer, under Xvfb: a bot match
-# on the bundled arena, then the arena crowded to about 2 000 members (333 a team). Each line
+# on the bundled arena, then the arena crowded to about 2 000 members (333 a team) and to about
+# 4 000 (667 a team), every figure walking on its shadow. Each line
 # gives the median and 95th percentile of whole frames and of the game's own step within them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,8 +21,9 @@ python3 - levels/arena.json "$work/crowded.json" <<'PY'
 import json, sys
 level = json.load(open(sys.argv[1]))
 level["name"] = "Crowded arena"
-level.setdefault("player", {})["slots"] = 2000
+level.setdefault("player", {})["slots"] = 4000
 json.dump(level, open(sys.argv[2], "w"))
 PY
 # The first five seconds, while the crowds are at their peak (rivals soon thin them out).
 echo "crowded: $(run "$work/crowded.json" 333 300)"
+echo "crowded to 4000: $(run "$work/crowded.json" 667 300)"

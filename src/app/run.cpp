@@ -70,7 +70,7 @@ bool outputsWritable(const Options& options, std::ostream& err) {
         ok &= !problem;
         return !problem;
     };
-    for (const auto* file : {&options.record, &options.summary, &options.reportJson})
+    for (const auto* file : {&options.record, &options.summary, &options.reportJson, &options.screenshot})
         if (*file) check(**file);
     // Every match's chart; a bad folder is said once, not once a match.
     if (options.timeline)

@@ -15,6 +15,7 @@
 #include "app/input_script.h"
 #include "app/pilot.h"
 #include "app/run.h"
+#include "app/window_feel.h"
 #include "app/window_look.h"
 #include "level/level_builder.h"
 #include "platform/core/context.h"
@@ -31,6 +32,7 @@
 #include "platform/ui/camera.h"
 #include "platform/ui/pause_menu.h"
 #include "platform/ui/ui.h"
+#include "rules/teams.h"
 
 namespace throng {
 
@@ -128,6 +130,9 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
 
     Context ctx;
     const RunProfile profile = openProfile(ctx, options);
+    auto feelOwned = std::make_unique<WindowFeel>(ctx.store, err);
+    WindowFeel& feel = *feelOwned; // hears the match's moments; the context owns it
+    ctx.feedback = std::move(feelOwned);
     Scene scene(ctx);
     profile.events->setClock([&scene] { return scene.time().time; });
 
@@ -152,7 +157,8 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
     render::Hud hud;
     hud.fonts = window->fonts();
     // A click lands through the pilot at the end of the next frame, as a recording replays it.
-    hud.press = [&pilot](Button& button) {
+    hud.press = [&pilot, &feel](Button& button) {
+        feel.moment(Moment::Click, Vec3(0.0f), 1);
         const std::string_view name = buttonScriptName(button.gameObject().name());
         if (pilot && !name.empty())
             pilot->request(std::string(name));
@@ -174,6 +180,7 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
     std::size_t peakFigures = 0;
     bool quit = false;
     std::optional<glm::mat4> lastView;
+    std::uint64_t marksLoad = scene.loadCount();
     auto last = Clock::now();
     // While the menu is open every press is the menu's: the stick never starts under it.
     const std::function<bool(Vec2)> onButton = [&](Vec2 at) { return menu.shown() || hud.overButton(at); };
@@ -194,6 +201,7 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
         // nothing else is written until the run's own end below.
         if (requests.quit) break;
         if (requests.fullscreen) toggleFullscreen();
+        if (requests.mute) feel.toggleMute();
         if (requests.pause) menu.toggle();
         if (requests.focusLost && !screenshot) menu.open();
         const bool paused = menu.shown();
@@ -231,6 +239,11 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
             gathered = &recolouredFrame;
         }
         const render::FrameView& shown = *gathered;
+        if (scene.loadCount() != marksLoad) {
+            feel.marks().clear();
+            marksLoad = scene.loadCount();
+        }
+        feel.marks().advance(paused ? 0.0f : dt);
         peakFigures = std::max(peakFigures, shown.figureCount());
         // Through the scene's own camera, so that its pointers sit where the picture shows;
         // else following the leader. When both leave play (the match's end), the view stays.
@@ -245,8 +258,11 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
         glScene.draw(shown, vp, camera.eye(), width, height);
         window->beginUi();
         hud.drawOverlays(shown, vp, screen);
+        hud.drawFeedback(feel.marks(), vp, screen, kPlayerColor);
         hud.drawCanvases(scene, look, screen, !paused);
         hud.drawStick(input.sources.screen);
+        settings.volume = feel.volume();
+        settings.muted = feel.muted();
         switch (hud.drawPause(menu, settings, screen)) {
         case PauseMenu::Action::Restart:
             // The leaderboard's or the results table's restart: the same level afresh, no results.
@@ -262,6 +278,13 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
             settings.colourBlind = !settings.colourBlind;
             ctx.store.setInt(kColourBlindKey, settings.colourBlind ? 1 : 0);
             break;
+        case PauseMenu::Action::NextVolume:
+            // Down a quarter at a time, and from the quietest back to full.
+            feel.setVolume(feel.volume() <= 25 ? 100 : feel.volume() - 25);
+            break;
+        case PauseMenu::Action::ToggleMute:
+            feel.toggleMute();
+            break;
         case PauseMenu::Action::PlayOn:
         case PauseMenu::Action::None:
             break;
@@ -270,10 +293,12 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
             window->endUi();
             int w = 0, h = 0;
             const auto pixels = window->readPixels(w, h);
-            if (!render::writePng(options.screenshot->string(), pixels, w, h)) {
-                err << "throng: could not write the screenshot to " << options.screenshot->string() << "\n";
+            const std::string png = render::encodePng(pixels, w, h);
+            if (png.empty()) {
+                err << "throng: could not encode the screenshot (" << w << "x" << h << ")\n";
                 return 1;
             }
+            if (!writeOutput(*options.screenshot, png, err)) return 1;
             out << "screenshot " << options.screenshot->string() << " (" << w << "x" << h << ") after "
                 << options.frames << " frames\n";
             quit = true;

@@ -35,13 +35,12 @@ render::Look gameLook() {
         const bool player = team.tag == kPlayerTeam;
         render::LeaderLook l;
         l.name = team.leaderName;
+        l.tag = team.tag;
         // The first letter of the name the leaderboard shows, so plate and row match.
         l.letter = player ? "You" : std::string(team.displayName.substr(0, 1));
         l.color = player ? kPlayerColor : nameLabelColor(team.displayName).value_or(kGrey);
         look.leaders.push_back(l);
     }
-    look.burstNames = {"ConvertEffect"};
-    look.cloudNames = {"cloud"};
     // Landscape: the starting screen's help and button along the top, the upgrades at the left
     // edge beside the crowd. Portrait: the upgrades go under the crowd, where nothing stands.
     look.panelPlace = [](const GameObject& go, Vec2 screen) -> std::optional<render::PanelPlace> {

@@ -1,6 +1,8 @@
 #include "crowd/follower.h"
 
+#include "platform/core/context.h"
 #include "platform/physics/collider.h"
+#include "rules/teams.h"
 
 namespace throng {
 
@@ -27,7 +29,11 @@ void Follower::onTriggerEnter(Collider& other) {
     if (stop != 0) return;
 
     victim->converted = true;
+    const bool wasPlayers = them.compareTag(kPlayerTeam);
     them.setTag(gameObject().tag());
+    if (wasPlayers || them.compareTag(kPlayerTeam))
+        context().feedback->moment(wasPlayers ? Moment::MemberLost : Moment::MemberWon,
+                                   them.transform().position(), 1);
     guy = &them;
     ++stop;
     startSequence(Convert(guy));

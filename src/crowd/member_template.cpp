@@ -11,6 +11,7 @@
 #include "platform/nav/nav_agent.h"
 #include "platform/physics/collider.h"
 #include "platform/render_model/renderers.h"
+#include "platform/render_model/visual_effect.h"
 
 namespace throng {
 
@@ -35,6 +36,7 @@ Template memberTemplate(const MemberData& member) {
                         GameObject& body = scene.createObject("Body", &root.transform());
                         auto& skin = body.addComponent<SkinnedMeshRenderer>();
                         GameObject& effect = scene.createObject("ConvertEffect", &root.transform());
+                        effect.addComponent<VisualEffect>(VisualEffect::Kind::Burst);
                         effect.setActive(false);
 
                         follower.myColor = &skin;

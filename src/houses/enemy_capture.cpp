@@ -4,6 +4,7 @@
 #include "hud/radial_bar.h"
 #include "match/game_manager.h"
 #include "platform/anim/animator.h"
+#include "platform/core/context.h"
 #include "platform/core/scene.h"
 #include "rules/teams.h"
 #include "world/spawn_manger.h"
@@ -168,7 +169,11 @@ void EnemyCapture::StbaleContinueosSpawning() {
     if (interval > 0.0f && clock > interval) {
         clock = 0.0f;
         ct = 0.0f;
-        if (!tagOfChar.empty()) SpawingAndColoring();
+        if (!tagOfChar.empty()) {
+            context().feedback->moment(Moment::HouseProduced, transform().position(),
+                                       batchSize(house ? house->houseType() : HouseType::None));
+            SpawingAndColoring();
+        }
     }
     if (b && b->hcurrent >= 100) b->hcurrent = 0;
 }

@@ -10,6 +10,7 @@
 #include "platform/nav/nav_obstacle.h"
 #include "platform/physics/collider.h"
 #include "platform/render_model/renderers.h"
+#include "platform/render_model/visual_effect.h"
 #include "platform/ui/ui.h"
 #include "player/player_behaviour.h"
 #include "rules/teams.h"
@@ -135,6 +136,7 @@ GameObject& buildCheckpointHouse(Scene& scene, const CheckpointHouseData& data, 
     GameObject& spawnPoint =
         child(scene, root, "SpawnPoint", true, Vec3(0.0f, 0.0f, data.footprint.z * 0.5f + 1.5f));
     GameObject& cloud = child(scene, root, "CloudEffect", false);
+    cloud.addComponent<VisualEffect>(VisualEffect::Kind::Cloud);
 
     player.indistance = data.captureRadius;
     player.bar = clock.bar;
@@ -201,7 +203,9 @@ GameObject& buildSpawnPointHouse(Scene& scene, const SpawnPointHouseData& data, 
     house.bar = clock.bar;
     house.clockColor = clock.main;
     house.hulaColor = clock.second;
-    house.cloudEffect = &child(scene, root, "CloudEffect", false);
+    GameObject& cloud = child(scene, root, "CloudEffect", false);
+    cloud.addComponent<VisualEffect>(VisualEffect::Kind::Cloud);
+    house.cloudEffect = &cloud;
     house.spawnPoint =
         &child(scene, root, "SpawnPoint", true, Vec3(0.0f, 0.0f, data.footprint.z * 0.5f + 1.5f)).transform();
     house.houseAnim = root.getComponent<Animator>();

@@ -6,6 +6,7 @@
 #include "houses/enemy_capture.h"
 #include "hud/radial_bar.h"
 #include "match/game_manager.h"
+#include "platform/core/context.h"
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
 #include "player/player_behaviour.h"
@@ -160,6 +161,7 @@ void PlayerCapture::StbaleCapturing() {
     if (auto* body = gameObject().getComponent<MeshRenderer>()) body->material().color = kPlayerColor;
     ct = kAfterCapture;
     clock = 0.0f;
+    context().feedback->moment(Moment::HouseCaptured, transform().position(), batchSize(houseType()));
     SpawingAndColoring();
     if (other) {
         other->tagOfChar.clear();
@@ -201,6 +203,7 @@ void PlayerCapture::StbaleContinueosSpawning() {
     if (interval > 0.0f && clock > interval) {
         clock = 0.0f;
         ct = kAfterCapture;
+        context().feedback->moment(Moment::HouseProduced, transform().position(), batchSize(houseType()));
         SpawingAndColoring();
     }
     if (b && b->hcurrent >= 100) b->hcurrent = 0;

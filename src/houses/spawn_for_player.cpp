@@ -4,6 +4,7 @@
 
 #include "crowd/follower.h"
 #include "hud/radial_bar.h"
+#include "platform/core/context.h"
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
 #include "platform/nav/nav_obstacle.h"
@@ -125,6 +126,8 @@ Sequence SpawnForPlayer::captureSequence() {
             if (SpawnManger* spawner = SpManager.get())
                 spawner->SpawnAi(leader, blueChar, std::string(kPlayerTeam));
         };
+        context().feedback->moment(Moment::HouseCaptured, transform().position(),
+                                   isNormal() || isBox() ? 2 : 3);
         if (isNormal() || isBox()) {
             for (int i = 0; i < 2; ++i) {
                 spawnOnLeader();
@@ -161,6 +164,8 @@ Sequence SpawnForPlayer::playerProduction() {
             const PlayerBehaviour* crowd =
                 player ? player->gameObject().getComponent<PlayerBehaviour>() : nullptr;
             const int batch = (isNormal() ? 1 : 2) + (crowd ? houseLevelBonus(crowd->houseLevelValue()) : 0);
+            if (followerAi && spawnPoint)
+                context().feedback->moment(Moment::HouseProduced, transform().position(), batch);
             for (int i = 0; i < batch; ++i) {
                 makeMember(kPlayerTeam, blueChar, player.get());
                 if (RadialBar* after = bar.get()) after->hcurrent = 0;
@@ -200,6 +205,8 @@ Sequence SpawnForPlayer::enemyProduction() {
             const GameObject* leader = leaderOf(tagof);
             if (leader && leader->activeInHierarchy()) {
                 const int batch = isNormal() ? 1 : 2;
+                if (followerAi && spawnPoint)
+                    context().feedback->moment(Moment::HouseProduced, transform().position(), batch);
                 for (int i = 0; i < batch; ++i) makeMember(tagof, enemyChar, nullptr);
                 if (RadialBar* after = bar.get()) after->hcurrent = 0;
                 startSequence(enemyProduction());

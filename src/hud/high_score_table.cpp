@@ -4,6 +4,7 @@
 #include <string>
 
 #include "match/game_manager.h"
+#include "platform/core/context.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/store/store.h"
@@ -78,6 +79,7 @@ void HighScoreTable::AllScores() {
         if (isPlayer) _score2 = entry.score / 2;
         if (limit == 0) {
             if (Text* line = levelPassFaild.get()) line->text = isPlayer ? "Level Passed" : "Level Failed";
+            context().feedback->moment(isPlayer ? Moment::Won : Moment::Lost, Vec3(0.0f), _score2);
             show(isPlayer ? Happy : Sad, true);
             if (isPlayer) show(party, true);
         }

@@ -13,6 +13,7 @@
 #include "match/ui_manager.h"
 #include "opponents/ai.h"
 #include "platform/core/scene.h"
+#include "platform/render_model/visual_effect.h"
 #include "platform/ui/camera.h"
 #include "platform/ui/copyable.h"
 #include "platform/ui/ui.h"
@@ -140,6 +141,7 @@ void wireOpponent(Scene& scene, Ai& ai, InGameScoreList& list, Transform& canvas
     if (!ai.forHiScore) ai.forHiScore = &list;
     if (!ai.crown) {
         GameObject& crown = child(scene, "Crown", leader, false);
+        crown.addComponent<VisualEffect>(VisualEffect::Kind::Crown);
         crown.transform().setLocalPosition({0.0f, kCrownHeight, 0.0f});
         ai.crown = &crown;
     }

@@ -12,6 +12,7 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render_model/texture.h"
+#include "platform/render_model/visual_effect.h"
 #include "world/spawn_manger.h"
 
 #include "match/counter.h"
@@ -127,6 +128,7 @@ BuiltLevel buildLevel(Scene& scene, const LevelData& level) {
     movement.setEnabled(false);
     auto& crowd = player.addComponent<PlayerBehaviour>();
     GameObject& crown = scene.createObject("Crown", &player.transform());
+    crown.addComponent<VisualEffect>(VisualEffect::Kind::Crown);
     crown.transform().setLocalPosition(Vec3(0, 2.6f, 0));
     GameObject& dummy = scene.createObject("Dummy", &player.transform());
     auto& stick = scene.createObject(kJoystick).addComponent<VirtualJoystick>();
@@ -165,9 +167,11 @@ BuiltLevel buildLevel(Scene& scene, const LevelData& level) {
     GameObject& managerObject = scene.createObject(kGameManager);
     GameManager& manager = managerObject.addComponent<GameManager>();
     Ref<GameManager> starter(&manager);
-    scene.createObject(kStartButton, &startingUi.transform()).addComponent<Button>().onClick.push_back([starter] {
-        if (starter) starter->GameStart();
-    });
+    scene.createObject(kStartButton, &startingUi.transform())
+        .addComponent<Button>()
+        .onClick.push_back([starter] {
+            if (starter) starter->GameStart();
+        });
     manager.playerControl = &movement;
     manager.playerAiControl = &crowd;
     manager.inGameUi = &inGameUi;

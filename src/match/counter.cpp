@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/core/context.h"
 #include "platform/core/log.h"
 #include "rules/saturating.h"
 
 namespace throng {
+
+namespace {
+constexpr int kTickingSeconds = 5; // the last seconds are heard
+} // namespace
 
 void Counter::start() {
     startSequence(countdown());
@@ -31,6 +36,7 @@ Sequence Counter::countdown() {
             endMatch();
             co_return;
         }
+        if (_myTime <= kTickingSeconds) context().feedback->moment(Moment::ClockTick, Vec3(0.0f), _myTime);
         if (--left <= 0) co_return;
     }
 }

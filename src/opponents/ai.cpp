@@ -10,6 +10,7 @@
 #include "opponents/idle.h"
 #include "opponents/states.h"
 #include "platform/anim/locomotion.h"
+#include "platform/core/context.h"
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
 #include "platform/render_model/renderers.h"
@@ -143,8 +144,10 @@ void Ai::onDisable() {
     // Unloading the level is not an elimination: nothing to announce, and the markers go too.
     if (stop != 0 || gameObject().destroyed()) return;
     stop = 1;
-    // Taken out with the crowds at the results: the team was not destroyed, so no message.
-    if (Text* message = killMessage.get(); message && !matchOver()) {
+    // Taken out with the crowds at the results: the team was not destroyed, so no message or sting.
+    const bool eliminated = !matchOver();
+    if (eliminated) context().feedback->moment(Moment::Eliminated, transform().position(), 1);
+    if (Text* message = killMessage.get(); message && eliminated) {
         message->text = teamTag + " Destroyed ";
         message->color = Color32{myColor.r, myColor.g, myColor.b, 255}.toColor();
         message->gameObject().setActive(true);

@@ -6,6 +6,7 @@
 #include "crowd/follower.h"
 #include "match/game_manager.h"
 #include "platform/anim/locomotion.h"
+#include "platform/core/context.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/nav/nav_agent.h"
@@ -21,6 +22,9 @@ namespace {
 constexpr float kMaxLeaderHeight = 2.2f;
 // Members past this index are steered but not drawn, to keep huge crowds cheap on screen.
 constexpr std::size_t kLastDrawnIndex = 200;
+// The player hears and sees a warning each time the crowd shrinks to this size or below; the
+// match ends at five.
+constexpr int kWarnAtOrBelow = 8;
 
 void show(const Ref<Text>& label, int value) {
     if (Text* t = label.get()) t->text = std::to_string(value);
@@ -90,6 +94,10 @@ void PlayerBehaviour::update() {
     // shows it) the end is held back, or the countdown would start on 0 and never end the match.
     if (crowd <= 5)
         if (Counter* clock = finsher.get(); clock && clock->counting()) clock->_myTime = 0;
+    if (crowd < lastCrowd_ && crowd <= kWarnAtOrBelow)
+        if (const Counter* clock = finsher.get(); clock && clock->counting())
+            context().feedback->moment(Moment::CrowdLow, self.position(), crowd);
+    lastCrowd_ = crowd;
 }
 
 void PlayerBehaviour::steer() {

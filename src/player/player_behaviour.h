@@ -61,6 +61,7 @@ public:
     int houseLevelValue() const { return houseLevel; }
 
 private:
+    int lastCrowd_ = 0; // the count before this frame's, to hear the crowd shrink to the warning size
     void spawnAtSlot(std::size_t slot);
     void steer();
 

@@ -125,6 +125,9 @@ inline constexpr StoredKey kUpgrade1{"Upgrade1", 0};
 inline constexpr StoredKey kUpgrade2{"Upgrade2", 0};
 inline constexpr StoredKey kHouseLev{"houseLev", 0};
 inline constexpr StoredKey kPlayerCash{"PlayerCash", 100};
+// The sound's volume in percent (read into 0..100) and whether it is muted (0 or 1).
+inline constexpr StoredKey kVolume{"Volume", 80};
+inline constexpr StoredKey kMuted{"Muted", 0};
 
 int readStored(const Store& store, const StoredKey& key);
 void writeStored(Store& store, const StoredKey& key, int value);

@@ -52,6 +52,77 @@ int count(const Picture& p, Test test, int x0 = 0, int y0 = 0, int x1 = -1, int 
     return n;
 }
 
+// Runs the game's window under Xvfb, else on SDL's offscreen driver; `env` goes before it.
+ShellRun window(const std::string& env, const std::string& args) {
+    const char* binary = std::getenv("THRONG_BINARY");
+    const std::string game = "MESA_GL_VERSION_OVERRIDE=3.3 " + env + " " + binary + " " + args;
+    ShellRun run;
+    if (shell("command -v xvfb-run").code == 0)
+        run = shell("xvfb-run -a -s '-screen 0 1280x720x24' env " + game);
+    if (run.code != 0) run = shell("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen " + game);
+    return run;
+}
+
+Picture load(const std::string& png) {
+    Picture p;
+    int channels = 0;
+    if (unsigned char* data = stbi_load(png.c_str(), &p.width, &p.height, &channels, 3)) {
+        p.rgb.assign(data, data + std::size_t(p.width) * p.height * 3);
+        stbi_image_free(data);
+    }
+    return p;
+}
+
+// A large crowd on the move, two frames apart (the match is the same up to the first): the
+// figures' limbs have swung, so their outlines differ, by more than their bodies moved.
+TEST(WindowScreenshot, ALargeCrowdInMotionSwingsItsLimbsBetweenFrames) {
+    if (!std::getenv("THRONG_BINARY")) GTEST_SKIP() << "THRONG_BINARY not set";
+    throng::test_support::TempDir dir;
+    std::filesystem::create_directories(dir / "profile");
+    std::ofstream(dir / "profile" / "settings.txt") << "Levels 1\nPlayerAmount 120\nhouseLev 1\n";
+    Picture frames[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string png = (dir / ("crowd" + std::to_string(i) + ".png")).string();
+        // A fresh copy of the profile each time, so both runs start alike.
+        std::filesystem::copy(dir / "profile", dir / ("p" + std::to_string(i)));
+        const ShellRun run =
+            window("SDL_AUDIODRIVER=dummy", "--bot --seed 8 --frames " + std::to_string(150 + 3 * i) +
+                                                " --screenshot " + png + " --profile " +
+                                                (dir / ("p" + std::to_string(i))).string());
+        if (run.code != 0) GTEST_SKIP() << "no window could be opened:\n" << run.output;
+        frames[i] = load(png);
+        ASSERT_EQ(frames[i].width, 1280) << run.output;
+    }
+    auto blue = [](const unsigned char* c) { return c[2] > 110 && c[0] < 60 && c[1] < 60; };
+    int blueBoth = 0, blueEither = 0, blueFirst = 0;
+    for (int y = 0; y < 720; ++y)
+        for (int x = 0; x < 1280; ++x) {
+            const bool a = blue(frames[0].at(x, y)), b = blue(frames[1].at(x, y));
+            blueBoth += a && b;
+            blueEither += a || b;
+            blueFirst += a;
+        }
+    ASSERT_GT(blueFirst, 3000) << "the player's crowd is not in view";
+    // Outlines that changed: well beyond a still crowd's, which would match pixel for pixel.
+    EXPECT_GT(blueEither - blueBoth, blueFirst / 10);
+}
+
+// Without any sound device the game plays on, silent, after one warning.
+TEST(WindowAudio, WithoutASoundDevicePlaysSilentlyWithOneWarning) {
+    if (!std::getenv("THRONG_BINARY")) GTEST_SKIP() << "THRONG_BINARY not set";
+    throng::test_support::TempDir dir;
+    const ShellRun run = window("SDL_AUDIODRIVER=no-such-device",
+                                "--bot --seed 8 --frames 30 --screenshot " + (dir / "a.png").string() +
+                                    " --profile " + (dir / "profile").string());
+    if (run.output.find("frame time") == std::string::npos) GTEST_SKIP() << "no window:\n" << run.output;
+    EXPECT_EQ(run.code, 0) << run.output;
+    std::size_t warnings = 0;
+    for (std::size_t at = run.output.find("no sound"); at != std::string::npos;
+         at = run.output.find("no sound", at + 1))
+        ++warnings;
+    EXPECT_EQ(warnings, 1u) << run.output;
+}
+
 // A few hundred frames of a bot match in a real window (under Xvfb) or, without an X server,
 // on SDL's offscreen driver; the newest OpenGL allowed is 3.3, so newer calls fail here. The
 // seed is one whose match is still on after five seconds (rivals can end it sooner).
@@ -60,7 +131,8 @@ TEST(WindowScreenshot, ABotMatchShowsTheGroundTheTeamsAndTheClock) {
     if (!binary) GTEST_SKIP() << "THRONG_BINARY not set";
     throng::test_support::TempDir dir;
     const std::string png = (dir / "match.png").string();
-    const std::string game = std::string("MESA_GL_VERSION_OVERRIDE=3.3 ") + binary +
+    // SDL's dummy sound driver: tests open no sound device.
+    const std::string game = std::string("MESA_GL_VERSION_OVERRIDE=3.3 SDL_AUDIODRIVER=dummy ") + binary +
                              " --bot --seed 8 --frames 300 --screenshot " + png + " --profile " +
                              (dir / "profile").string();
     ShellRun run;

@@ -9,6 +9,7 @@ std::unique_ptr<Context> Context::inMemory(std::uint64_t seed) {
     ctx->random.reseed(seed);
     ctx->analytics = std::make_unique<RecordingAnalytics>();
     ctx->social = std::make_unique<RecordingSocial>();
+    ctx->feedback = std::make_unique<RecordingFeedback>();
     return ctx;
 }
 

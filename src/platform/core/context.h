@@ -4,6 +4,7 @@
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/services/analytics.h"
+#include "platform/services/feedback.h"
 #include "platform/services/social.h"
 #include "platform/store/store.h"
 
@@ -17,8 +18,10 @@ struct Context {
     Store store;
     std::unique_ptr<AnalyticsService> analytics;
     std::unique_ptr<SocialSdk> social;
+    // Moments of the match for the player's senses; silent unless a window listens.
+    std::unique_ptr<Feedback> feedback = std::make_unique<NoFeedback>();
 
-    // A context with an in-memory store and recording services, as tests use it.
+    // A context with an in-memory store and recording services (and feedback), as tests use it.
     static std::unique_ptr<Context> inMemory(std::uint64_t seed = 1);
 };
 

@@ -75,6 +75,7 @@ void SdlInput::handle(const SDL_Event& e, Vec2 screen, const std::function<bool(
         setKey(e.key.keysym.scancode, true);
         if (e.key.keysym.sym == SDLK_ESCAPE) requests.pause = true;
         if (e.key.keysym.sym == SDLK_F11) requests.fullscreen = true;
+        if (e.key.keysym.sym == SDLK_m) requests.mute = true;
         if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) {
             if (e.key.keysym.mod & KMOD_ALT)
                 requests.fullscreen = true;

@@ -19,6 +19,7 @@ struct InputRequests {
     bool pause = false;      // Esc, the gamepad's Start: open or close the pause menu
     bool confirm = false;    // Enter, the gamepad's A: press the default button
     bool fullscreen = false; // F11, Alt+Enter
+    bool mute = false;       // M: sound off and on
     bool focusLost = false;
 };
 

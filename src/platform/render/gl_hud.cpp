@@ -401,13 +401,15 @@ void Hud::drawOverlays(const FrameView& frame, const glm::mat4& vp, Vec2 screen)
     for (const WorldPlate& plate : frame.plates) {
         const auto p = project(vp, plate.at, screen);
         if (!p) continue;
-        const ImVec2 extent = font->CalcTextSizeA(fontSize, 1e9f, 0.0f, plate.text.c_str());
-        const ImVec2 lo(p->x - extent.x * 0.5f - 6, p->y - extent.y * 0.5f - 2);
-        const ImVec2 hi(p->x + extent.x * 0.5f + 6, p->y + extent.y * 0.5f + 2);
+        // A leader's plate grows with its crowd, so the leader is easy to find.
+        const float size = fontSize * plate.scale, pad = 6.0f * plate.scale;
+        const ImVec2 extent = font->CalcTextSizeA(size, 1e9f, 0.0f, plate.text.c_str());
+        const ImVec2 lo(p->x - extent.x * 0.5f - pad, p->y - extent.y * 0.5f - 2);
+        const ImVec2 hi(p->x + extent.x * 0.5f + pad, p->y + extent.y * 0.5f + 2);
         const Color color = shown(plate.color);
         draw->AddRectFilled(lo, hi, u32(color, 0.9f), 4);
         draw->AddRect(lo, hi, IM_COL32(255, 255, 255, 200), 4);
-        draw->AddText(font, fontSize, ImVec2(lo.x + 6, lo.y + 2), inkOn(color), plate.text.c_str());
+        draw->AddText(font, size, ImVec2(lo.x + pad, lo.y + 2), inkOn(color), plate.text.c_str());
     }
     for (const WorldLabel& label : frame.labels)
         if (const auto p = project(vp, label.at, screen))
@@ -441,6 +443,64 @@ void Hud::drawOverlays(const FrameView& frame, const glm::mat4& vp, Vec2 screen)
     }
 }
 
+void Hud::drawFeedback(const FeedbackMarks& marks, const glm::mat4& vp, Vec2 screen, const Color& ink) {
+    ImDrawList* draw = ImGui::GetBackgroundDrawList();
+    if (marks.greyedOut())
+        draw->AddRectFilled(ImVec2(0, 0), ImVec2(screen.x, screen.y), IM_COL32(70, 70, 74, 150));
+    if (const float pulse = marks.edgePulse(); pulse > 0.0f) {
+        const float w = std::min(screen.x, screen.y) * 0.09f;
+        const ImU32 red = IM_COL32(230, 20, 20, int(190 * pulse)), clear = IM_COL32(230, 20, 20, 0);
+        draw->AddRectFilledMultiColor(ImVec2(0, 0), ImVec2(screen.x, w), red, red, clear, clear);
+        draw->AddRectFilledMultiColor(ImVec2(0, screen.y - w), ImVec2(screen.x, screen.y), clear, clear, red,
+                                      red);
+        draw->AddRectFilledMultiColor(ImVec2(0, 0), ImVec2(w, screen.y), red, clear, clear, red);
+        draw->AddRectFilledMultiColor(ImVec2(screen.x - w, 0), ImVec2(screen.x, screen.y), clear, red, red,
+                                      clear);
+    }
+    ImFont* font = fonts.large ? fonts.large : ImGui::GetFont();
+    for (const FloatingGain& g : marks.gains()) {
+        const float rise = g.age * 2.2f;
+        const auto p = project(vp, g.at + Vec3(0, (g.crowd ? 3.8f : 5.0f) + rise, 0), screen);
+        if (!p) continue;
+        const float fade = std::clamp((FeedbackMarks::kGainSeconds - g.age) / 0.4f, 0.0f, 1.0f);
+        const float pop = 1.0f + 0.35f * std::max(0.0f, 1.0f - g.age * 6.0f); // a little swell as it lands
+        const std::string text = "+" + std::to_string(g.amount);
+        const float size = font->FontSize * (g.crowd ? 0.85f : 0.7f) * pop;
+        const ImVec2 extent = font->CalcTextSizeA(size, 1e9f, 0.0f, text.c_str());
+        const ImVec2 at(p->x - extent.x * 0.5f, p->y - extent.y * 0.5f);
+        for (const ImVec2 o : {ImVec2(-2, 0), ImVec2(2, 0), ImVec2(0, -2), ImVec2(0, 2)})
+            draw->AddText(font, size, ImVec2(at.x + o.x, at.y + o.y), IM_COL32(20, 20, 30, int(220 * fade)),
+                          text.c_str());
+        draw->AddText(font, size, at,
+                      g.crowd ? IM_COL32(255, 236, 90, int(255 * fade))
+                              : IM_COL32(255, 255, 255, int(255 * fade)),
+                      text.c_str());
+    }
+    if (const float t = marks.confettiAge(); t >= 0.0f && t < 6.0f) {
+        // Pieces in shades of the player's colour, falling and fluttering; each piece's path is
+        // fixed by its number, so the shower looks the same every time.
+        const float fade = std::clamp((6.0f - t) / 1.5f, 0.0f, 1.0f);
+        for (int i = 0; i < 160; ++i) {
+            const std::uint32_t h = std::uint32_t(i) * 2654435761u;
+            const float u = float(h & 0xffff) / 65535.0f, v = float((h >> 16) & 0xffff) / 65535.0f;
+            const float x = screen.x * u + std::sin(t * (2.0f + 3.0f * v) + float(i)) * 30.0f;
+            const float y = -40.0f + (t * (120.0f + 160.0f * v) + v * 200.0f) * screen.y / 720.0f;
+            if (y > screen.y + 20) continue;
+            const float shade = 0.55f + 0.45f * float((h >> 8) & 0xff) / 255.0f;
+            const Color c =
+                (i % 5 == 0) ? Color{1, 1, 1, 1}
+                             : Color{ink.r * shade + (1 - shade) * 0.3f, ink.g * shade + (1 - shade) * 0.3f,
+                                     ink.b * shade + (1 - shade) * 0.3f, 1};
+            const float a = t * (3.0f + 4.0f * u) + float(i), s = 5.0f + 4.0f * v;
+            const ImVec2 d(std::cos(a) * s, std::sin(a) * s * 0.5f);
+            const ImVec2 e(-std::sin(a) * s * 0.5f, std::cos(a) * s);
+            draw->AddQuadFilled(ImVec2(x - d.x - e.x, y - d.y - e.y), ImVec2(x + d.x - e.x, y + d.y - e.y),
+                                ImVec2(x + d.x + e.x, y + d.y + e.y), ImVec2(x - d.x + e.x, y - d.y + e.y),
+                                u32(c, fade));
+        }
+    }
+}
+
 void Hud::drawStick(const FloatingStick& stick) {
     if (!stick.held()) return;
     ImDrawList* draw = ImGui::GetForegroundDrawList();
@@ -464,6 +524,7 @@ PauseMenu::Action Hud::drawPause(PauseMenu& menu, const PauseSettings& settings,
     if (fonts.large) ImGui::PopFont();
     const float wide = std::max(ImGui::GetFontSize() * 11.0f, ImGui::GetItemRectSize().x);
     PauseMenu::Action action = PauseMenu::Action::None;
+    std::string volumeLabel;
     for (const PauseMenu::Item item : menu.items()) {
         using Item = PauseMenu::Item;
         const char* label = "";
@@ -495,7 +556,7 @@ PauseMenu::Action Hud::drawPause(PauseMenu& menu, const PauseSettings& settings,
         noteButton();
         if (clicked) action = menu.press(item);
     }
-    ImGui::TextDisabled("Esc or the gamepad's Start plays on; Ctrl+Q quits");
+    ImGui::TextDisabled("Esc or the gamepad's Start plays on; M mutes; Ctrl+Q quits");
     ImGui::End();
     return action;
 }

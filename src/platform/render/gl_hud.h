@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/render/feedback_marks.h"
 #include "platform/render/look.h"
 #include "platform/render/palette.h"
 #include "platform/render/scene_view.h"
@@ -37,6 +38,8 @@ struct HudFonts {
 struct PauseSettings {
     bool fullscreen = false;
     bool colourBlind = false;
+    int volume = 100; // percent
+    bool muted = false;
 };
 
 class Hud {
@@ -52,6 +55,10 @@ public:
     void drawCanvases(const Scene& scene, const Look& look, Vec2 screen, bool enabled);
     void drawOverlays(const FrameView& frame, const glm::mat4& viewProjection, Vec2 screen);
     void drawStick(const FloatingStick& stick);
+    // Gains over houses and the crowd, the low-crowd pulse, confetti and the grey veil; under
+    // the HUD's panels. `ink`: the player's colour, for the confetti.
+    void drawFeedback(const FeedbackMarks& marks, const glm::mat4& viewProjection, Vec2 screen,
+                      const Color& ink);
     // The menu's page while it is shown; returns what the item clicked this frame does.
     PauseMenu::Action drawPause(PauseMenu& menu, const PauseSettings& settings, Vec2 screen);
     // Whether a point (in points) lies on a button drawn in the last frame: a press there is a

@@ -6,50 +6,143 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/render/ground_texture.h"
+#include "platform/render/walk.h"
+
 namespace throng::render {
 
 namespace {
 
-constexpr const char* kVertex = R"(#version 330 core
+// Modes of the one shader program.
+enum Mode { kPlain = 0, kGround = 1, kHouse = 2, kFigure = 3, kShadow = 4 };
+enum ProgramId {
+    kPlainProgram,
+    kGroundProgram,
+    kHouseProgram,
+    kFigureProgram,
+    kNearFadeProgram,
+    kFarFadeProgram,
+    kShadowProgram
+};
+
+// The walk's sums are those of walk.h, with its constants passed in below.
+constexpr const char* kVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 iPlaceYaw;
-layout(location = 3) in vec4 iScale;
-layout(location = 4) in vec4 iColor;
+layout(location = 2) in float aPart;
+layout(location = 3) in vec4 iPlaceYaw;
+layout(location = 4) in vec4 iScale;
+layout(location = 5) in vec4 iColor;
+layout(location = 6) in vec4 iWalk;
 uniform mat4 uViewProj;
 out vec3 vNormal;
 out vec4 vColor;
 out vec3 vWorld;
+out vec3 vLocal;
+flat out float vFade;
+flat out float vFlash;
 void main() {
+    vec3 p = aPos;
+    vec3 n = aNormal;
+#if MODE == 3
+    {
+        float share = clamp(iWalk.x / FULL_SWING_SPEED, 0.0, 1.0);
+        float swing = sin(iWalk.y) * share * MAX_SWING;
+        int part = int(aPart + 0.5);
+        if (part != 0) {
+            // An arm swings with the opposite leg, about its shoulder or hip.
+            float a = (part == 1 || part == 4) ? swing : -swing;
+            float pivot = part <= 2 ? SHOULDER : HIP;
+            float c = cos(a), s = sin(a);
+            float y = p.y - pivot;
+            p.yz = vec2(pivot + c * y - s * p.z, s * y + c * p.z);
+            n.yz = vec2(c * n.y - s * n.z, s * n.y + c * n.z);
+        }
+        p.y += abs(cos(iWalk.y)) * share * BOB;
+        // Forward with speed, sideways into the turn, from the feet.
+        p.z += p.y * share * 0.12;
+        p.x += p.y * sin(iWalk.z);
+    }
+#endif
     float c = cos(iPlaceYaw.w), s = sin(iPlaceYaw.w);
-    vec3 p = aPos * iScale.xyz;
-    vec3 n = aNormal / max(iScale.xyz, vec3(1e-3));
+    vLocal = aPos;
+    p *= iScale.xyz;
+    n /= max(iScale.xyz, vec3(1e-3));
     vWorld = vec3(c * p.x + s * p.z, p.y, -s * p.x + c * p.z) + iPlaceYaw.xyz;
     vNormal = vec3(c * n.x + s * n.z, n.y, -s * n.x + c * n.z);
     vColor = iColor;
+    vFade = iWalk.w;
+    vFlash = iScale.w;
     gl_Position = uViewProj * vec4(vWorld, 1.0);
 }
 )";
 
-constexpr const char* kFragment = R"(#version 330 core
+constexpr const char* kFragment = R"(
 in vec3 vNormal;
 in vec4 vColor;
 in vec3 vWorld;
+in vec3 vLocal;
+flat in float vFade;
+flat in float vFlash;
 uniform vec3 uLight;
-uniform int uGround;
+uniform sampler2D uGround;
 out vec4 fragColor;
+// Only the programs that need it discard: the others keep the early depth test.
 void main() {
-    vec3 n = normalize(vNormal);
-    float diffuse = abs(dot(n, uLight));
-    vec3 base = vColor.rgb;
-    if (uGround == 1) {
-        vec2 cell = abs(fract(vWorld.xz / 4.0) - 0.5);
-        base *= mix(1.0, 0.88, step(0.485, max(cell.x, cell.y)));
+#ifdef FADE
+    {
+        // Screen-door blend between the near and the far model.
+        float d = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+        if ((FADE == 0) == (d < vFade)) discard;
     }
+#endif
+#if MODE == 4
+    float r = length(vLocal.xz);
+    float a = (1.0 - smoothstep(0.15, 1.0, r)) * vColor.a;
+    if (a < 0.004) discard;
+    fragColor = vec4(0.02, 0.03, 0.06, a);
+#else
+    vec3 n = normalize(vNormal);
+    vec3 base = vColor.rgb;
+#if MODE == 1
+    {
+        // One sample: on a software renderer the ground's full screen costs more than the crowd.
+        base *= texture(uGround, vWorld.xz / 14.0).rgb * 2.0;
+    }
+#elif MODE == 2
+    {
+        // A line where each storey meets the next, and windows on the walls.
+        float f = fract(vLocal.y);
+        if (abs(n.y) < 0.2) {
+            if (vLocal.y > 0.1 && f < 0.06) base *= 0.62;
+            float along = abs(vNormal.x) > abs(vNormal.z) ? vLocal.z : vLocal.x;
+            float w = fract(along * 3.0 + 0.5);
+            if (f > 0.38 && f < 0.74 && w > 0.3 && w < 0.7) base = mix(base, vec3(0.12, 0.17, 0.26), 0.75);
+        }
+        base *= mix(0.72, 1.0, clamp(vWorld.y / 1.2, 0.0, 1.0)); // darker where the walls meet the ground
+    }
+#elif MODE == 3
+    base *= mix(0.78, 1.0, clamp(vWorld.y / 0.9, 0.0, 1.0));
+#endif
+    base = mix(base, vec3(1.0), vFlash * 0.85);
+    float diffuse = max(dot(n, uLight), 0.0);
+    vec3 ambient = mix(vec3(0.40, 0.38, 0.37), vec3(0.60, 0.66, 0.76), n.y * 0.5 + 0.5);
     // A little lift keeps the black team readable.
-    fragColor = vec4(base * (0.5 + 0.55 * diffuse) + vec3(0.035), vColor.a);
+    fragColor = vec4(base * (ambient + vec3(1.0, 0.95, 0.86) * diffuse * 0.7) + vec3(0.03), vColor.a);
+#endif
 }
 )";
+
+// One program per mode, and for figures in the fading band one per model.
+std::string header(int mode, int fade) {
+    using namespace walk;
+    std::string h = "#version 330 core\n#define MODE " + std::to_string(mode) + "\n";
+    if (fade >= 0) h += "#define FADE " + std::to_string(fade) + "\n";
+    h += "#define FULL_SWING_SPEED " + std::to_string(kFullSwingSpeed) + "\n#define MAX_SWING " +
+         std::to_string(kMaxSwing) + "\n#define BOB " + std::to_string(kBob) + "\n#define SHOULDER " +
+         std::to_string(kShoulderHeight) + "\n#define HIP " + std::to_string(kHipHeight) + "\n";
+    return h;
+}
 
 unsigned compile(GLenum type, const char* source) {
     const unsigned shader = glCreateShader(type);
@@ -65,22 +158,70 @@ unsigned compile(GLenum type, const char* source) {
     return shader;
 }
 
+// The six planes of the view, each as (normal, distance): inside where all are >= 0.
+std::array<glm::vec4, 6> frustum(const glm::mat4& m) {
+    const glm::mat4 t = glm::transpose(m);
+    std::array<glm::vec4, 6> planes{t[3] + t[0], t[3] - t[0], t[3] + t[1],
+                                    t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+    for (glm::vec4& p : planes) p /= glm::length(glm::vec3(p));
+    return planes;
+}
+
+bool inView(const std::array<glm::vec4, 6>& planes, const glm::vec3& centre, float radius) {
+    for (const glm::vec4& p : planes)
+        if (glm::dot(glm::vec3(p), centre) + p.w < -radius) return false;
+    return true;
+}
+
+bool isHouse(MeshKind k) {
+    return k >= MeshKind::OneStorey && k <= MeshKind::MultiStorey;
+}
+
 } // namespace
 
-GlScene::GlScene() {
-    const unsigned vs = compile(GL_VERTEX_SHADER, kVertex), fs = compile(GL_FRAGMENT_SHADER, kFragment);
-    program_ = glCreateProgram();
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    glLinkProgram(program_);
+GlScene::Program GlScene::build(int mode, int fade) {
+    const std::string head = header(mode, fade);
+    const std::string vertex = head + kVertex, fragment = head + kFragment;
+    const unsigned vs = compile(GL_VERTEX_SHADER, vertex.c_str()),
+                   fs = compile(GL_FRAGMENT_SHADER, fragment.c_str());
+    Program p;
+    p.id = glCreateProgram();
+    glAttachShader(p.id, vs);
+    glAttachShader(p.id, fs);
+    glLinkProgram(p.id);
     glDeleteShader(vs);
     glDeleteShader(fs);
     int ok = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+    glGetProgramiv(p.id, GL_LINK_STATUS, &ok);
     if (!ok) throw std::runtime_error("shader program did not link");
-    viewProjLoc_ = glGetUniformLocation(program_, "uViewProj");
-    groundLoc_ = glGetUniformLocation(program_, "uGround");
-    lightLoc_ = glGetUniformLocation(program_, "uLight");
+    p.viewProj = glGetUniformLocation(p.id, "uViewProj");
+    p.light = glGetUniformLocation(p.id, "uLight");
+    p.ground = glGetUniformLocation(p.id, "uGround");
+    return p;
+}
+
+GlScene::GlScene() {
+    programs_[kPlainProgram] = build(kPlain, -1);
+    programs_[kGroundProgram] = build(kGround, -1);
+    programs_[kHouseProgram] = build(kHouse, -1);
+    programs_[kFigureProgram] = build(kFigure, -1);
+    programs_[kNearFadeProgram] = build(kFigure, 0);
+    programs_[kFarFadeProgram] = build(kFigure, 1);
+    programs_[kShadowProgram] = build(kShadow, -1);
+
+    constexpr int kGroundSize = 512;
+    const std::vector<std::uint8_t> ground = groundTexture(kGroundSize);
+    glGenTextures(1, &groundTexture_);
+    glBindTexture(GL_TEXTURE_2D, groundTexture_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, kGroundSize, kGroundSize, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                 ground.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glBindTexture(GL_TEXTURE_2D, 0);
 
     for (std::size_t k = 0; k < kMeshCount; ++k) {
         const Mesh mesh = buildMesh(static_cast<MeshKind>(k));
@@ -97,13 +238,16 @@ GlScene::GlScene() {
         glEnableVertexAttribArray(1);
         glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                               reinterpret_cast<void*>(offsetof(Vertex, normal)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                              reinterpret_cast<void*>(offsetof(Vertex, part)));
         glGenBuffers(1, &m.instances);
         glBindBuffer(GL_ARRAY_BUFFER, m.instances);
-        for (unsigned a = 0; a < 3; ++a) {
-            glEnableVertexAttribArray(2 + a);
-            glVertexAttribPointer(2 + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+        for (unsigned a = 0; a < 4; ++a) {
+            glEnableVertexAttribArray(3 + a);
+            glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
                                   reinterpret_cast<void*>(a * sizeof(glm::vec4)));
-            glVertexAttribDivisor(2 + a, 1);
+            glVertexAttribDivisor(3 + a, 1);
         }
     }
     glBindVertexArray(0);
@@ -115,7 +259,16 @@ GlScene::~GlScene() {
         glDeleteBuffers(1, &m.instances);
         glDeleteVertexArrays(1, &m.vao);
     }
-    glDeleteProgram(program_);
+    glDeleteTextures(1, &groundTexture_);
+    for (const Program& p : programs_) glDeleteProgram(p.id);
+}
+
+void GlScene::use(int program) {
+    const Program& p = programs_[std::size_t(program)];
+    glUseProgram(p.id);
+    glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, &viewProjection_[0][0]);
+    glUniform3f(p.light, light_.x, light_.y, light_.z);
+    glUniform1i(p.ground, 0);
 }
 
 void GlScene::drawModel(MeshKind kind, const std::vector<Instance>& list) {
@@ -124,62 +277,113 @@ void GlScene::drawModel(MeshKind kind, const std::vector<Instance>& list) {
     glBindVertexArray(m.vao);
     glBindBuffer(GL_ARRAY_BUFFER, m.instances);
     const auto bytes = static_cast<GLsizeiptr>(list.size() * sizeof(Instance));
-    if (list.size() > m.capacity) {
-        m.capacity = list.size() * 2;
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.capacity * sizeof(Instance)), nullptr,
-                     GL_STREAM_DRAW);
-    }
+    if (list.size() > m.capacity) m.capacity = list.size() * 2;
+    // A fresh store each frame, so the driver never waits for the last frame's draw.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.capacity * sizeof(Instance)), nullptr,
+                 GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, list.data());
     glDrawArraysInstanced(GL_TRIANGLES, 0, m.vertexCount, static_cast<GLsizei>(list.size()));
     triangles_ += list.size() * static_cast<std::size_t>(m.vertexCount / 3);
+    ++calls_;
 }
 
 void GlScene::draw(const FrameView& frame, const glm::mat4& viewProjection, const Vec3& eye, int width,
                    int height) {
-    triangles_ = 0;
+    triangles_ = calls_ = 0;
     glViewport(0, 0, width, height);
     glClearColor(0.16f, 0.19f, 0.24f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
-    glUseProgram(program_);
-    glUniformMatrix4fv(viewProjLoc_, 1, GL_FALSE, &viewProjection[0][0]);
-    const Vec3 light = glm::normalize(Vec3(0.4f, 1.0f, -0.3f));
-    glUniform3f(lightLoc_, light.x, light.y, light.z);
-    glUniform1i(groundLoc_, 0);
+    viewProjection_ = viewProjection;
+    const Vec3 light = light_ = glm::normalize(Vec3(0.45f, 1.0f, -0.35f));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, groundTexture_);
+    const auto planes = frustum(viewProjection);
+    // Shadows fall a little away from the light.
+    const Vec3 cast = Vec3(-light.x, 0.0f, -light.z) * 0.35f;
+    shadows_.clear();
+    auto shadow = [&](const Instance& i, float radius) {
+        shadows_.push_back(
+            {glm::vec4(i.placeYaw.x + cast.x * radius, 0.0f, i.placeYaw.z + cast.z * radius, 0.0f),
+             glm::vec4(radius, 1.0f, radius, 0.0f), glm::vec4(0, 0, 0, 0.65f)});
+    };
 
-    // Figures: nearest first, so that what stands behind fails the depth test early; far
-    // ones with the simpler model.
+    // Figures in view: nearest first (in coarse steps of distance), so that what stands behind
+    // fails the depth test early; far ones with the simpler model, a band between with both.
     near_.clear();
     far_.clear();
-    const float farSquared = farFigures * farFigures;
-    auto away = [&](const Instance& i) {
-        const Vec3 d = Vec3(i.placeYaw) - eye;
-        return glm::dot(d, d);
-    };
-    for (const Instance& figure : frame.instances[std::size_t(MeshKind::Figure)])
-        (away(figure) > farSquared ? far_ : near_).push_back(figure);
-    std::sort(near_.begin(), near_.end(),
-              [&](const Instance& a, const Instance& b) { return away(a) < away(b); });
+    order_.clear();
+    const auto& figures = frame.instances[std::size_t(MeshKind::Figure)];
+    const float bandLo = farFigures - fadeBand, bandHi = farFigures + fadeBand;
+    for (std::uint32_t n = 0; n < figures.size(); ++n) {
+        const Instance& figure = figures[n];
+        const Vec3 at(figure.placeYaw);
+        if (!inView(planes, at + Vec3(0, 0.9f * figure.scale.y, 0), 1.2f * figure.scale.y)) continue;
+        const float away = glm::length(at - eye);
+        // Far figures are a few pixels tall: their shadows would cost more than they show.
+        if (away < bandHi) shadow(figure, 0.5f * figure.scale.x);
+        if (away >= bandHi) {
+            far_.push_back(figure);
+            far_.back().walk.w = 0.0f;
+        } else {
+            order_.emplace_back(away, n);
+        }
+    }
+    std::sort(order_.begin(), order_.end(),
+              [](const auto& a, const auto& b) { return int(a.first) < int(b.first); });
+    band_.clear();
+    for (const auto& [away, n] : order_) {
+        Instance figure = figures[n];
+        figure.walk.w = away <= bandLo ? 0.0f : (away - bandLo) / (bandHi - bandLo);
+        (figure.walk.w > 0.0f ? band_ : near_).push_back(figure);
+    }
+    use(kFigureProgram);
     drawModel(MeshKind::Figure, near_);
     drawModel(MeshKind::FigureFar, far_);
+    use(kNearFadeProgram);
+    drawModel(MeshKind::Figure, band_);
+    use(kFarFadeProgram);
+    drawModel(MeshKind::FigureFar, band_);
+
     for (std::size_t k = 0; k < kMeshCount; ++k) {
         const auto kind = static_cast<MeshKind>(k);
-        if (kind != MeshKind::Ground && kind != MeshKind::Figure && kind != MeshKind::FigureFar)
-            drawModel(kind, frame.instances[k]);
+        if (kind == MeshKind::Ground || kind == MeshKind::Figure || kind == MeshKind::FigureFar ||
+            kind == MeshKind::Shadow)
+            continue;
+        shown_.clear();
+        for (const Instance& i : frame.instances[k]) {
+            const Vec3 half = glm::vec3(i.scale) * (isHouse(kind) ? Vec3(0.5f, 2.5f, 0.5f) : Vec3(0.5f));
+            const float radius = glm::length(half);
+            if (!inView(planes, Vec3(i.placeYaw) + (isHouse(kind) ? Vec3(0, half.y, 0) : Vec3(0.0f)), radius))
+                continue;
+            shown_.push_back(i);
+            if (isHouse(kind)) shadow(i, 0.8f * std::max(i.scale.x, i.scale.z));
+        }
+        use(isHouse(kind) ? kHouseProgram : kPlainProgram);
+        drawModel(kind, shown_);
     }
 
-    // The ground last: the parts of it under models are never shaded.
+    // The ground after the models: the parts of it under them are never shaded.
     if (frame.ground) {
         const auto& [lo, hi] = *frame.ground;
         const Vec3 centre = (lo + hi) * 0.5f;
-        glUniform1i(groundLoc_, 1);
-        drawModel(MeshKind::Ground,
-                  {{glm::vec4(centre.x, lo.y, centre.z, 0.0f),
-                    glm::vec4(hi.x - lo.x, 1.0f, hi.z - lo.z, 0.0f), glm::vec4(0.46f, 0.60f, 0.36f, 1.0f)}});
-        glUniform1i(groundLoc_, 0);
+        use(kGroundProgram);
+        shown_.assign(
+            {{glm::vec4(centre.x, lo.y, centre.z, 0.0f), glm::vec4(hi.x - lo.x, 1.0f, hi.z - lo.z, 0.0f),
+              glm::vec4(0.46f, 0.60f, 0.36f, 1.0f)}});
+        drawModel(MeshKind::Ground, shown_);
     }
+    // Shadows last, blended over the ground and under the feet.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    use(kShadowProgram);
+    drawModel(MeshKind::Shadow, shadows_);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
     glBindVertexArray(0);
     glUseProgram(0);
 }

@@ -206,8 +206,13 @@ std::string GlWindow::rendererName() const {
     return std::string(name ? name : "?") + ", OpenGL " + (version ? version : "?");
 }
 
-bool writePng(const std::string& file, const std::vector<std::uint8_t>& rgb, int width, int height) {
-    return stbi_write_png(file.c_str(), width, height, 3, rgb.data(), width * 3) != 0;
+std::string encodePng(const std::vector<std::uint8_t>& rgb, int width, int height) {
+    std::string bytes;
+    const auto append = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data), std::size_t(size));
+    };
+    if (!stbi_write_png_to_func(append, &bytes, width, height, 3, rgb.data(), width * 3)) bytes.clear();
+    return bytes;
 }
 
 } // namespace throng::render

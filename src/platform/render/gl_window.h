@@ -64,7 +64,8 @@ private:
     bool fullscreen_ = false;
 };
 
-// Writes RGB rows (top first) as a PNG; false when the file can't be written.
-bool writePng(const std::string& file, const std::vector<std::uint8_t>& rgb, int width, int height);
+// Encodes RGB rows (top first) as a PNG file's bytes; empty when encoding fails. The caller
+// writes them, so a screenshot goes through the same safe output path as every other file.
+std::string encodePng(const std::vector<std::uint8_t>& rgb, int width, int height);
 
 } // namespace throng::render

@@ -18,6 +18,7 @@ namespace throng::render {
 
 struct LeaderLook {
     std::string name;   // the leader object's name
+    std::string tag;    // its crowd's tag: the crowd whose size scales its crown and plate
     std::string letter; // on its off-screen pointer, so teams never rely on colour alone
     Color color;        // its team's colour: its pointers', and its body's when it has no renderer
 };
@@ -40,9 +41,6 @@ struct Look {
     std::string cameraTarget;
     std::vector<LeaderLook> leaders;
     float leaderScale = 1.4f;
-    // Effect objects: named exactly as a burst name, a short burst each time they are shown;
-    // with a cloud name anywhere in their name (any case), a cloud while shown.
-    std::vector<std::string> burstNames, cloudNames;
     // The place of a HUD object that starts a panel on a screen of this size (points); none:
     // it joins its parent's panel.
     std::function<std::optional<PanelPlace>(const GameObject&, Vec2 screen)> panelPlace;

@@ -11,11 +11,13 @@ constexpr float kPi = std::numbers::pi_v<float>;
 
 struct Builder {
     Mesh mesh;
+    Part part = Part::Rigid;
     void tri(Vec3 a, Vec3 b, Vec3 c) {
         const Vec3 n = glm::normalize(glm::cross(b - a, c - a));
-        mesh.push_back({a, n});
-        mesh.push_back({b, n});
-        mesh.push_back({c, n});
+        const float p = static_cast<float>(part);
+        mesh.push_back({a, n, p});
+        mesh.push_back({b, n, p});
+        mesh.push_back({c, n, p});
     }
     void quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d) { // a b c d counter-clockwise
         tri(a, b, c);
@@ -84,10 +86,17 @@ struct Builder {
 
 Mesh figure() {
     Builder f;
-    f.box(Vec3(-0.28f, 0.75f, -0.17f), Vec3(0.28f, 1.4f, 0.17f), 0.25f); // body, 12
-    f.octahedron(Vec3(0.0f, 1.6f, 0.0f), 0.22f);                         // head, 8
-    f.prism(Vec3(-0.13f, 0.0f, 0.0f), 0.13f, 0.0f, 0.78f);               // legs, 8 each
-    f.prism(Vec3(0.13f, 0.0f, 0.0f), 0.13f, 0.0f, 0.78f);
+    f.box(Vec3(-0.26f, 0.75f, -0.16f), Vec3(0.26f, 1.4f, 0.16f), 0.2f); // body, 12
+    f.octahedron(Vec3(0.0f, 1.62f, 0.0f), 0.22f);                       // head, 8
+    // Limbs, 8 triangles each, hanging from the hips and shoulders.
+    f.part = Part::LeftLeg;
+    f.prism(Vec3(-0.13f, 0.0f, 0.0f), 0.12f, 0.0f, kHipHeight);
+    f.part = Part::RightLeg;
+    f.prism(Vec3(0.13f, 0.0f, 0.0f), 0.12f, 0.0f, kHipHeight);
+    f.part = Part::LeftArm;
+    f.prism(Vec3(-0.34f, 0.0f, 0.0f), 0.075f, 0.78f, kShoulderHeight);
+    f.part = Part::RightArm;
+    f.prism(Vec3(0.34f, 0.0f, 0.0f), 0.075f, 0.78f, kShoulderHeight);
     return f.mesh;
 }
 
@@ -172,6 +181,9 @@ Mesh buildMesh(MeshKind kind) {
         return b.mesh;
     case MeshKind::Ground:
         b.quad(Vec3(-0.5f, 0, -0.5f), Vec3(-0.5f, 0, 0.5f), Vec3(0.5f, 0, 0.5f), Vec3(0.5f, 0, -0.5f));
+        return b.mesh;
+    case MeshKind::Shadow: // a hair above the ground, under the feet
+        b.quad(Vec3(-1, 0.02f, -1), Vec3(-1, 0.02f, 1), Vec3(1, 0.02f, 1), Vec3(1, 0.02f, -1));
         return b.mesh;
     case MeshKind::Disc:
         return disc();

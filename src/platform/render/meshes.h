@@ -10,8 +10,8 @@
 namespace throng::render {
 
 enum class MeshKind : std::size_t {
-    Figure,    // crowd member / leader: 36 triangles, 1.8 units tall
-    FigureFar, // the same figure far from the camera: 12 triangles
+    Figure,    // crowd member / leader: head, body, arms and legs, 1.8 units tall
+    FigureFar, // the same figure far from the camera: 12 triangles, no limbs
     Block,     // unit cube centred on its origin
     Ground,    // unit square in the xz plane
     Disc,      // flat unit-radius disc a hair above the ground
@@ -22,13 +22,19 @@ enum class MeshKind : std::size_t {
     NormalHouse, // self-contained houses
     BoxHouse,
     MultiStorey,
+    Shadow, // unit square on the ground: the soft round shadow under a figure or a house
     Count
 };
 inline constexpr std::size_t kMeshCount = static_cast<std::size_t>(MeshKind::Count);
 
+// Which part of a figure a vertex belongs to: the vertex shader swings limbs about their joint.
+enum class Part : int { Rigid = 0, LeftArm, RightArm, LeftLeg, RightLeg };
+inline constexpr float kHipHeight = 0.80f, kShoulderHeight = 1.36f; // the joints limbs swing about
+
 struct Vertex {
     Vec3 position;
     Vec3 normal;
+    float part = 0.0f; // a Part, as the shader reads it
 };
 using Mesh = std::vector<Vertex>; // three vertices a triangle
 

@@ -9,8 +9,11 @@
 #include "platform/nav/nav_obstacle.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
+#include "platform/render/walk.h"
+#include "platform/render_model/draw_registry.h"
 #include "platform/render_model/mesh_names.h"
 #include "platform/render_model/renderers.h"
+#include "platform/render_model/visual_effect.h"
 #include "platform/ui/camera.h"
 #include "platform/ui/ui.h"
 
@@ -160,8 +163,56 @@ std::optional<MeshKind> meshFor(const Renderer& renderer, const GameObject& obje
     return MeshKind::Block;
 }
 
+float crowdScale(std::size_t crowd) {
+    // Grows by a third each time the crowd doubles past ten, up to twice the size.
+    if (crowd <= 10) return 1.0f;
+    return std::min(2.0f, 1.0f + 0.33f * std::log2(float(crowd) / 10.0f));
+}
+
+void SceneView::rescan(const Scene& scene, const Look& look) {
+    if (scene.loadCount() != load_) {
+        load_ = scene.loadCount();
+        lastId_ = 0;
+        scenery_.clear();
+        worldUi_.clear();
+        cameraObject_ = nullptr;
+        leaders_.clear();
+        for (const LeaderLook& l : look.leaders)
+            if (GameObject* go = scene.find(l.name))
+                leaders_.push_back(
+                    {go, l.tag, go->getComponentInChildren<Renderer>() != nullptr, l.color, 1.0f});
+    }
+    // Objects come in creation order: only those made since the last look are new.
+    const auto& objects = scene.objects();
+    std::size_t first = objects.size();
+    while (first > 0 && objects[first - 1]->id() > lastId_) --first;
+    for (std::size_t i = first; i < objects.size(); ++i) {
+        GameObject& go = *objects[i];
+        lastId_ = go.id();
+        if (go.getComponent<Renderer>()) continue; // drawn through the registry
+        if (!cameraObject_ && go.getComponent<Camera>()) cameraObject_ = &go;
+        // Shapes stand in for models only where nothing of the object's tree is drawn.
+        const auto* box = go.getComponent<BoxCollider>();
+        if (((box && !box->isTrigger) || go.getComponent<NavMeshObstacle>()) &&
+            !rootOf(go).getComponentInChildren<Renderer>(true))
+            scenery_.emplace_back(&go);
+        if ((go.getComponent<Image>() || go.getComponent<Text>() || go.getComponent<MeshText>()) &&
+            !onScreenCanvas(go))
+            worldUi_.emplace_back(&go);
+    }
+}
+
+float SceneView::scaleBelow(const GameObject& go) const {
+    const GameObject& root = rootOf(go);
+    for (const Leader& l : leaders_)
+        if (l.object.get() == &root) return l.scale;
+    return 1.0f;
+}
+
 const FrameView& SceneView::gather(const Scene& scene, const Look& look) {
     const double now = scene.time().time;
+    const float dt = lastTime_ < 0.0 ? 0.0f : static_cast<float>(std::max(0.0, now - lastTime_));
+    lastTime_ = now;
     for (auto& list : frame_.instances) list.clear();
     frame_.rings.clear();
     frame_.plates.clear();
@@ -172,56 +223,78 @@ const FrameView& SceneView::gather(const Scene& scene, const Look& look) {
     frame_.camera.reset();
     ringsOnParent_.clear();
     onPlate_.clear();
-    seen_.clear();
-    if (leaderByName_.size() != look.leaders.size()) {
-        leaderByName_.clear();
-        for (std::size_t i = 0; i < look.leaders.size(); ++i) leaderByName_[look.leaders[i].name] = i;
+    rescan(scene, look);
+    for (Leader& l : leaders_) {
+        const GameObject* go = l.object.get();
+        l.scale =
+            go && go->activeInHierarchy() && !l.tag.empty() ? crowdScale(scene.countWithTag(l.tag)) : 1.0f;
     }
 
     if (const PhysicsWorld* physics = scene.system<PhysicsWorld>(); physics && physics->hasMapBounds())
         frame_.ground = std::pair(physics->mapMin(), physics->mapMax());
 
-    for (const auto& owned : scene.objects()) {
-        const GameObject& go = *owned;
-        if (!go.activeInHierarchy() || go.destroyed()) continue;
-        if (go.components().empty()) {
-            // Effects and crowns are plain objects, shown and hidden; their names tell them apart.
-            const std::string& name = go.name();
-            for (const auto& n : look.burstNames)
-                if (name == n) addEffect(go, false, now);
-            for (const auto& n : look.cloudNames)
-                if (contains(name, n)) addEffect(go, true, now);
-            if (name == mesh_names::kCrown)
-                frame_.instances[std::size_t(MeshKind::Crown)].push_back(
-                    {glm::vec4(go.transform().position(), yawOf(go.transform())),
-                     glm::vec4(1.4f, 1.4f, 1.4f, 0), rgba(kGold)});
-            continue;
-        }
-        bool drawn = false;
-        for (const auto& c : go.components()) {
-            if (!c->enabled()) continue;
-            if (const auto* r = dynamic_cast<const Renderer*>(c.get())) {
-                drawn = true;
+    if (const DrawRegistry* registry = DrawRegistry::find(scene)) {
+        const auto& renderers = registry->renderers();
+        const std::size_t n = renderers.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            // The renderers, their objects, materials and parents lie all over the heap: ask
+            // for each a few steps before it is read, each step one pointer further along.
+            if (i + 12 < n) __builtin_prefetch(renderers[i + 12]);
+            if (i + 8 < n) {
+                __builtin_prefetch(&renderers[i + 8]->gameObject());
+                __builtin_prefetch(renderers[i + 8]->sharedMaterial().get());
+            }
+            if (i + 4 < n)
+                if (const Transform* parent = renderers[i + 4]->gameObject().transform().parent())
+                    __builtin_prefetch(parent);
+            Renderer* r = renderers[i];
+            GameObject& go = r->gameObject();
+            if (go.destroyed()) continue;
+            DrawState& state = r->drawState;
+            if (state.model == DrawState::kUnresolved || state.modelFollowsSiblings) {
                 const std::optional<MeshKind> kind = meshFor(*r, go);
-                if (!kind) continue;
+                state.model = kind ? static_cast<std::int8_t>(*kind) : DrawState::kNothing;
+                state.modelFollowsSiblings = r->mesh.empty() &&
+                                             !dynamic_cast<const SkinnedMeshRenderer*>(r) &&
+                                             parentOf(go) != nullptr;
                 const GameObject& root = rootOf(go);
-                const bool leader = leaderByName_.count(root.name()) || leaderByName_.count(go.name());
-                addRenderer(*r, go, *kind, leader ? look.leaderScale : 1.0f);
-            } else if (const auto* camera = dynamic_cast<const Camera*>(c.get()); camera && !frame_.camera) {
-                frame_.camera =
-                    CameraView{go.transform().position(), go.transform().rotation(), camera->fieldOfView};
+                state.leader =
+                    std::any_of(look.leaders.begin(), look.leaders.end(), [&](const LeaderLook& l) {
+                        return l.name == root.name() || l.name == go.name();
+                    });
+            }
+            if (state.model == DrawState::kNothing) continue;
+            addRenderer(*r, static_cast<MeshKind>(state.model), dt);
+        }
+        for (VisualEffect* e : registry->effects()) {
+            const GameObject& go = e->gameObject();
+            if (go.destroyed()) continue;
+            const Transform& t = go.transform();
+            if (e->kind == VisualEffect::Kind::Crown) {
+                const float s = 1.4f * scaleBelow(go);
+                frame_.instances[std::size_t(MeshKind::Crown)].push_back(
+                    {glm::vec4(t.position() + Vec3(0, 0.6f * (s - 1.4f), 0), yawOf(t)), glm::vec4(s, s, s, 0),
+                     rgba(kGold)});
+            } else {
+                frame_.effects.push_back({t.position(), static_cast<float>(now - e->shownSince),
+                                          e->kind == VisualEffect::Kind::Cloud});
             }
         }
-        if (drawn) continue;
-        if (go.getComponent<Collider>() || go.getComponent<NavMeshObstacle>()) addCollider(go);
-        if (go.getComponent<Image>() || go.getComponent<Text>() || go.getComponent<MeshText>()) addUi(go);
     }
-    std::swap(shownSince_, seen_);
+    for (const Ref<GameObject>& ref : scenery_)
+        if (const GameObject* go = ref.get(); go && go->activeInHierarchy() && !go->destroyed())
+            addCollider(*go);
+    for (const Ref<GameObject>& ref : worldUi_)
+        if (const GameObject* go = ref.get(); go && go->activeInHierarchy() && !go->destroyed()) addUi(*go);
+    if (const GameObject* go = cameraObject_.get(); go && go->activeInHierarchy())
+        if (const Camera* camera = go->getComponent<Camera>(); camera && camera->enabled())
+            frame_.camera =
+                CameraView{go->transform().position(), go->transform().rotation(), camera->fieldOfView};
 
     // Leaders with no renderer of their own get a body, larger than their members'.
-    for (const LeaderLook& leader : look.leaders) {
-        const GameObject* go = scene.find(leader.name);
-        if (!go || go->getComponentInChildren<Renderer>()) continue;
+    for (const Leader& leader : leaders_) {
+        const GameObject* go = leader.object.get();
+        if (!go || leader.hasBody || !go->activeInHierarchy()) continue;
         frame_.instances[std::size_t(MeshKind::Figure)].push_back(
             {glm::vec4(go->transform().position(), yawOf(go->transform())),
              glm::vec4(glm::vec3(look.leaderScale), 0), rgba(leader.color)});
@@ -232,18 +305,35 @@ const FrameView& SceneView::gather(const Scene& scene, const Look& look) {
     return frame_;
 }
 
-void SceneView::addRenderer(const Renderer& r, const GameObject& go, MeshKind kind, float leaderScale) {
+void SceneView::addRenderer(Renderer& r, MeshKind kind, float dt) {
+    const GameObject& go = r.gameObject();
     const Transform& t = go.transform();
+    DrawState& state = r.drawState;
     Vec3 at = t.position();
+    const float yaw = yawOf(t);
+    // A colour change (a member won over) flashes before it settles.
+    const Color color = tinted(r.material());
+    if (state.seen && (color.r != state.color.r || color.g != state.color.g || color.b != state.color.b))
+        state.flash = 1.0f;
+    else
+        state.flash = std::max(0.0f, state.flash - dt / walk::kFlashSeconds);
+    state.color = color;
+    if (kind == MeshKind::Figure) {
+        walk::advance(state, at, yaw, dt);
+        const float s = state.leader ? 1.4f : 1.0f;
+        frame_.instances[std::size_t(kind)].push_back({glm::vec4(at, yaw), glm::vec4(s, s, s, state.flash),
+                                                       rgba(color),
+                                                       glm::vec4(state.speed, state.phase, state.lean, 0)});
+        return;
+    }
+    state.seen = true;
     Vec3 scale(1.0f);
     const auto* box = go.getComponentInParent<BoxCollider>();
     const Vec3 footprint = box ? box->size : Vec3(4.0f, 3.0f, 4.0f);
     const Vec3 base =
         box ? box->gameObject().transform().position() + box->center - Vec3(0, footprint.y * 0.5f, 0)
             : Vec3(at.x, 0.0f, at.z);
-    if (kind == MeshKind::Figure) {
-        scale = Vec3(leaderScale);
-    } else if (isHouse(kind)) {
+    if (isHouse(kind)) {
         scale = Vec3(footprint.x, footprint.y / modelHeight(kind), footprint.z);
         at = base;
     } else if (kind == MeshKind::Disc) {
@@ -270,12 +360,10 @@ void SceneView::addRenderer(const Renderer& r, const GameObject& go, MeshKind ki
         at.y += 0.5f;
     }
     frame_.instances[std::size_t(kind)].push_back(
-        {glm::vec4(at, yawOf(t)), glm::vec4(scale, 0), rgba(tinted(r.material()))});
+        {glm::vec4(at, yaw), glm::vec4(scale, state.flash), rgba(color)});
 }
 
 void SceneView::addCollider(const GameObject& go) {
-    // Shapes stand in for models only where nothing of the object's tree is drawn.
-    if (rootOf(go).getComponentInChildren<Renderer>()) return;
     const Vec3 p = go.transform().position();
     if (const auto* box = go.getComponent<BoxCollider>(); box && !box->isTrigger) {
         frame_.instances[std::size_t(MeshKind::Block)].push_back(
@@ -322,7 +410,7 @@ void SceneView::addUi(const GameObject& go) {
             }
         }
         if (!text.empty()) {
-            frame_.plates.push_back({p, image->color, std::move(text)});
+            frame_.plates.push_back({p, image->color, std::move(text), scaleBelow(go)});
             return;
         }
         const GameObject* parent = parentOf(go);
@@ -333,13 +421,6 @@ void SceneView::addUi(const GameObject& go) {
     }
     Color color;
     if (const std::string* t = shownText(go, color)) frame_.labels.push_back({p, *t, color});
-}
-
-void SceneView::addEffect(const GameObject& go, bool cloud, double now) {
-    const auto it = shownSince_.find(go.id());
-    const double since = it == shownSince_.end() ? now : it->second;
-    seen_[go.id()] = since;
-    frame_.effects.push_back({go.transform().position(), static_cast<float>(now - since), cloud});
 }
 
 } // namespace throng::render

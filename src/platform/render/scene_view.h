@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/core/ref.h"
 #include "platform/render/look.h"
 #include "platform/render/meshes.h"
 
@@ -22,8 +23,9 @@ namespace throng::render {
 
 struct Instance {
     glm::vec4 placeYaw; // world position, turn about the vertical axis (radians)
-    glm::vec4 scale;    // x, y, z (w unused)
+    glm::vec4 scale;    // x, y, z; w: a colour change's flash, 1 at once fading to 0
     glm::vec4 color;
+    glm::vec4 walk{0.0f}; // figures: speed, stride phase, lean into the turn (see walk.h); w unused
 };
 
 struct WorldRing { // a radial-fill image standing in the world (a house's capture clock)
@@ -45,7 +47,8 @@ struct Effect {
 struct WorldPlate { // an image standing in the world with texts on it (a name plate)
     Vec3 at;
     Color color;
-    std::string text; // its texts, in order, one space apart
+    std::string text;   // its texts, in order, one space apart
+    float scale = 1.0f; // a leader's plate grows with its crowd
 };
 struct CameraView { // the scene's camera, as its object stands
     Vec3 eye;
@@ -75,21 +78,38 @@ std::optional<MeshKind> meshFor(const Renderer& renderer, const GameObject& obje
 // capture clock) stands in the world, its images drawn as rings and its texts as labels.
 bool onScreenCanvas(const GameObject& object);
 
+// How much larger a leader's crown and plate are drawn with this crowd behind it.
+float crowdScale(std::size_t crowd);
+
 class SceneView {
 public:
-    // Reads every active object of the scene; `now` is game time, for effect ages.
+    // What is shown now: the scene's drawn renderers and effects (its DrawRegistry), its world
+    // texts, rings and bare scenery; the instance lists keep their storage from frame to frame.
     const FrameView& gather(const Scene& scene, const Look& look);
     const FrameView& frame() const { return frame_; }
 
 private:
-    void addRenderer(const Renderer& r, const GameObject& go, MeshKind kind, float leaderScale);
+    struct Leader {
+        Ref<GameObject> object;
+        std::string tag;
+        bool hasBody = false; // has a renderer of its own, else one is drawn for it
+        Color color;
+        float scale = 1.0f; // this frame's, from its crowd
+    };
+    void rescan(const Scene& scene, const Look& look);
+    void addRenderer(Renderer& r, MeshKind kind, float dt);
     void addCollider(const GameObject& go);
     void addUi(const GameObject& go);
-    void addEffect(const GameObject& go, bool cloud, double now);
+    float scaleBelow(const GameObject& go) const; // a leader's crowd scale for what stands on it
 
     FrameView frame_;
-    std::unordered_map<std::string, std::size_t> leaderByName_;
-    std::unordered_map<std::uint64_t, double> shownSince_, seen_;
+    // Learnt once per level (and for objects made since): what is neither a renderer nor an
+    // effect but still shows, the camera, the leaders.
+    std::uint64_t load_ = ~0ull, lastId_ = 0;
+    std::vector<Ref<GameObject>> scenery_, worldUi_;
+    Ref<GameObject> cameraObject_;
+    std::vector<Leader> leaders_;
+    double lastTime_ = -1.0;
     std::unordered_map<std::uint64_t, int> ringsOnParent_;
     std::unordered_map<std::uint64_t, bool> onPlate_; // texts drawn as part of a plate
 };

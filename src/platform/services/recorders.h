@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/services/analytics.h"
+#include "platform/services/feedback.h"
 #include "platform/services/social.h"
 
 namespace throng {
@@ -19,6 +20,22 @@ public:
     std::vector<std::string> buffered; // logged, not yet sent
     std::vector<std::string> sent;     // sent, in order
     int dispatches = 0;
+};
+
+class RecordingFeedback : public Feedback {
+public:
+    struct Entry {
+        Moment what;
+        Vec3 at;
+        int amount;
+    };
+    void moment(Moment what, const Vec3& at, int amount) override { moments.push_back({what, at, amount}); }
+    int count(Moment what) const {
+        int n = 0;
+        for (const Entry& e : moments) n += e.what == what;
+        return n;
+    }
+    std::vector<Entry> moments; // in order
 };
 
 class RecordingSocial : public SocialSdk {

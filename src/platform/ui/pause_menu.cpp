@@ -9,7 +9,7 @@ namespace {
 constexpr std::array kMain{PauseMenu::Item::PlayOn, PauseMenu::Item::Restart, PauseMenu::Item::Settings,
                            PauseMenu::Item::Quit};
 constexpr std::array kSettings{PauseMenu::Item::Fullscreen, PauseMenu::Item::ColourBlind,
-                               PauseMenu::Item::Back};
+                               PauseMenu::Item::Volume, PauseMenu::Item::Mute, PauseMenu::Item::Back};
 } // namespace
 
 void PauseMenu::toggle() {
@@ -58,6 +58,10 @@ PauseMenu::Action PauseMenu::press(Item item) {
         return Action::ToggleFullscreen;
     case Item::ColourBlind:
         return Action::ToggleColourBlind;
+    case Item::Volume:
+        return Action::NextVolume;
+    case Item::Mute:
+        return Action::ToggleMute;
     }
     return Action::None;
 }

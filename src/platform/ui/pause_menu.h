@@ -16,10 +16,20 @@ public:
         Quit,
         Fullscreen,  // settings: full screen on or off
         ColourBlind, // settings: the alternative team colours
-        // The sound volume joins the settings here once the game has sound.
+        Volume,      // settings: the next step of the sound volume
+        Mute,        // settings: sound off or on
         Back,
     };
-    enum class Action { None, PlayOn, Restart, Quit, ToggleFullscreen, ToggleColourBlind };
+    enum class Action {
+        None,
+        PlayOn,
+        Restart,
+        Quit,
+        ToggleFullscreen,
+        ToggleColourBlind,
+        NextVolume,
+        ToggleMute
+    };
 
     bool shown() const { return shown_; }
     Page page() const { return page_; }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/context.h"
@@ -8,8 +9,10 @@
 #include "platform/physics/physics_world.h"
 #include "platform/render/meshes.h"
 #include "platform/render/scene_view.h"
+#include "platform/render/walk.h"
 #include "platform/render_model/mesh_names.h"
 #include "platform/render_model/renderers.h"
+#include "platform/render_model/visual_effect.h"
 #include "platform/ui/ui.h"
 
 using namespace throng;
@@ -49,8 +52,7 @@ struct ViewScene : ::testing::Test {
 
     void SetUp() override {
         look.cameraTarget = "Leader";
-        look.leaders = {{"Leader", "B", kBlue}};
-        look.burstNames = {"ConvertEffect"};
+        look.leaders = {{"Leader", "BlueTeam", "B", kBlue}};
         scene.setLevel(0, [this](Scene& s) {
             PhysicsWorld::of(s).setMapBounds(Vec3(-10, 0, -10), Vec3(10, 0, 10));
             GameObject& leader = s.createObject("Leader");
@@ -63,6 +65,7 @@ struct ViewScene : ::testing::Test {
             members[0] = &member(0, Vec3(3, 0, 0));
             members[1] = &member(1, Vec3(-3, 0, 0));
             effect = &s.createObject("ConvertEffect", &members[0]->transform());
+            effect->addComponent<VisualEffect>(VisualEffect::Kind::Burst);
             effect->setActive(false);
 
             GameObject& house = s.createObject("House");
@@ -126,21 +129,120 @@ TEST_F(ViewScene, DrawsWhatIsShownAndNothingElse) {
     EXPECT_TRUE(f.labels.empty());
 }
 
-TEST_F(ViewScene, HiddenMembersAreNotDrawn) {
+// The registry draws exactly what is shown: each change below leaves the members drawn as listed.
+TEST_F(ViewScene, DrawsExactlyTheMembersShownInTheirColours) {
     struct Case {
         const char* what;
-        std::function<void()> hide;
+        std::function<void()> change;
+        std::vector<glm::vec4> colors; // of the members drawn, leader left out, reddest first
     };
+    const glm::vec4 blue(0, 0, 1, 1), red(1, 0, 0, 1);
     const Case cases[] = {
-        {"renderer switched off", [&] { skins[0]->setEnabled(false); }},
-        {"member taken out of play", [&] { members[0]->setActive(false); }},
-        {"body object hidden", [&] { skins[0]->gameObject().setActive(false); }},
+        {"nothing changed", [] {}, {blue, blue}},
+        {"renderer switched off", [&] { skins[0]->setEnabled(false); }, {blue}},
+        {"member taken out of play", [&] { members[0]->setActive(false); }, {blue}},
+        {"body object hidden", [&] { skins[0]->gameObject().setActive(false); }, {blue}},
+        {"member destroyed, before the frame's end", [&] { scene.destroy(*members[1]); }, {blue}},
+        {"member destroyed",
+         [&] {
+             scene.destroy(*members[1]);
+             scene.tick(1.0f / 60.0f);
+         },
+         {blue}},
+        {"member won over by red",
+         [&] { skins[1]->material().mainTexture = makeTexture("RedBody", kRed); },
+         {red, blue}},
+        {"renderer off and on again",
+         [&] {
+             skins[0]->setEnabled(false);
+             skins[0]->setEnabled(true);
+         },
+         {blue, blue}},
     };
     for (const Case& c : cases) {
         SetUp(); // a fresh level
-        c.hide();
-        EXPECT_EQ(view.gather(scene, look).figureCount(), 2u) << c.what;
+        view.gather(scene, look);
+        c.change();
+        const FrameView& f = view.gather(scene, look);
+        std::vector<glm::vec4> drawn;
+        for (const Instance& i : of(f, MeshKind::Figure))
+            if (i.scale.x == 1.0f) drawn.push_back(i.color);
+        std::sort(drawn.begin(), drawn.end(),
+                  [](const glm::vec4& a, const glm::vec4& b) { return a.r > b.r; });
+        EXPECT_EQ(drawn, c.colors) << c.what;
     }
+}
+
+TEST_F(ViewScene, AWonOverMemberFlashesThenSettles) {
+    view.gather(scene, look);
+    skins[1]->material().mainTexture = makeTexture("RedBody", kRed);
+    scene.tick(1.0f / 60.0f);
+    auto flashOf = [&] {
+        for (const Instance& i : of(view.gather(scene, look), MeshKind::Figure))
+            if (i.color == glm::vec4(1, 0, 0, 1)) return i.scale.w;
+        return -1.0f;
+    };
+    EXPECT_FLOAT_EQ(flashOf(), 1.0f);
+    for (int i = 0; i < 60; ++i) scene.tick(1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(flashOf(), 0.0f);
+}
+
+TEST(Walk, StrideAndSwingFollowSpeedAndAStoppedFigureStands) {
+    constexpr float dt = 1.0f / 60.0f;
+    // Speed in units a second, held for two seconds.
+    struct Case {
+        float speed;
+        float swingAtLeast, swingAtMost; // the largest leg swing seen, radians
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, 0.0f},
+        {1.0f, 0.1f, 0.25f},
+        {walk::kFullSwingSpeed, walk::kMaxSwing * 0.95f, walk::kMaxSwing},
+        {9.0f, walk::kMaxSwing * 0.95f, walk::kMaxSwing},
+    };
+    for (const Case& c : cases) {
+        DrawState s;
+        float widest = 0.0f, covered = 0.0f;
+        const float phase0 = s.phase;
+        for (int f = 0; f <= 120; ++f) {
+            walk::advance(s, Vec3(c.speed * dt * float(f), 0, 0), 0.0f, dt);
+            widest = std::max(widest, std::abs(walk::limbSwing(s.speed, s.phase)));
+            covered = c.speed * dt * float(f);
+        }
+        EXPECT_NEAR(s.speed, c.speed, 0.05f) << c.speed;
+        EXPECT_GE(widest, c.swingAtLeast) << c.speed;
+        EXPECT_LE(widest, c.swingAtMost + 1e-5f) << c.speed;
+        // A stride a kStride of ground, whatever the speed.
+        const float strides = covered / walk::kStride;
+        EXPECT_NEAR(std::fmod(phase0 + strides * 2.0f * float(M_PI), 2.0f * float(M_PI)), s.phase, 1e-2f)
+            << c.speed;
+    }
+    // Running, then stopping: the figure comes to stand straight, without bobbing.
+    DrawState s;
+    for (int f = 0; f <= 60; ++f) walk::advance(s, Vec3(5.0f * dt * float(f), 0, 0), 0.0f, dt);
+    for (int f = 0; f < 60; ++f) walk::advance(s, s.at, 0.0f, dt);
+    EXPECT_EQ(s.speed, 0.0f);
+    EXPECT_EQ(walk::limbSwing(s.speed, s.phase), 0.0f);
+    EXPECT_EQ(walk::bob(s.speed, s.phase), 0.0f);
+    // Turning while running leans into the turn (left turn: positive yaw rate); a paused frame
+    // changes nothing.
+    DrawState turning;
+    for (int f = 0; f <= 60; ++f) {
+        const float yaw = 1.5f * dt * float(f);
+        walk::advance(turning, Vec3(std::sin(yaw), 0, std::cos(yaw)) * (4.0f * dt * float(f)), yaw, dt);
+    }
+    EXPECT_GT(turning.lean, 0.05f);
+    const DrawState before = turning;
+    walk::advance(turning, Vec3(100, 0, 0), 3.0f, 0.0f);
+    EXPECT_EQ(turning.phase, before.phase);
+    EXPECT_EQ(turning.at, before.at);
+}
+
+TEST(CrowdScale, LeadersGrowWithTheirCrowdWithinBounds) {
+    EXPECT_EQ(crowdScale(0), 1.0f);
+    EXPECT_EQ(crowdScale(10), 1.0f);
+    EXPECT_GT(crowdScale(40), crowdScale(20));
+    EXPECT_EQ(crowdScale(100000), 2.0f);
 }
 
 TEST_F(ViewScene, AnEffectBurstsFromTheMomentItIsShown) {
@@ -202,7 +304,7 @@ TEST(MeshFor, NamedMeshesFirstThenTheKindOfRendererThenNames) {
 }
 
 TEST(Meshes, FiguresStayCheapAndEveryModelIsWellFormed) {
-    EXPECT_LE(triangleCount(buildMesh(MeshKind::Figure)), 36u); // what llvmpipe can draw by thousands
+    EXPECT_LE(triangleCount(buildMesh(MeshKind::Figure)), 52u); // what llvmpipe can draw by thousands
     EXPECT_LE(triangleCount(buildMesh(MeshKind::FigureFar)), 12u);
     for (std::size_t k = 0; k < kMeshCount; ++k) {
         const Mesh m = buildMesh(static_cast<MeshKind>(k));

@@ -1,0 +1,74 @@
+#include "platform/render_model/draw_registry.h"
+
+#include "platform/core/game_object.h"
+#include "platform/core/scene.h"
+#include "platform/render_model/renderers.h"
+#include "platform/render_model/visual_effect.h"
+
+namespace throng {
+
+DrawRegistry& DrawRegistry::of(Scene& scene) {
+    if (auto* r = scene.system<DrawRegistry>()) return *r;
+    return scene.addSystem<DrawRegistry>();
+}
+
+const DrawRegistry* DrawRegistry::find(const Scene& scene) {
+    return scene.system<DrawRegistry>();
+}
+
+// Each item knows its slot, so leaving is a swap with the last one.
+template <class T>
+void DrawRegistry::join(std::vector<T*>& list, T& item) {
+    if (item.registry_) return;
+    item.registry_ = this;
+    item.slot_ = static_cast<std::uint32_t>(list.size());
+    list.push_back(&item);
+    ++changes_;
+}
+
+template <class T>
+void DrawRegistry::leave(std::vector<T*>& list, T& item) {
+    if (item.registry_ != this) return;
+    T* last = list.back();
+    list[item.slot_] = last;
+    last->slot_ = item.slot_;
+    list.pop_back();
+    item.registry_ = nullptr;
+    ++changes_;
+}
+
+void DrawRegistry::add(Renderer& r) {
+    join(renderers_, r);
+}
+void DrawRegistry::remove(Renderer& r) {
+    leave(renderers_, r);
+}
+void DrawRegistry::add(VisualEffect& e) {
+    join(effects_, e);
+}
+void DrawRegistry::remove(VisualEffect& e) {
+    leave(effects_, e);
+}
+
+Renderer::~Renderer() {
+    if (registry_) registry_->remove(*this);
+}
+void Renderer::onEnable() {
+    DrawRegistry::of(scene()).add(*this);
+}
+void Renderer::onDisable() {
+    if (registry_) registry_->remove(*this);
+}
+
+VisualEffect::~VisualEffect() {
+    if (registry_) registry_->remove(*this);
+}
+void VisualEffect::onEnable() {
+    shownSince = time().time;
+    DrawRegistry::of(scene()).add(*this);
+}
+void VisualEffect::onDisable() {
+    if (registry_) registry_->remove(*this);
+}
+
+} // namespace throng

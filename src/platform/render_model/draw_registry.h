@@ -1,0 +1,42 @@
+#pragma once
+// What the window draws, kept as it changes: renderers join when they come into play and leave
+// when they are switched off, deactivated or destroyed; world effects and crowns join by kind.
+// Drawing a frame walks these lists only, never the scene.
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/system.h"
+
+namespace throng {
+
+class Scene;
+class Renderer;
+class VisualEffect;
+
+class DrawRegistry : public SceneSystem {
+public:
+    static DrawRegistry& of(Scene& scene);
+    static const DrawRegistry* find(const Scene& scene);
+
+    const std::vector<Renderer*>& renderers() const { return renderers_; }
+    const std::vector<VisualEffect*>& effects() const { return effects_; }
+    // Goes up with every join and leave.
+    std::uint64_t changes() const { return changes_; }
+
+    void add(Renderer& r);
+    void remove(Renderer& r);
+    void add(VisualEffect& e);
+    void remove(VisualEffect& e);
+
+private:
+    template <class T>
+    void join(std::vector<T*>& list, T& item);
+    template <class T>
+    void leave(std::vector<T*>& list, T& item);
+
+    std::vector<Renderer*> renderers_;
+    std::vector<VisualEffect*> effects_;
+    std::uint64_t changes_ = 0;
+};
+
+} // namespace throng
