@@ -29,6 +29,7 @@ constexpr OptionHelp kOptions[] = {
     {"--summary", "FILE", "write each match's crowds, results, houses and settings as JSON"},
     {"--timeline", "FILE",
      "write an SVG chart of every team's crowd over each match (numbered with --matches)"},
+    {"--threads", "N", "threads sharing one match's crowd step (default: the cores, at most 8; same match)"},
     {"--report", "N", "play N bot matches on seeds S, S+1, ... and print a balance table"},
     {"--jobs", "J", "worker threads of a report (default: one per core)"},
     {"--report-json", "FILE", "write the report as JSON too"},
@@ -51,7 +52,8 @@ bool takesValue(std::string_view name) {
 
 std::string usageLine() {
     return "usage: throng [--headless] [--bot] [--seed S] [--level FILE] [--profile DIR] [--matches N] "
-           "[--input FILE] [--record FILE] [--summary FILE] [--timeline FILE] [--report N [--jobs J] "
+           "[--input FILE] [--record FILE] [--summary FILE] [--timeline FILE] [--threads N] [--report N "
+           "[--jobs J] "
            "[--report-json FILE]] [--check-level FILE] [--timing] [--fullscreen] [--screenshot FILE "
            "[--frames N]] [--log] [--help] [--version]";
 }
@@ -125,16 +127,19 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             const std::string* v = value("FILE");
             if (!v || v->empty()) return fail("--check-level needs a file");
             r.options.checkLevel = *v;
-        } else if (a == "--matches" || a == "--report" || a == "--jobs") {
+        } else if (a == "--matches" || a == "--report" || a == "--jobs" || a == "--threads") {
             const std::string* v = value("N");
-            const int most = a == "--jobs" ? 1024 : 1000000;
+            const int most = a == "--jobs" ? 1024 : a == "--threads" ? 64 : 1000000;
             int n = 0;
             const auto [end, ec] = v ? std::from_chars(v->data(), v->data() + v->size(), n)
                                      : std::from_chars_result{nullptr, std::errc::invalid_argument};
             if (!v || ec != std::errc() || end != v->data() + v->size() || n < 1 || n > most)
                 return fail(a + " expects a whole number from 1 to " + std::to_string(most) +
                             (v ? ", got '" + *v + "'" : ""));
-            (a == "--matches" ? r.options.matches : a == "--report" ? r.options.report : r.options.jobs) = n;
+            (a == "--matches"  ? r.options.matches
+             : a == "--report" ? r.options.report
+             : a == "--jobs"   ? r.options.jobs
+                               : r.options.threads) = n;
         } else if (a == "--input" || a == "--record" || a == "--summary" || a == "--timeline" ||
                    a == "--report-json") {
             const std::string* v = value("FILE");
@@ -187,7 +192,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
         (r.options.input || r.options.record || r.options.matches > 1 || r.options.summary ||
          r.options.timeline || r.options.screenshot || r.options.fullscreen))
         return fail("--report plays its own bot matches on in-memory profiles: it takes --seed, --jobs, "
-                    "--level, --profile (read only), --report-json and --timing only");
+                    "--threads, --level, --profile (read only), --report-json and --timing only");
     if (!r.options.headless && !r.options.report &&
         (r.options.input || r.options.summary || r.options.timeline || r.options.matches > 1))
         return fail("--input, --summary, --timeline and --matches are for headless runs: add --headless");

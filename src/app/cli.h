@@ -25,6 +25,7 @@ struct Options {
     int report = 0;                                // a balance report over this many matches
     std::optional<std::filesystem::path> reportJson;
     int jobs = 0;            // worker threads of a report; 0: one per core
+    int threads = 0;         // threads of one match's step; 0: the machine's cores, at most 8
     bool timing = false;     // wall-clock figures at the end (the only output that varies)
     bool fullscreen = false; // window only
     std::optional<std::filesystem::path> screenshot; // window only: write the last frame as a PNG

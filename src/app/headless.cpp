@@ -24,6 +24,7 @@
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
 #include "platform/core/state_hash.h"
+#include "platform/core/worker_pool.h"
 #include "platform/input/joystick.h"
 #include "platform/render_model/renderers.h"
 #include "platform/services/file_services.h"
@@ -258,6 +259,7 @@ MatchSummary reportMatch(const LevelData& level, const Options& base, std::uint6
     Context ctx;
     for (const auto& [key, value] : starting) ctx.store.setInt(key, value);
     ctx.random.reseed(seed);
+    ctx.workers = matchWorkers(options.threads); // what the report gives each match; none unless asked
     ctx.analytics = std::make_unique<RecordingAnalytics>();
     ctx.social = std::make_unique<RecordingSocial>();
     std::ostringstream quiet;
@@ -280,6 +282,13 @@ namespace {
 int playReport(const LevelData& level, const Options& options, std::ostream& out, std::ostream& err) {
     const int jobs =
         options.jobs > 0 ? options.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    // The jobs share the cores: each match's step gets what is left over per job.
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int perJob =
+        std::max(1, std::min(options.threads > 0 ? options.threads : WorkerPool::defaultWorkers(),
+                             cores / std::max(1, std::min(jobs, options.report))));
+    Options perMatch = options;
+    perMatch.threads = perJob;
     const auto began = std::chrono::steady_clock::now();
     // With --profile, the matches play as that profile's player would (its upgrades bought);
     // the profile itself is only read.
@@ -293,7 +302,7 @@ int playReport(const LevelData& level, const Options& options, std::ostream& out
     try {
         summaries = playMatches(
             options.report, options.seed, jobs,
-            [&](std::uint64_t seed) { return reportMatch(level, options, seed, starting); }, &err);
+            [&](std::uint64_t seed) { return reportMatch(level, perMatch, seed, starting); }, &err);
     } catch (const LevelError& e) {
         err << "throng: " << e.what() << "\n"; // a bad level, as a single match says it
         return 1;

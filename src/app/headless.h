@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,6 +12,8 @@
 #include "level/level_data.h"
 
 namespace throng {
+
+class WorkerPool;
 
 // Exit code of a run whose match stopped at the frame limit without the clock's end.
 inline constexpr int kExitMatchDidNotEnd = 3;

@@ -7,6 +7,7 @@
 #include "level/level_builder.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
+#include "platform/core/worker_pool.h"
 #include "platform/services/event_log.h"
 #include "platform/services/file_services.h"
 
@@ -24,9 +25,15 @@ std::optional<LevelData> loadLevelFor(const Options& options, std::ostream& err)
     }
 }
 
+std::shared_ptr<WorkerPool> matchWorkers(int threads) {
+    if (threads <= 1) return nullptr;
+    return std::make_shared<WorkerPool>(threads);
+}
+
 RunProfile openProfile(Context& ctx, const Options& options) {
     RunProfile profile;
     ctx.random.reseed(options.seed);
+    ctx.workers = matchWorkers(options.threads > 0 ? options.threads : WorkerPool::defaultWorkers());
     if (options.log) ctx.log.mirrorTo(stderr);
     profile.folder = options.profile ? *options.profile : Store::defaultFolder();
     ctx.store.open(profile.folder, &ctx.log);

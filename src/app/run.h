@@ -18,6 +18,7 @@ class EventLog;
 class Scene;
 struct BuiltLevel;
 struct Context;
+class WorkerPool;
 
 // The level the options name (the shipped arena by default), its warnings said on `err`;
 // none, with the reason said, when the file can't be used.
@@ -31,7 +32,11 @@ struct RunProfile {
     std::filesystem::path folder;
     std::shared_ptr<EventLog> events;
 };
+// The match's worker threads (--threads, default the machine's cores up to 8) are set up too.
 RunProfile openProfile(Context& ctx, const Options& options);
+
+// The threads a match's step shares its work with (none for 1 or less).
+std::shared_ptr<WorkerPool> matchWorkers(int threads);
 
 // Puts the run's level in the scene's level table, each load building it afresh as the next
 // match of the run (numbered from 1, handed to `setUp` with what was built), and loads the

@@ -20,6 +20,7 @@
 #include "level/level_builder.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
+#include "platform/core/worker_pool.h"
 #include "platform/input/joystick.h"
 #include "platform/input/sdl_input.h"
 #include "platform/render/camera.h"

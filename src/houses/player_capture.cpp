@@ -4,6 +4,7 @@
 
 #include "crowd/follower.h"
 #include "houses/enemy_capture.h"
+#include "houses/nearest_member.h"
 #include "hud/radial_bar.h"
 #include "match/game_manager.h"
 #include "platform/core/context.h"
@@ -73,31 +74,16 @@ void PlayerCapture::fixedUpdate() {
 }
 
 void PlayerCapture::FindNearestToBuilding() {
-    if (const PlayerBehaviour* crowd = playerCrowd())
-        c.assign(crowd->totalCrowd.begin(), crowd->totalCrowd.end());
-    else
-        c.clear();
-
-    // Squared distances rule out most members without a square root; a member still replaces
-    // the best only when its distance itself is strictly smaller, so ties keep the earlier one.
-    const Vec3 here = transform().position();
-    GameObject* best = nullptr;
-    float bestSquared = std::numeric_limits<float>::infinity();
-    float bestDistance = bestSquared;
-    for (GameObject* member : c) {
-        const Vec3 d = member->transform().position() - here;
-        const float squared = glm::dot(d, d);
-        if (squared >= bestSquared) continue;
-        const Follower* follower = member->getComponent<Follower>();
-        if (!follower || follower->involnerable) continue;
-        const float dist = std::sqrt(squared);
-        if (dist < bestDistance) {
-            best = member;
-            bestSquared = squared;
-            bestDistance = dist;
-        }
+    const PlayerBehaviour* crowd = playerCrowd();
+    if (!crowd) {
+        c = {};
+        return;
     }
-    if (best) nearestFollower.set(best);
+    c = crowd->totalCrowd;
+    // Every house asks the same grid of the crowd, built once per physics step; it answers as
+    // a scan of the crowd in order would (nearest eligible member, ties to the earlier one).
+    const int best = NearestMembers::of(scene(), crowd->totalCrowd).nearest(transform().position());
+    if (best >= 0) nearestFollower.set(crowd->totalCrowd[static_cast<std::size_t>(best)]);
 }
 
 void PlayerCapture::BeginCapturingProcess() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "houses/capture_component.h"
@@ -62,7 +63,9 @@ private:
     Color previousColor;
 
 public:
-    std::vector<GameObject*> c; // the player's crowd as last counted
+    // The player's crowd as the last search saw it: a view of its leader's totalCrowd (not a
+    // copy per house and step), good until the leader next counts its crowd.
+    std::span<GameObject* const> c;
     Ref<GameObject> nearestFollower;
 
 private:

@@ -109,12 +109,16 @@ void Ai::crowdStep() {
         return;
     }
 
+    if (crowd <= kSteeredAbove) return; // too few to steer: every member keeps its course
     Transform& self = transform();
-    const std::string& leaderName = gameObject().name();
+    const GameObject& leader = gameObject();
+    const std::string& leaderName = leader.name();
     NavMeshAgent* own = agent.get();
     for (std::size_t i = 0; i < totalCrowd.size(); ++i) {
         GameObject& member = *totalCrowd[i];
-        if (member.name() == leaderName || crowd <= kSteeredAbove) continue;
+        // The leader itself, or an object named as it, is not one of the members steered (names
+        // of other lengths are told apart without reading them).
+        if (&member == &leader || member.name() == leaderName) continue;
         auto* memberAgent = member.getComponent<NavMeshAgent>();
         auto* body = member.getComponent<CharacterLocomotion>();
         auto* follower = member.getComponent<Follower>();

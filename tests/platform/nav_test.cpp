@@ -5,6 +5,8 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/core/context.h"
@@ -595,4 +597,41 @@ TEST_F(NavFixture, BuildsUpToTheLimitsItStates) {
         Vec3 on;
         EXPECT_TRUE(world.samplePosition((in.groundMin + in.groundMax) * 0.5f, 1.0f, on));
     }
+}
+
+// Every match of a level, and every report thread playing it, shares one bake: scenes built
+// from the same input at once, on several threads, get the same mesh and bake it once; an
+// input that differs gets its own.
+TEST(NavBakeShared, OneBakePerInputAcrossScenesAndThreads) {
+    NavBuildInput in = oneHouse();
+    in.groundMin = Vec3(-37.25f, 0.0f, -41.5f); // an input no other test bakes
+    const std::uint64_t before = NavMeshWorld::bakeCount();
+    constexpr int kScenes = 4;
+    std::vector<std::unique_ptr<Context>> contexts;
+    std::vector<std::unique_ptr<Scene>> scenes;
+    for (int i = 0; i < kScenes; ++i) {
+        contexts.push_back(Context::inMemory());
+        scenes.push_back(std::make_unique<Scene>(*contexts.back()));
+    }
+    std::vector<std::thread> threads;
+    std::vector<char> ok(kScenes, 0);
+    for (int i = 0; i < kScenes; ++i)
+        threads.emplace_back([&, i] { ok[i] = NavMeshWorld::of(*scenes[i]).build(in); });
+    for (std::thread& t : threads) t.join();
+    for (int i = 0; i < kScenes; ++i) {
+        ASSERT_TRUE(ok[i]);
+        EXPECT_EQ(NavMeshWorld::of(*scenes[i]).detourMesh(), NavMeshWorld::of(*scenes[0]).detourMesh());
+    }
+    EXPECT_EQ(NavMeshWorld::bakeCount(), before + 1);
+
+    // The shared mesh outlives the scene that baked it.
+    scenes[0].reset();
+    Vec3 out;
+    EXPECT_TRUE(NavMeshWorld::of(*scenes[1]).samplePosition(Vec3(10.0f, 0.0f, 10.0f), 1.0f, out));
+
+    NavBuildInput other = in;
+    other.obstacles.clear();
+    ASSERT_TRUE(NavMeshWorld::of(*scenes[1]).build(other));
+    EXPECT_EQ(NavMeshWorld::bakeCount(), before + 2);
+    EXPECT_NE(NavMeshWorld::of(*scenes[1]).detourMesh(), NavMeshWorld::of(*scenes[2]).detourMesh());
 }

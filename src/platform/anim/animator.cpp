@@ -13,6 +13,13 @@ void Animator::setFloat(std::string_view name, float value) {
     floats_.emplace_back(std::string(name), value);
 }
 
+int Animator::floatIndex(std::string_view name) {
+    for (std::size_t i = 0; i < floats_.size(); ++i)
+        if (floats_[i].first == name) return static_cast<int>(i);
+    floats_.emplace_back(std::string(name), 0.0f);
+    return static_cast<int>(floats_.size() - 1);
+}
+
 float Animator::getFloat(std::string_view name) const {
     for (const auto& [key, v] : floats_)
         if (key == name) return v;

@@ -15,6 +15,13 @@ public:
     void setFloat(std::string_view name, float value);
     // 0 for a parameter never set.
     float getFloat(std::string_view name) const;
+    // A float parameter's place, for callers that set it every frame without comparing names;
+    // the parameter is made (at 0) when missing. Places stay valid for the animator's life.
+    int floatIndex(std::string_view name);
+    void setFloat(int index, float value) {
+        if (index >= 0 && static_cast<std::size_t>(index) < floats_.size())
+            floats_[static_cast<std::size_t>(index)].second = value;
+    }
 
     void setTrigger(std::string_view name);
     bool isTriggerSet(std::string_view name) const;

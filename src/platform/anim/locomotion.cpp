@@ -21,17 +21,31 @@ void CharacterLocomotion::move(const Vec3& desiredVelocity, bool /*crouch*/, boo
 
     if (speed > kTurnThreshold) {
         Transform& t = transform();
-        const Vec3 facing = t.forward();
-        const float current = std::atan2(facing.x, facing.z);
+        const Quat now = t.rotation();
+        float current = yaw_;
+        if (now != written_) {
+            const Vec3 facing = now * Vec3(0, 0, 1);
+            current = std::atan2(facing.x, facing.z);
+        }
         const float wanted = std::atan2(ground.x, ground.y);
         // Shortest signed turn, limited by this frame's share of the turn speed.
         float delta = std::remainder(wanted - current, 2.0f * glm::pi<float>());
         const float maxStep = glm::radians(movingTurnSpeed) * time().deltaTime;
         delta = std::clamp(delta, -maxStep, maxStep);
-        t.setRotation(glm::angleAxis(current + delta, Vec3(0, 1, 0)));
+        yaw_ = current + delta;
+        if (yaw_ > glm::pi<float>()) yaw_ -= 2.0f * glm::pi<float>();
+        if (yaw_ < -glm::pi<float>()) yaw_ += 2.0f * glm::pi<float>();
+        t.setRotation(glm::angleAxis(yaw_, Vec3(0, 1, 0)));
+        written_ = t.rotation();
     }
 
-    if (Animator* animator = gameObject().getComponent<Animator>()) animator->setFloat("Forward", forward_);
+    if (Animator* animator = gameObject().getComponent<Animator>()) {
+        if (animator != animator_) {
+            animator_ = animator;
+            forwardIndex_ = animator->floatIndex("Forward");
+        }
+        animator->setFloat(forwardIndex_, forward_);
+    }
 }
 
 } // namespace throng

@@ -4,6 +4,8 @@
 
 namespace throng {
 
+class Animator;
+
 // Turns a humanoid towards the way it is asked to go and drives its own Animator's "Forward"
 // (ground speed over maxSpeed, 0..1). It never translates: the navigation agent moves the body.
 class CharacterLocomotion : public Component {
@@ -18,6 +20,13 @@ public:
 
 private:
     float forward_ = 0.0f;
+    // The heading last written and the rotation it was written as: while the object still has
+    // that rotation, the heading is read from here rather than worked out of the rotation.
+    float yaw_ = 0.0f;
+    Quat written_{0.0f, 0.0f, 0.0f, 0.0f}; // no rotation is written yet
+    // The animator's "Forward", by place.
+    const Animator* animator_ = nullptr;
+    int forwardIndex_ = -1;
 };
 
 } // namespace throng

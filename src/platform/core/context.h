@@ -10,6 +10,8 @@
 
 namespace throng {
 
+class WorkerPool;
+
 // What outlives a scene: the debug log, the random source, the stored settings and the
 // outside services. The app (or a test) owns one and hands it to the scene.
 struct Context {
@@ -18,6 +20,8 @@ struct Context {
     Store store;
     std::unique_ptr<AnalyticsService> analytics;
     std::unique_ptr<SocialSdk> social;
+    // Threads the scene systems may share a step's work with; none: every step on the caller.
+    std::shared_ptr<WorkerPool> workers;
     // Moments of the match for the player's senses; silent unless a window listens.
     std::unique_ptr<Feedback> feedback = std::make_unique<NoFeedback>();
 

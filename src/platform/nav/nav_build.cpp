@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/core/context.h"
@@ -106,25 +109,83 @@ std::string unusableInput(const NavBuildInput& in) {
 
 namespace {
 bool bake(const NavBuildInput& input, std::vector<unsigned char>& tile, std::string& error);
+
+// Every scene of a level (each match, every report thread) builds the same mesh: the bakes are
+// kept for the process, keyed by what they were baked from. A bake holds the lock, so threads
+// loading the same level at once wait for one bake rather than each doing it.
+struct BakeCache {
+    struct Entry {
+        NavBuildInput input;
+        std::shared_ptr<dtNavMesh> mesh;
+    };
+    static constexpr std::size_t kKept = 8; // levels; the oldest bake is let go beyond that
+    std::mutex lock;
+    std::deque<Entry> entries; // least recently used first
+    std::uint64_t bakes = 0;
+};
+
+BakeCache& bakeCache() {
+    static BakeCache cache;
+    return cache;
+}
+
+std::shared_ptr<dtNavMesh> meshFromTile(const std::vector<unsigned char>& tile) {
+    // Detour keeps and frees its own copy of the tile.
+    auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(tile.size()), DT_ALLOC_PERM));
+    if (!data) return nullptr;
+    std::copy(tile.begin(), tile.end(), data);
+    std::shared_ptr<dtNavMesh> mesh(dtAllocNavMesh(), [](dtNavMesh* m) { dtFreeNavMesh(m); });
+    if (!mesh || dtStatusFailed(mesh->init(data, static_cast<int>(tile.size()), DT_TILE_FREE_DATA))) {
+        dtFree(data);
+        return nullptr;
+    }
+    return mesh;
+}
+
+std::shared_ptr<dtNavMesh> sharedBake(const NavBuildInput& input, std::string& error) {
+    BakeCache& cache = bakeCache();
+    const std::lock_guard<std::mutex> hold(cache.lock);
+    for (auto it = cache.entries.begin(); it != cache.entries.end(); ++it)
+        if (it->input == input) {
+            BakeCache::Entry hit = std::move(*it);
+            cache.entries.erase(it);
+            cache.entries.push_back(std::move(hit));
+            return cache.entries.back().mesh;
+        }
+    std::vector<unsigned char> tile;
+    ++cache.bakes;
+    if (!bake(input, tile, error)) return nullptr;
+    std::shared_ptr<dtNavMesh> mesh = meshFromTile(tile);
+    if (!mesh) {
+        error = "Detour mesh";
+        return nullptr;
+    }
+    cache.entries.push_back({input, mesh});
+    if (cache.entries.size() > BakeCache::kKept) cache.entries.pop_front();
+    return mesh;
+}
+
 } // namespace
+
+std::uint64_t NavMeshWorld::bakeCount() {
+    BakeCache& cache = bakeCache();
+    const std::lock_guard<std::mutex> hold(cache.lock);
+    return cache.bakes;
+}
 
 bool NavMeshWorld::build(const NavBuildInput& input) {
     Impl& m = *impl_;
     m.dropMesh();
     m.input = input;
     m.buildError.clear();
-    // Every match of a level builds the same mesh: bake it once, then install the baked tile.
-    if (m.bakedTile.empty() || !(m.bakedInput == input)) {
-        m.bakedTile.clear();
-        std::string why;
-        if (!bake(input, m.bakedTile, why)) {
-            m.buildError = why;
-            m.log(("NavMesh build failed: " + why).c_str());
-            return false;
-        }
-        m.bakedInput = input;
+    std::string why;
+    std::shared_ptr<dtNavMesh> baked = sharedBake(input, why);
+    if (!baked) {
+        m.buildError = why;
+        m.log(("NavMesh build failed: " + why).c_str());
+        return false;
     }
-    return m.install(input);
+    return m.install(input, std::move(baked));
 }
 
 namespace {
@@ -271,27 +332,18 @@ bool bake(const NavBuildInput& input, std::vector<unsigned char>& tile, std::str
 
 } // namespace
 
-bool NavMeshWorld::Impl::install(const NavBuildInput& input) {
+bool NavMeshWorld::Impl::install(const NavBuildInput& input, std::shared_ptr<dtNavMesh> baked) {
     Impl& m = *this;
-    auto fail = [&](const std::string& why) {
-        m.buildError = why;
-        m.log(("NavMesh build failed: " + why).c_str());
-        return false;
-    };
-    // Detour keeps and frees its own copy of the tile.
-    auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(bakedTile.size()), DT_ALLOC_PERM));
-    if (!data) return fail("Detour data");
-    std::copy(bakedTile.begin(), bakedTile.end(), data);
-    std::unique_ptr<dtNavMesh, NavMeshDeleter> mesh(dtAllocNavMesh());
-    if (!mesh || dtStatusFailed(mesh->init(data, static_cast<int>(bakedTile.size()), DT_TILE_FREE_DATA))) {
-        dtFree(data);
-        return fail("Detour mesh");
-    }
     std::unique_ptr<dtNavMeshQuery, NavMeshDeleter> query(dtAllocNavMeshQuery());
-    if (!query || dtStatusFailed(query->init(mesh.get(), 4096))) return fail("Detour query");
+    if (!query || dtStatusFailed(query->init(baked.get(), 4096))) {
+        m.buildError = "Detour query";
+        m.log("NavMesh build failed: Detour query");
+        return false;
+    }
 
-    m.mesh = std::move(mesh);
+    m.mesh = std::move(baked);
     m.oneTile = static_cast<const dtNavMesh&>(*m.mesh).getTile(0);
+    m.layOutShapes();
     m.query = std::move(query);
     m.groundY = input.groundMin.y;
     float widest = 0.0f;

@@ -7,30 +7,33 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/core/context.h"
 #include "platform/core/scene.h"
+#include "platform/core/worker_pool.h"
 #include "platform/nav/nav_world_impl.h"
 
 namespace throng {
 
 namespace {
 
-constexpr float kTargetJump = 4.0f;   // farther target moves are snapped afresh, not slid
-constexpr float kSlideSlack = 0.25f;  // a slid target this far short of the wish is re-snapped
-constexpr float kPushShare = 0.35f;   // part of an overlap each member resolves per step
-constexpr float kYieldShare = 1.6f;   // pushes a resting member takes from one on its way (of two)
-constexpr float kRestSpeed = 0.3f;    // members wanting slower than this are resting on their spot
-constexpr float kBlockedDelay = 0.1f; // held up this long: look for a way round
-constexpr float kBlockedSpeed = 0.5f; // slower seeks than this are not held up, just arriving
-constexpr float kDetourLife = 1.0f;   // a detour is re-planned at most this often
-constexpr float kPlanWait = 0.5f;     // the search found the straight way open: others hold it up
-constexpr int kDetoursPerStep = 48;   // path searches allowed per step, shared out in turn
-constexpr float kLook = 1.0f;         // how far beyond contact oncoming neighbours are watched
-constexpr float kHorizon = 0.5f;      // seconds of closing looked ahead
-constexpr float kSidePad = 0.2f;      // clearance beyond contact kept when passing
-constexpr float kSideShare = 0.5f;    // part of the closing speed each of the two turns aside
-constexpr float kSideMax = 0.6f;      // sidestep speed at most, as part of the member's speed
-constexpr int kCellsPerItem = 4;      // grid cells per item at most; sparse crowds get coarser cells
-constexpr int kNearCircles = 16;      // circles kept per member; more fall back to a full scan
+constexpr float kTargetJump = 4.0f;         // farther target moves are snapped afresh, not slid
+constexpr float kSlideSlack = 0.25f;        // a slid target this far short of the wish is re-snapped
+constexpr float kPushShare = 0.35f;         // part of an overlap each member resolves per step
+constexpr float kYieldShare = 1.6f;         // pushes a resting member takes from one on its way (of two)
+constexpr float kRestSpeed = 0.3f;          // members wanting slower than this are resting on their spot
+constexpr float kBlockedDelay = 0.1f;       // held up this long: look for a way round
+constexpr float kBlockedSpeed = 0.5f;       // slower seeks than this are not held up, just arriving
+constexpr float kDetourLife = 1.0f;         // a detour is re-planned at most this often
+constexpr float kPlanWait = 0.5f;           // the search found the straight way open: others hold it up
+constexpr int kDetoursPerStep = 48;         // path searches allowed per step, shared out in turn
+constexpr float kLook = 1.0f;               // how far beyond contact oncoming neighbours are watched
+constexpr float kHorizon = 0.5f;            // seconds of closing looked ahead
+constexpr float kSidePad = 0.2f;            // clearance beyond contact kept when passing
+constexpr float kSideShare = 0.5f;          // part of the closing speed each of the two turns aside
+constexpr float kSideMax = 0.6f;            // sidestep speed at most, as part of the member's speed
+constexpr int kCellsPerItem = 4;            // grid cells per item at most; sparse crowds get coarser cells
+constexpr int kNearCircles = 16;            // circles kept per member; more fall back to a full scan
+constexpr std::size_t kParallelFrom = 1024; // fewer agents are steered on the calling thread alone
 
 float flat(const Vec3& a, const Vec3& b) {
     const float dx = a.x - b.x, dz = a.z - b.z;
@@ -73,7 +76,7 @@ void NavMeshWorld::Impl::retargetFollow(NavMeshAgent& a) {
 
 // Members steer straight at their target; only one whose steps keep being eaten (by a wall or
 // by other agents) searches a path, and then follows its corners until it has a clear run.
-void NavMeshWorld::Impl::planDetour(NavMeshAgent& a) {
+void NavMeshWorld::Impl::planDetour(NavMeshAgent& a, const dtNavMeshQuery& q) {
     a.cornerCount_ = a.cornerIndex_ = 0;
     a.detourAge_ = 0.0f;
     a.detourGoal_ = a.target_;
@@ -85,18 +88,18 @@ void NavMeshWorld::Impl::planDetour(NavMeshAgent& a) {
     dtPolyRef path[128];
     int n = 0;
     if (dtStatusSucceed(
-            query->raycast(a.poly_, &a.position_.x, &a.target_.x, &filter, &hit, normal, path, &n, 128)) &&
+            q.raycast(a.poly_, &a.position_.x, &a.target_.x, &filter, &hit, normal, path, &n, 128)) &&
         hit > 1.0f)
         return;
     n = 0;
     if (dtStatusFailed(
-            query->findPath(a.poly_, a.targetPoly_, &a.position_.x, &a.target_.x, &filter, path, &n, 128)) ||
+            q.findPath(a.poly_, a.targetPoly_, &a.position_.x, &a.target_.x, &filter, path, &n, 128)) ||
         n == 0)
         return;
     float pts[6 * 3];
     int count = 0;
     if (dtStatusFailed(
-            query->findStraightPath(&a.position_.x, &a.target_.x, path, n, pts, nullptr, nullptr, &count, 6)))
+            q.findStraightPath(&a.position_.x, &a.target_.x, path, n, pts, nullptr, nullptr, &count, 6)))
         return;
     // Keep the corners between the start and the end; the end is the target itself.
     for (int i = 1; i < count - 1 && a.cornerCount_ < 4; ++i)
@@ -261,7 +264,6 @@ void NavMeshWorld::Impl::stepFollow(float dt) {
     // One pass over the agents gathers the grid's items and brings members' targets and
     // detour corners up to date.
     if (!buildGrid(dt)) return;
-    const Grid& g = grid;
     const std::size_t n = agents.size();
 
     // The searches of a step go round the members in turn, so none waits for ever.
@@ -275,7 +277,32 @@ void NavMeshWorld::Impl::stepFollow(float dt) {
         if (granted == kDetoursPerStep) detourCursor = (i + 1) % n;
     }
 
-    for (std::size_t i = 0; i < n; ++i) {
+    // Each member's move reads only the start-of-step grid and its own agent, and writes only
+    // its own agent and object: the members can be cut into ranges, one per worker, each with a
+    // navigation query of its own, and every member's arithmetic is the same as on one thread.
+    WorkerPool* pool = scene ? scene->context().workers.get() : nullptr;
+    if (pool && pool->size() > 1 && n >= kParallelFrom) {
+        while (workerQueries.size() + 1 < static_cast<std::size_t>(pool->size())) {
+            std::unique_ptr<dtNavMeshQuery, NavMeshDeleter> q(dtAllocNavMeshQuery());
+            if (!q || dtStatusFailed(q->init(mesh.get(), 4096))) break;
+            workerQueries.push_back(std::move(q));
+        }
+        if (workerQueries.size() + 1 >= static_cast<std::size_t>(pool->size())) {
+            pool->run(n, [&](int worker, std::size_t begin, std::size_t end) {
+                const dtNavMeshQuery& q =
+                    worker == 0 ? *query : *workerQueries[static_cast<std::size_t>(worker - 1)];
+                steerRange(begin, end, dt, q);
+            });
+            return;
+        }
+    }
+    steerRange(0, n, dt, *query);
+}
+
+void NavMeshWorld::Impl::steerRange(std::size_t first, std::size_t last, float dt, const dtNavMeshQuery& q) {
+    const Grid& g = grid;
+    const std::size_t n = agents.size();
+    for (std::size_t i = first; i < last; ++i) {
         NavMeshAgent& a = *agents[i];
         if (a.steering != NavSteering::Follow || !a.onMesh_) continue;
 
@@ -283,7 +310,7 @@ void NavMeshWorld::Impl::stepFollow(float dt) {
         // to rest at the stopping distance without overshooting.
         Vec3 want(0.0f);
         if (a.hasDestination_ && a.targetValid_ && !a.isStopped) {
-            if (wantsPlan[i] == 2) planDetour(a);
+            if (wantsPlan[i] == 2) planDetour(a, q);
             const Vec3 aim = a.cornerIndex_ < a.cornerCount_ ? a.corners_[a.cornerIndex_] : a.target_;
             const float tx = aim.x - a.position_.x, tz = aim.z - a.position_.z;
             const float d = std::sqrt(tx * tx + tz * tz);
@@ -429,7 +456,7 @@ void NavMeshWorld::Impl::stepFollow(float dt) {
         else if (circleCount > 0)
             pushOutOf(nx, nz, ri, nearCircles, circleCount);
         dtPolyRef ref = a.poly_;
-        const Vec3 to = slide(ref, from, Vec3(nx, from.y, nz));
+        const Vec3 to = slide(ref, from, Vec3(nx, from.y, nz), &q);
         a.poly_ = ref;
         // A seek that keeps losing most of its way (to walls, circles or other agents) is held up.
         const float seekX = a.steerVelocity_.x * dt, seekZ = a.steerVelocity_.z * dt;

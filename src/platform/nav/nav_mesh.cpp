@@ -24,8 +24,10 @@ NavMeshWorld& NavMeshWorld::of(Scene& scene) {
 
 void NavMeshWorld::Impl::dropMesh() {
     resetCrowd();
+    workerQueries.clear();
     query.reset();
     oneTile = nullptr;
+    shapes.clear();
     mesh.reset();
     for (NavMeshAgent* a : agents) {
         a->onMesh_ = false;
@@ -219,7 +221,26 @@ bool levelHeight(const dtMeshTile* tile, const dtPoly* poly, float& y) {
 
 } // namespace
 
+void NavMeshWorld::Impl::layOutShapes() {
+    shapes.clear();
+    if (!oneTile || !oneTile->header) return;
+    const int count = oneTile->header->polyCount;
+    shapes.resize(static_cast<std::size_t>(count));
+    for (int ip = 0; ip < count; ++ip) {
+        const dtPoly* poly = &oneTile->polys[ip];
+        PolyShape& s = shapes[static_cast<std::size_t>(ip)];
+        s.n = std::min<int>(poly->vertCount, 6);
+        for (int i = 0; i < s.n; ++i) {
+            s.x[i] = oneTile->verts[poly->verts[i] * 3];
+            s.z[i] = oneTile->verts[poly->verts[i] * 3 + 2];
+        }
+        s.y = 0.0f;
+        s.level = poly->getType() == DT_POLYTYPE_GROUND && levelHeight(oneTile, poly, s.y);
+    }
+}
+
 bool NavMeshWorld::Impl::pointInPoly(dtPolyRef ref, float x, float z) const {
+    if (const PolyShape* s = shapeOf(ref)) return insideShape(*s, x, z);
     const dtMeshTile* tile = nullptr;
     const dtPoly* poly = nullptr;
     if (!polyOf(ref, tile, poly)) return false;
@@ -227,6 +248,7 @@ bool NavMeshWorld::Impl::pointInPoly(dtPolyRef ref, float x, float z) const {
 }
 
 float NavMeshWorld::Impl::heightAt(dtPolyRef ref, const Vec3& p) const {
+    if (const PolyShape* s = shapeOf(ref); s && s->level) return s->y;
     const dtMeshTile* tile = nullptr;
     const dtPoly* poly = nullptr;
     if (!polyOf(ref, tile, poly)) return p.y;
@@ -236,7 +258,10 @@ float NavMeshWorld::Impl::heightAt(dtPolyRef ref, const Vec3& p) const {
     return p.y;
 }
 
-Vec3 NavMeshWorld::Impl::slide(dtPolyRef& ref, const Vec3& from, const Vec3& to) const {
+Vec3 NavMeshWorld::Impl::slide(dtPolyRef& ref, const Vec3& from, const Vec3& to,
+                               const dtNavMeshQuery* q) const {
+    if (const PolyShape* s = shapeOf(ref); s && insideShape(*s, to.x, to.z))
+        return Vec3(to.x, s->level ? s->y : heightAt(ref, to), to.z);
     const dtMeshTile* tile = nullptr;
     const dtPoly* poly = nullptr;
     if (polyOf(ref, tile, poly) && insidePoly(tile, poly, to.x, to.z)) {
@@ -247,7 +272,8 @@ Vec3 NavMeshWorld::Impl::slide(dtPolyRef& ref, const Vec3& from, const Vec3& to)
     float result[3];
     dtPolyRef visited[16];
     int count = 0;
-    if (dtStatusFailed(query->moveAlongSurface(ref, &from.x, &to.x, &filter, result, visited, &count, 16)) ||
+    if (dtStatusFailed((q ? q : query.get())
+                           ->moveAlongSurface(ref, &from.x, &to.x, &filter, result, visited, &count, 16)) ||
         count == 0)
         return from;
     ref = visited[count - 1];

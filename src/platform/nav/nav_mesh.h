@@ -52,7 +52,8 @@ public:
     int order() const override { return 50; }
 
     // Builds the mesh with Recast; false (and a Log line) on failure. Registered agents are
-    // put back onto the new mesh.
+    // put back onto the new mesh. A mesh already baked in this process from the same input is
+    // shared instead of baked again.
     bool build(const NavBuildInput& input);
     // Why the last build failed, in words for the level's author; empty after a success.
     const std::string& buildError() const;
@@ -77,8 +78,11 @@ public:
     // Planned agents currently held by the path-planning crowd.
     std::size_t plannedAgentCount() const;
     const NavBuildInput& input() const;
-    // The Detour mesh itself, for tools and measurements; null before a build.
+    // The Detour mesh itself, for tools and measurements; null before a build. Shared with
+    // every scene built from the same input: read it, never change it.
     dtNavMesh* detourMesh() const;
+    // Meshes baked so far by this process (shared ones counted once).
+    static std::uint64_t bakeCount();
 
     struct Impl; // Recast/Detour state, kept out of this header
 

@@ -32,8 +32,11 @@ struct NavMeshWorld::Impl {
     Scene* scene = nullptr;
     NavBuildInput input;
     std::string buildError; // why the last build failed
-    std::unique_ptr<dtNavMesh, NavMeshDeleter> mesh;
+    // Baked once per level and process, shared read-only by every scene of that level (queries
+    // and the planner only read it; each scene has its own query and planner).
+    std::shared_ptr<dtNavMesh> mesh;
     std::unique_ptr<dtNavMeshQuery, NavMeshDeleter> query;
+    std::vector<std::unique_ptr<dtNavMeshQuery, NavMeshDeleter>> workerQueries; // workers 1, 2, ...
     const dtMeshTile* oneTile = nullptr; // the mesh's one tile, at index 0
     std::unique_ptr<dtCrowd, NavMeshDeleter> crowd;
     int crowdCapacity = 0;
@@ -73,12 +76,37 @@ struct NavMeshWorld::Impl {
     std::vector<unsigned char> movable, wantsPlan;
     std::size_t detourCursor = 0; // round-robin start of the path-search budget
 
+    // The one tile's polygons laid out for the members' per-step tests: corners side by side
+    // and the height of a level polygon (one whose corners and detail points share a height).
+    struct PolyShape {
+        float x[6], z[6];
+        float y;
+        int n;
+        bool level;
+    };
+    std::vector<PolyShape> shapes; // by polygon index in the one tile
+    void layOutShapes();
+    const PolyShape* shapeOf(dtPolyRef ref) const {
+        if (!ref || !oneTile) return nullptr;
+        unsigned int salt = 0, it = 0, ip = 0;
+        mesh->decodePolyId(ref, salt, it, ip);
+        if (it != 0 || oneTile->salt != salt || ip >= shapes.size()) return nullptr;
+        return &shapes[ip];
+    }
+    static bool insideShape(const PolyShape& s, float x, float z) {
+        bool pos = false, neg = false;
+        for (int i = 0, j = s.n - 1; i < s.n; j = i++) {
+            const float cross = (s.x[i] - s.x[j]) * (z - s.z[j]) - (s.z[i] - s.z[j]) * (x - s.x[j]);
+            if (cross > 0) pos = true;
+            if (cross < 0) neg = true;
+            if (pos && neg) return false;
+        }
+        return true;
+    }
+
     bool built() const { return mesh != nullptr; }
-    // The last mesh baked, as Detour tile bytes, and what it was baked from.
-    NavBuildInput bakedInput;
-    std::vector<unsigned char> bakedTile;
-    // Puts the baked tile in place as the mesh and its query; snaps the agents onto it.
-    bool install(const NavBuildInput& input);
+    // Puts a baked mesh in place with a query of its own; snaps the agents onto it.
+    bool install(const NavBuildInput& input, std::shared_ptr<dtNavMesh> baked);
     // No mesh any more; registered agents wait, off the mesh, for the next build.
     void dropMesh();
     void log(const char* line) const;
@@ -102,13 +130,16 @@ struct NavMeshWorld::Impl {
     bool pointInPoly(dtPolyRef ref, float x, float z) const;
     float heightAt(dtPolyRef ref, const Vec3& p) const;
     // Moves from `from` (on poly `ref`) towards `to` over the surface; updates ref.
-    Vec3 slide(dtPolyRef& ref, const Vec3& from, const Vec3& to) const;
+    // `q`: the calling worker's query (the scene's own when null).
+    Vec3 slide(dtPolyRef& ref, const Vec3& from, const Vec3& to, const dtNavMeshQuery* q = nullptr) const;
 
     // Steering.
     void syncFromTransform(NavMeshAgent& a);
     void retargetFollow(NavMeshAgent& a);
-    void planDetour(NavMeshAgent& a);
+    void planDetour(NavMeshAgent& a, const dtNavMeshQuery& q);
     void stepFollow(float dt);
+    // Moves the members among agents [first, last) with query `q`.
+    void steerRange(std::size_t first, std::size_t last, float dt, const dtNavMeshQuery& q);
     void prepareFollow(NavMeshAgent& a, float dt);
     bool buildGrid(float dt); // false when no member is on the mesh
     void pushOutOfCircles(float& x, float& z, float r) const;

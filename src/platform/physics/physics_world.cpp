@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/context.h"
 #include "platform/core/scene.h"
 #include "platform/physics/physics_world_impl.h"
 #include "platform/physics/rigidbody.h"
@@ -190,7 +191,8 @@ void PhysicsWorld::physicsStep(float dt) {
         b->transform().setPosition(p);
     }
     impl_->buildProxies();
-    impl_->grid.findPairs(impl_->proxies, impl_->layerMasks, impl_->found);
+    WorkerPool* pool = impl_->scene ? impl_->scene->context().workers.get() : nullptr;
+    impl_->grid.findPairs(impl_->proxies, impl_->layerMasks, impl_->found, pool);
     impl_->mergePairs();
     impl_->indexPairs();
     impl_->drain();

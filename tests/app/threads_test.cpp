@@ -1,0 +1,123 @@
+// A crowded match's step shared over worker threads plays the same match, bit for bit, as on
+// one thread.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/bot_pilot.h"
+#include "app/run.h"
+#include "level/level_builder.h"
+#include "match/game_manager.h"
+#include "opponents/ai.h"
+#include "platform/core/context.h"
+#include "platform/core/scene.h"
+#include "platform/core/state_hash.h"
+#include "platform/core/worker_pool.h"
+#include "platform/input/joystick.h"
+#include "platform/nav/nav_agent.h"
+#include "platform/physics/physics_world.h"
+#include "player/player_behaviour.h"
+#include "rules/teams.h"
+#include "world/spawn_manger.h"
+
+using namespace throng;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+struct Played {
+    std::uint64_t hash = 0;  // the game's own fingerprint
+    std::uint64_t exact = 0; // every object's tag, activity and position and agents' velocities, to the bit
+    std::size_t contacts = 0;
+};
+
+void mix(std::uint64_t& h, const void* data, std::size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+}
+
+// The arena with every team topped up to `perTeam` members, each with a slot, played by the
+// bot for `frames` frames with the step shared over `threads` workers.
+Played playCrowded(int threads, int perTeam, int frames) {
+    auto ctx = Context::inMemory(3);
+    ctx->workers = matchWorkers(threads);
+    Scene scene(*ctx);
+    LevelData level = loadLevelFile(defaultLevelFile());
+    level.matchSeconds = 1000;
+    level.playerSlots = std::max(level.playerSlots, perTeam);
+    for (OpponentSetup& o : level.opponents) o.slots = std::max(o.slots, perTeam);
+    scene.setLevel(0, [&](Scene& s) {
+        const BuiltLevel built = buildLevel(s, level);
+        auto& bot = s.createObject("BotPilot").addComponent<BotPilot>();
+        bot.stick = built.stick;
+        bot.leader = &built.player->transform();
+        bot.mapMin = level.mapMin;
+        bot.mapMax = level.mapMax;
+    });
+    scene.loadNow(0);
+    scene.tick(kFrame);
+    GameManager& manager = *GameManager::instance;
+    manager.GameStart();
+    SpawnManger& spawner = *scene.find(kSpawnManger)->getComponent<SpawnManger>();
+    auto topUp = [&](const std::string& tag, const std::vector<Ref<GameObject>>& slots,
+                     const TextureRef& look) {
+        for (int i = static_cast<int>(scene.countWithTag(tag)); i < perTeam; ++i)
+            spawner.SpawnAi(slots[static_cast<std::size_t>(i) % slots.size()].get(), look, tag);
+    };
+    topUp(kPlayerTeam, manager.playerAiControl->followerTarget, manager.playerAiControl->myTexture);
+    for (const auto& rival : manager.enemyControls)
+        topUp(rival->teamTag, rival->followerTarget, rival->myTexture);
+
+    Played out;
+    for (int f = 0; f < frames; ++f) {
+        scene.tick(kFrame);
+        out.contacts = std::max(out.contacts, PhysicsWorld::of(scene).contactCount());
+    }
+    out.hash = stateHash(scene);
+    out.exact = 1469598103934665603ull;
+    for (const auto& go : scene.objects()) {
+        mix(out.exact, go->tag().data(), go->tag().size());
+        const bool active = go->activeInHierarchy();
+        mix(out.exact, &active, sizeof active);
+        const Vec3 p = go->transform().position();
+        mix(out.exact, &p, sizeof p);
+        if (const auto* a = go->getComponent<NavMeshAgent>()) {
+            const Vec3 v = a->velocity();
+            mix(out.exact, &v, sizeof v);
+        }
+    }
+    return out;
+}
+
+TEST(MatchThreads, CrowdedMatchIsTheSameOnOneTwoFourAndEightThreads) {
+    // 2 400 members: both the steering and the trigger search are shared out (from 1 024).
+    const Played one = playCrowded(1, 400, 150);
+    EXPECT_GT(one.contacts, 1000u); // crowds pressed together, so pairs and conversions happen
+    for (int threads : {2, 4, 8}) {
+        const Played many = playCrowded(threads, 400, 150);
+        EXPECT_EQ(many.hash, one.hash) << threads << " threads";
+        EXPECT_EQ(many.exact, one.exact) << threads << " threads";
+    }
+}
+
+TEST(MatchThreads, PoolCutsEveryRangeOnceInOrder) {
+    WorkerPool pool(4);
+    for (std::size_t n : {0u, 1u, 3u, 4u, 5u, 1000u}) {
+        std::vector<int> owner(n, -1);
+        pool.run(n, [&](int worker, std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) owner[i] = worker;
+        });
+        for (std::size_t i = 0; i < n; ++i) {
+            ASSERT_GE(owner[i], 0) << n;
+            if (i > 0) EXPECT_GE(owner[i], owner[i - 1]) << n; // contiguous pieces in worker order
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "platform/core/worker_pool.h"
+#include "platform/physics/trigger_grid.h"
+
+using namespace throng;
+
+namespace {
+
+ColliderProxy round(float x, float z, float r, std::uint64_t object, int layer, bool trigger) {
+    ColliderProxy p;
+    p.kind = ColliderProxy::Kind::Round;
+    p.x = x, p.z = z, p.r = r, p.y0 = 0.0f, p.y1 = 1.0f;
+    p.min = Vec3(x - r, -r, z - r);
+    p.max = Vec3(x + r, 1.0f + r, z + r);
+    p.objectId = object, p.layer = layer, p.trigger = trigger;
+    return p;
+}
+
+ColliderProxy box(float x, float z, float hx, float hz, std::uint64_t object, int layer, bool trigger) {
+    ColliderProxy p;
+    p.kind = ColliderProxy::Kind::Box;
+    p.min = Vec3(x - hx, 0.0f, z - hz);
+    p.max = Vec3(x + hx, 3.0f, z + hz);
+    p.objectId = object, p.layer = layer, p.trigger = trigger;
+    return p;
+}
+
+// Crowds of small spheres among many wide house volumes (boxes and capsules wider than a cell,
+// some touching exactly), with layers that ignore each other: the grid,
+// on one thread and shared over workers, finds exactly the pairs a test of every pair finds.
+TEST(TriggerGrid, FindsThePairsEveryPairTestFinds) {
+    std::mt19937 rng(7);
+    auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    std::uint32_t masks[32];
+    for (auto& m : masks) m = ~0u;
+    masks[3] &= ~(1u << 4), masks[4] &= ~(1u << 3);
+    WorkerPool pool(3);
+    for (int round_ = 0; round_ < 40; ++round_) {
+        std::vector<ColliderProxy> proxies;
+        const float side = uni(5.0f, 60.0f);
+        const int smalls = pick(0, 1500), wides = pick(0, 300);
+        for (int i = 0; i < smalls; ++i)
+            proxies.push_back(round(uni(-side, side), uni(-side, side), 0.55f,
+                                    static_cast<std::uint64_t>(i / 2), pick(2, 4), pick(0, 3) != 0));
+        for (int i = 0; i < wides; ++i) {
+            // On a coarse lattice, so wide volumes often meet edge to edge.
+            const float x = std::round(uni(-side, side)), z = std::round(uni(-side, side));
+            const auto object = static_cast<std::uint64_t>(100000 + i);
+            proxies.push_back(
+                pick(0, 1) ? box(x, z, static_cast<float>(pick(1, 3)), 1.0f, object, pick(2, 4), pick(0, 1))
+                           : round(x, z, uni(1.0f, 4.0f), object, pick(2, 4), pick(0, 1)));
+        }
+        TriggerGrid grid;
+        grid.setCellSize(1.1f);
+        // Twice over the same grid: the second time the wide volumes have moved a little, as
+        // the grid keeps their order from the step before.
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1)
+                for (ColliderProxy& p : proxies)
+                    if (p.max.x - p.min.x > 2.0f) {
+                        const float dx = uni(-3.0f, 3.0f);
+                        p.x += dx, p.min.x += dx, p.max.x += dx;
+                    }
+            std::vector<std::pair<std::uint32_t, std::uint32_t>> expected;
+            for (std::uint32_t i = 0; i < proxies.size(); ++i)
+                for (std::uint32_t j = i + 1; j < proxies.size(); ++j) {
+                    const ColliderProxy &a = proxies[i], &b = proxies[j];
+                    if ((!a.trigger && !b.trigger) || a.objectId == b.objectId) continue;
+                    if (!(masks[a.layer] & (1u << b.layer))) continue;
+                    if (boundsOverlap(a, b) && shapesOverlap(a, b)) expected.emplace_back(i, j);
+                }
+            std::vector<std::pair<std::uint32_t, std::uint32_t>> found, shared;
+            grid.findPairs(proxies, masks, found);
+            ASSERT_EQ(found, expected) << "round " << round_ << ", pass " << pass;
+            grid.findPairs(proxies, masks, shared, &pool);
+            ASSERT_EQ(shared, expected) << "round " << round_ << ", pass " << pass << ", shared";
+        }
+    }
+}
+
+} // namespace
