@@ -46,6 +46,9 @@ struct LevelData {
     int playerLayer = 8;      // physics layer of the player's members
     float playerSpeed = 6.0f;
     std::vector<OpponentSetup> opponents; // exactly five
+    // Every rival's running speeds, unless it names its own ("rivals" of the file).
+    float rivalLeaderSpeed = 38.0f;
+    float rivalMemberSpeed = 35.0f;
     Vec3 mapMin{-50, 0, -50}, mapMax{50, 0, 50};
     std::vector<ObstacleData> obstacles;
     std::vector<LayerRule> layerRules; // layer pairs that differ from "everything collides"
