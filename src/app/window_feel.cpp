@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <chrono>
 
-#include "rules/teams.h"
 #include "platform/audio/sdl_audio.h"
 #include "platform/store/store.h"
+#include "rules/teams.h"
 
 namespace throng {
 

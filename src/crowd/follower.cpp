@@ -1,8 +1,8 @@
 #include "crowd/follower.h"
 
-#include "rules/teams.h"
 #include "platform/core/context.h"
 #include "platform/physics/collider.h"
+#include "rules/teams.h"
 
 namespace throng {
 

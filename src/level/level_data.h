@@ -48,6 +48,9 @@ struct LevelData {
     int crowdDetail = kDefaultCrowdDetail; // the player's members past this index are not drawn
     float playerSpeed = 6.0f;
     std::vector<OpponentSetup> opponents; // exactly five
+    // Every rival's running speeds, unless it names its own ("rivals" of the file).
+    float rivalLeaderSpeed = 38.0f;
+    float rivalMemberSpeed = 35.0f;
     Vec3 mapMin{-50, 0, -50}, mapMax{50, 0, 50};
     std::vector<ObstacleData> obstacles;
     std::vector<LayerRule> layerRules; // layer pairs that differ from "everything collides"
