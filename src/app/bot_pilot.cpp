@@ -72,6 +72,7 @@ void BotPilot::decide() {
         waitingSince_ = -1.0;
         return;
     }
+    if (hunt(at, own)) return;
 
     const double now = time().time;
     std::erase_if(givenUp_, [now](const GivenUp& g) { return !g.house || g.until <= now; });
@@ -98,6 +99,25 @@ void BotPilot::decide() {
         house_ = nullptr;
         waitingSince_ = -1.0;
     }
+}
+
+bool BotPilot::hunt(const Vec3& at, int ownCrowd) {
+    if (ownCrowd < huntFrom) return false;
+    const Ai* prey = nullptr;
+    float nearest = huntReach;
+    for (const Ref<Ai>& ref : rivals_) {
+        const Ai* rival = ref.get();
+        if (!rival || !rival->gameObject().activeInHierarchy()) continue;
+        // Only a crowd clearly smaller: an even fight loses members on both sides.
+        if (rival->crowd * 3 > ownCrowd * 2) continue;
+        const float d = flatLength(rival->transform().position() - at);
+        if (d < nearest) {
+            nearest = d;
+            prey = rival;
+        }
+    }
+    if (prey) steer(prey->transform().position() - at, at);
+    return prey != nullptr;
 }
 
 bool BotPilot::flee(const Vec3& at, int ownCrowd) {

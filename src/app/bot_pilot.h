@@ -16,8 +16,8 @@ class VirtualJoystick;
 
 // Plays the stick in headless runs as a cautious player would: it walks to the nearest house
 // the player does not own, waits beside it while the crowd takes it, and runs from any rival
-// in sight whose crowd is at least its own. It presses start at once and collect at the
-// results, both through the Pilot.
+// in sight whose crowd is at least its own, and chases down a clearly smaller one nearby. It presses start at
+// once and collect at the results, both through the Pilot.
 class BotPilot : public Component {
 public:
     Ref<Pilot> pilot; // presses go through it: start at once, collect at the results
@@ -33,6 +33,8 @@ public:
     float arrive = 2.2f;       // how near a house the leader stops for its crowd to take it
     float patience = 6.0f;     // seconds it waits at a house that does not turn blue
     float forgetAfter = 10.0f; // seconds before a house it gave up on is tried again
+    float huntReach = 40.0f;   // a clearly smaller rival this near is chased down
+    int huntFrom = 10;         // the crowd it needs before it chases anyone
 
     void start() override;
     void update() override;
@@ -47,6 +49,8 @@ private:
     void decide();
     // Steers away from the rivals that could take the crowd; false when none is in sight.
     bool flee(const Vec3& at, int ownCrowd);
+    // Steers at the nearest rival in reach with at most two thirds of its crowd; false when none.
+    bool hunt(const Vec3& at, int ownCrowd);
     GameObject* nextHouse(const Vec3& at) const;
     void steer(Vec3 direction, const Vec3& at);
     void wander(const Vec3& at);

@@ -189,11 +189,10 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     }
     if (r.options.input && r.options.bot) return fail("--input plays instead of the bot: use one of them");
     if (r.options.report &&
-        (r.options.input || r.options.record || r.options.matches > 1 || r.options.profile ||
-         r.options.summary || r.options.timeline || r.options.screenshot || r.options.fullscreen))
-        return fail(
-            "--report plays its own bot matches on fresh profiles: it takes --seed, --jobs, --threads, "
-            "--level, --report-json and --timing only");
+        (r.options.input || r.options.record || r.options.matches > 1 || r.options.summary ||
+         r.options.timeline || r.options.screenshot || r.options.fullscreen))
+        return fail("--report plays its own bot matches on in-memory profiles: it takes --seed, --jobs, "
+                    "--threads, --level, --profile (read only), --report-json and --timing only");
     if (!r.options.headless && !r.options.report &&
         (r.options.input || r.options.summary || r.options.timeline || r.options.matches > 1))
         return fail("--input, --summary, --timeline and --matches are for headless runs: add --headless");

@@ -250,12 +250,14 @@ struct Session {
 
 } // namespace
 
-MatchSummary reportMatch(const LevelData& level, const Options& base, std::uint64_t seed) {
+MatchSummary reportMatch(const LevelData& level, const Options& base, std::uint64_t seed,
+                         const StartingSettings& starting) {
     Options options = base;
     options.seed = seed;
     options.bot = true;
     options.matches = 1;
     Context ctx;
+    for (const auto& [key, value] : starting) ctx.store.setInt(key, value);
     ctx.random.reseed(seed);
     ctx.workers = matchWorkers(options.threads); // what the report gives each match; none unless asked
     ctx.analytics = std::make_unique<RecordingAnalytics>();
@@ -288,11 +290,19 @@ int playReport(const LevelData& level, const Options& options, std::ostream& out
     Options perMatch = options;
     perMatch.threads = perJob;
     const auto began = std::chrono::steady_clock::now();
+    // With --profile, the matches play as that profile's player would (its upgrades bought);
+    // the profile itself is only read.
+    StartingSettings starting;
+    if (options.profile) {
+        Store profile;
+        profile.open(*options.profile);
+        for (const auto& [key, value] : profile.values()) starting.emplace_back(key, value);
+    }
     std::vector<MatchSummary> summaries;
     try {
         summaries = playMatches(
             options.report, options.seed, jobs,
-            [&](std::uint64_t seed) { return reportMatch(level, perMatch, seed); }, &err);
+            [&](std::uint64_t seed) { return reportMatch(level, perMatch, seed, starting); }, &err);
     } catch (const LevelError& e) {
         err << "throng: " << e.what() << "\n"; // a bad level, as a single match says it
         return 1;

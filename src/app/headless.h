@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/cli.h"
@@ -37,8 +38,11 @@ HeadlessRun playHeadless(const Options& options, std::ostream& out, std::ostream
 // The same with a level already read (options.level is not looked at).
 HeadlessRun playLevel(const LevelData& level, const Options& options, std::ostream& out, std::ostream& err);
 
-// One bot match of a balance report on `seed`: a fresh in-memory profile, nothing written
-// anywhere. Throws std::runtime_error when the match fails or does not end.
-MatchSummary reportMatch(const LevelData& level, const Options& base, std::uint64_t seed);
+// A profile's stored settings, read once: every report match starts from a copy of them.
+using StartingSettings = std::vector<std::pair<std::string, int>>;
+// One bot match of a balance report on `seed`: a fresh in-memory profile (holding `starting`),
+// nothing written anywhere. Throws std::runtime_error when the match fails or does not end.
+MatchSummary reportMatch(const LevelData& level, const Options& base, std::uint64_t seed,
+                         const StartingSettings& starting = {});
 
 } // namespace throng

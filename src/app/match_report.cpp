@@ -92,6 +92,7 @@ BalanceReport buildReport(const std::vector<MatchSummary>& summaries, std::uint6
             break;
         case MatchEnd::Collapse:
             ++r.byCollapse;
+            if (s.length <= kEarlyCollapse) ++r.collapsedEarly;
             break;
         case MatchEnd::Eliminations:
             ++r.byEliminations;
@@ -119,6 +120,8 @@ std::string reportTable(const BalanceReport& r) {
            percent(r.byCollapse / n) + ", by every rival's elimination " + percent(r.byEliminations / n);
     if (r.unended) out += ", without an end " + std::to_string(r.unended);
     out += "; mean length " + fixed(r.meanLength) + " s\n";
+    out += "the player's collapse within " + fixed(kEarlyCollapse, 0) +
+           " s of play: " + percent(r.collapsedEarly / n) + "\n";
     return out;
 }
 
@@ -140,6 +143,7 @@ nlohmann::ordered_json toJson(const BalanceReport& r) {
                   {"collapse", r.byCollapse},
                   {"eliminations", r.byEliminations},
                   {"none", r.unended}};
+    j["collapsedEarly"] = r.collapsedEarly;
     j["meanLength"] = r.meanLength;
     return j;
 }

@@ -22,12 +22,16 @@ struct TeamReport {
     double dealtPerMatch = 0.0;   // rivals it eliminated, per match
 };
 
+// A collapse this soon after the release leaves the player no chance to play.
+inline constexpr double kEarlyCollapse = 15.0;
+
 struct BalanceReport {
     int matches = 0;
     std::uint64_t firstSeed = 0;
     std::string level;
     std::vector<TeamReport> teams; // in the order the summaries list their crowds
     int byClock = 0, byCollapse = 0, byEliminations = 0, unended = 0;
+    int collapsedEarly = 0; // matches the player's collapse ended within kEarlyCollapse of play
     double meanLength = 0.0;
 };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <iomanip>
 #include <memory>
 #include <optional>
@@ -30,7 +31,9 @@
 #include "platform/render/scene_view.h"
 #include "platform/services/event_log.h"
 #include "platform/ui/camera.h"
+#include "platform/ui/pause_menu.h"
 #include "platform/ui/ui.h"
+#include "player/crowd_detail.h"
 #include "rules/teams.h"
 
 namespace throng {
@@ -55,7 +58,9 @@ double percentile(std::vector<double> v, double p) {
 }
 
 // The scene's cameras project onto the window: their screen is its size in points, the
-// units the HUD is drawn in. Found once per loaded level.
+// units the HUD is drawn in. Found once per loaded level. The window also stands them where
+// its follow camera frames the crowd, so the pointers they place sit where the picture shows;
+// headless runs never move them (the view is no part of a match's state).
 class CameraFit {
 public:
     void fit(Scene& scene, Vec2 size, bool rescan = false) {
@@ -71,11 +76,31 @@ public:
                 camera->pixelHeight = static_cast<int>(size.y);
             }
     }
+    void pose(const render::FollowCamera& follow) {
+        for (const Ref<Camera>& c : cameras_)
+            if (Camera* camera = c.get()) {
+                const Vec3 offset = follow.offset * follow.scale();
+                camera->transform().setLocalPosition(offset);
+                camera->transform().setLocalRotation(render::lookingFrom(offset));
+                camera->fieldOfView = follow.fovDegrees;
+            }
+    }
 
 private:
     std::vector<Ref<Camera>> cameras_;
     std::uint64_t load_ = ~0ull;
 };
+
+// The framed disc reaches past the slots by about a figure's width.
+constexpr float kFigureReach = 1.0f;
+
+// The window's own setting in the profile: the colour-blind palette, 1 when on.
+constexpr char kColourBlindKey[] = "ColourBlindPalette";
+
+void recolouredCopy(render::FrameView& into, const render::FrameView& from, const render::ColorMap& map) {
+    into = from;
+    render::recolor(into, map);
+}
 
 // Enter and the gamepad's A press the start and collect buttons.
 const std::vector<std::string_view> kConfirmButtons{level_objects::kStartButton,
@@ -144,29 +169,44 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
     };
     render::FollowCamera camera;
     const render::Look look = gameLook();
+    const render::ColorMap colourBlind = colourBlindPalette();
     SdlInput input;
+    PauseMenu menu;
+    render::PauseSettings settings;
+    settings.fullscreen = options.fullscreen;
+    settings.colourBlind = ctx.store.getInt(kColourBlindKey, 0) != 0;
+    render::FrameView recolouredFrame;
 
     using Clock = std::chrono::steady_clock;
     std::vector<double> frameMs, stepMs; // whole frames, and the game's own step within them
     std::size_t peakFigures = 0;
-    bool paused = false, quit = false;
+    bool quit = false;
     std::optional<glm::mat4> lastView;
     std::uint64_t marksLoad = scene.loadCount();
     auto last = Clock::now();
+    // While the menu is open every press is the menu's: the stick never starts under it.
+    const std::function<bool(Vec2)> onButton = [&](Vec2 at) { return menu.shown() || hud.overButton(at); };
+    auto toggleFullscreen = [&] {
+        window->toggleFullscreen();
+        settings.fullscreen = !settings.fullscreen;
+    };
     for (int frame = 0; !quit; ++frame) {
         const auto begin = Clock::now();
         InputRequests requests;
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             window->uiTakes(event);
-            input.handle(event, window->size(), window->uiWantsPointer(), requests);
+            input.handle(event, window->size(), onButton, requests);
         }
         input.poll();
+        // Quitting stops between frames: the settings file is only ever replaced whole, and
+        // nothing else is written until the run's own end below.
         if (requests.quit) break;
-        if (requests.fullscreen) window->toggleFullscreen();
+        if (requests.fullscreen) toggleFullscreen();
         if (requests.mute) feel.toggleMute();
-        if (requests.pause) paused = !paused;
-        if (requests.focusLost && !screenshot) paused = true;
+        if (requests.pause) menu.toggle();
+        if (requests.focusLost && !screenshot) menu.open();
+        const bool paused = menu.shown();
         if (requests.confirm && !paused)
             if (Button* button = render::defaultButton(scene, kConfirmButtons)) hud.press(*button);
         if (!options.bot && pilot && !paused) {
@@ -179,13 +219,28 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
         const float dt = screenshot ? kFixedFrame : std::clamp(realDt, 0.0f, kLongestFrame);
         const auto stepBegin = Clock::now();
         cameraFit.fit(scene, window->size());
+        {
+            int w = 0, h = 0;
+            window->pixelSize(w, h);
+            camera.frame(playerCrowdReach(scene) + kFigureReach, float(w) / float(std::max(h, 1)),
+                         paused ? 0.0f : dt);
+            cameraFit.pose(camera);
+        }
         if (!paused) scene.tick(dt);
         stepMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - stepBegin).count());
 
         int width = 0, height = 0;
         window->pixelSize(width, height);
         const Vec2 screen = window->size();
-        const render::FrameView& shown = view.gather(scene, look);
+        hud.grid = window->fitHud();
+        hud.fonts = window->fonts();
+        hud.palette = settings.colourBlind ? &colourBlind : nullptr;
+        const render::FrameView* gathered = &view.gather(scene, look);
+        if (hud.palette) {
+            recolouredCopy(recolouredFrame, *gathered, colourBlind);
+            gathered = &recolouredFrame;
+        }
+        const render::FrameView& shown = *gathered;
         if (scene.loadCount() != marksLoad) {
             feel.marks().clear();
             marksLoad = scene.loadCount();
@@ -208,7 +263,38 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
         hud.drawFeedback(feel.marks(), vp, screen, kPlayerColor);
         hud.drawCanvases(scene, look, screen, !paused);
         hud.drawStick(input.sources.screen);
-        if (paused && hud.drawPause(screen)) paused = false;
+        settings.volume = feel.volume();
+        settings.muted = feel.muted();
+        if (menu.shown()) settings.crowdDetail = crowdDetailLabel(crowdDetailInPlay(scene));
+        switch (hud.drawPause(menu, settings, screen)) {
+        case PauseMenu::Action::Restart:
+            // The leaderboard's or the results table's restart: the same level afresh, no results.
+            if (pilot) pilot->request("restart");
+            break;
+        case PauseMenu::Action::Quit:
+            quit = true;
+            break;
+        case PauseMenu::Action::ToggleFullscreen:
+            toggleFullscreen();
+            break;
+        case PauseMenu::Action::ToggleColourBlind:
+            settings.colourBlind = !settings.colourBlind;
+            ctx.store.setInt(kColourBlindKey, settings.colourBlind ? 1 : 0);
+            break;
+        case PauseMenu::Action::NextVolume:
+            // Down a quarter at a time, and from the quietest back to full.
+            feel.setVolume(feel.volume() <= 25 ? 100 : feel.volume() - 25);
+            break;
+        case PauseMenu::Action::ToggleMute:
+            feel.toggleMute();
+            break;
+        case PauseMenu::Action::NextCrowdDetail:
+            chooseCrowdDetail(scene, nextCrowdDetail(crowdDetailInPlay(scene)));
+            break;
+        case PauseMenu::Action::PlayOn:
+        case PauseMenu::Action::None:
+            break;
+        }
         if (screenshot && frame + 1 >= options.frames) {
             window->endUi();
             int w = 0, h = 0;

@@ -2,6 +2,7 @@
 
 #include "rules/teams.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "platform/core/game_object.h"
@@ -37,6 +38,12 @@ float productionInterval(HouseType type) {
 
 int batchSize(HouseType type) {
     return type == HouseType::ThreeStoreys ? 2 : 1;
+}
+
+int houseLevelBonus(int houseLevel) {
+    // Stored values are outside input: a level far beyond any price still spawns a sane batch.
+    constexpr int kMostExtra = 20;
+    return std::clamp(houseLevel - 1, 0, kMostExtra);
 }
 
 int progressValue(float accumulator) {

@@ -56,6 +56,9 @@ inline constexpr float kTallerProductionRate = 10.0f; // two or three storeys
 float productionInterval(HouseType type);
 // Members per batch: one for one or two storeys, two for three.
 int batchSize(HouseType type);
+// The player's house upgrade: every house the player owns adds this many members to each
+// batch it produces, one for each house level above the first (level 3: two more a batch).
+int houseLevelBonus(int houseLevel);
 
 // A progress accumulator as the bar shows it: nearest integer, halfway to even. Values beyond
 // the integer range saturate rather than overflow.

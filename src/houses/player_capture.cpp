@@ -200,7 +200,8 @@ void PlayerCapture::SpawingAndColoring() {
     const PlayerBehaviour* crowd = playerCrowd();
     if (!spawner || !spawnPoint) return;
     const TextureRef texture = crowd ? crowd->myTexture : nullptr;
-    for (int i = batchSize(houseType()); i > 0; --i)
+    const int extra = crowd ? houseLevelBonus(crowd->houseLevelValue()) : 0;
+    for (int i = batchSize(houseType()) + extra; i > 0; --i)
         spawner->SpawnAi(spawnPoint.get(), texture, std::string(kPlayerTeam));
 }
 

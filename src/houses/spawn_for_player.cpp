@@ -9,6 +9,7 @@
 #include "platform/core/scene.h"
 #include "platform/nav/nav_obstacle.h"
 #include "platform/physics/collider.h"
+#include "player/player_behaviour.h"
 #include "rules/saturating.h"
 #include "rules/teams.h"
 #include "world/spawn_manger.h"
@@ -160,7 +161,9 @@ Sequence SpawnForPlayer::playerProduction() {
         if (!b) co_return;
         b->hcurrent = saturatingAdd(b->hcurrent, 1);
         if (b->hcurrent == 100) {
-            const int batch = isNormal() ? 1 : 2;
+            const PlayerBehaviour* crowd =
+                player ? player->gameObject().getComponent<PlayerBehaviour>() : nullptr;
+            const int batch = (isNormal() ? 1 : 2) + (crowd ? houseLevelBonus(crowd->houseLevelValue()) : 0);
             if (followerAi && spawnPoint)
                 context().feedback->moment(Moment::HouseProduced, transform().position(), batch);
             for (int i = 0; i < batch; ++i) {

@@ -236,6 +236,7 @@ BuiltHud buildHud(Scene& scene, const HudSite& site) {
     built.camera = &buildCamera(scene, player);
     // Under the leaderboard: the pointers leave the screen with it when the match ends.
     built.indicators = &buildIndicators(scene, board, *built.camera);
+    built.indicators->distanceFrom = &player.transform();
     built.results = &buildResults(scene, *site.pointsTable, built);
     built.leaderboardRestart =
         board.transform().find(level_objects::kRestartButton)->gameObject().getComponent<Button>();

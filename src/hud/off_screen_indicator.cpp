@@ -9,6 +9,7 @@
 #include "opponents/ai.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
+#include "platform/core/transform.h"
 
 namespace throng {
 
@@ -48,7 +49,8 @@ void Indicator::SetImageColor(const Color& color) {
 void Indicator::SetDistanceText(float value) {
     Text* text = distanceText.get();
     if (!text) return;
-    text->text = value >= 0.0f ? std::to_string(static_cast<long long>(std::floor(value))) : std::string();
+    text->text =
+        value >= 0.0f ? std::to_string(static_cast<long long>(std::floor(value))) + " m" : std::string();
 }
 
 void Indicator::SetTextRotation(const Quat& rotation) {
@@ -93,7 +95,11 @@ void OffScreenIndicator::DrawIndicators() {
     if (!camera) return;
     const float width = static_cast<float>(camera->pixelWidth);
     const float height = static_cast<float>(camera->pixelHeight);
-    const Vec3 cameraPosition = camera->transform().position();
+    // A window may change size (or turn) during a match: the bounds follow its screen.
+    screenCentre_ = Vec3(width, height, 0.0f) * 0.5f;
+    screenBounds_ = screenCentre_ * screenBoundOffset;
+    const Transform* from = distanceFrom.get();
+    const Vec3 origin = from ? from->position() : camera->transform().position();
     std::erase_if(targets_, [](const Ref<Target>& t) { return !t; });
     // Indexed: serving a marker may not announce or withdraw others, but stay safe if it does.
     for (std::size_t i = 0; i < targets_.size(); ++i) {
@@ -117,7 +123,7 @@ void OffScreenIndicator::DrawIndicators() {
         if (!pointer) continue;
 
         pointer->SetImageColor(target->targetColor);
-        pointer->SetDistanceText(target->needDistanceText ? distance(position, cameraPosition) : kNoDistance);
+        pointer->SetDistanceText(target->needDistanceText ? distance(position, origin) : kNoDistance);
         // Read after the label was written: a label shows the previous pass's count.
         if (const Ai* leader = target->gameObject().getComponentInParent<Ai>())
             pointer->crowdScore = leader->crowd;

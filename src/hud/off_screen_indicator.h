@@ -43,7 +43,8 @@ public:
 
     // Tints the images and writes the crowd label from `crowdScore` as it stands.
     void SetImageColor(const Color& color);
-    // Whole units, rounded down; empty when the target does not want a distance.
+    // Whole units (metres), rounded down, as "52 m"; empty when the target does not want a
+    // distance.
     void SetDistanceText(float value);
     void SetTextRotation(const Quat& rotation);
     bool Active() const { return gameObject().activeSelf(); }
@@ -59,6 +60,9 @@ public:
 
     float screenBoundOffset = 0.9f; // arrows sit at this fraction of the half-screen from the centre
     Ref<Camera> mainCamera;
+    // What a pointer's distance is measured from: the player's leader, so that it reads how far
+    // the rival is from the crowd; the camera when unset.
+    Ref<Transform> distanceFrom;
 
     void awake() override;
     void lateUpdate() override;

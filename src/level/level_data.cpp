@@ -431,6 +431,8 @@ std::string rivalTagList() {
 // The five rivals. The houses and the HUD know each rival team by its tag and its leader's
 // name as the teams table pairs them, and tell owners apart by colour: a level that mixes
 // them up would load and then play wrong, so it does not load.
+constexpr double kMaxSpeed = 100.0; // units a second, as the player's and members' speeds
+
 void readOpponents(const LevelField& list, LevelData& level) {
     const std::vector<LevelField> entries = list.list(5, 5, "opponents");
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -461,6 +463,9 @@ void readOpponents(const LevelField& list, LevelData& level) {
         d.layer = o["layer"].integer(0, 31, 20 + static_cast<int>(i));
         d.slots = o["slots"].integer(0, limits::kSlots, std::min(largestCrowd(level), limits::kSlots));
         d.slotSpacing = level.slotSpacing;
+        // One pace for every rival, unless a rival names its own.
+        d.leaderSpeed = o["leaderSpeed"].number(0.0, kMaxSpeed, level.rivalLeaderSpeed);
+        d.memberSpeed = o["memberSpeed"].number(0.0, kMaxSpeed, level.rivalMemberSpeed);
         level.opponents.push_back(d);
     }
 }
@@ -511,6 +516,7 @@ LevelData parseLevel(const std::string& text, const std::string& sourceName) {
     level.slotSpacing = player["slotSpacing"].number(0.1, 10.0, level.slotSpacing);
     level.playerLayer = player["layer"].integer(0, 31, level.playerLayer);
     level.playerSpeed = player["speed"].number(0.0, 100.0, level.playerSpeed);
+    level.crowdDetail = player["crowdDetail"].integer(1, kEveryMember, level.crowdDetail);
 
     if (const LevelField list = r["obstacles"]; list.present()) {
         for (const LevelField& o : list.list(0, limits::kObstacles, "boxes")) {
@@ -543,6 +549,10 @@ LevelData parseLevel(const std::string& text, const std::string& sourceName) {
         d.distance = m["distance"].number(0.0, 1e6, d.distance);
     }
 
+    if (const LevelField rivals = r["rivals"]; rivals.present()) {
+        level.rivalLeaderSpeed = rivals["leaderSpeed"].number(0.0, kMaxSpeed, level.rivalLeaderSpeed);
+        level.rivalMemberSpeed = rivals["memberSpeed"].number(0.0, kMaxSpeed, level.rivalMemberSpeed);
+    }
     readOpponents(r["opponents"], level);
     // Unknown fields first: a misspelt field explains a doubtful value better than the other
     // way round.

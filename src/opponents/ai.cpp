@@ -24,8 +24,6 @@ namespace {
 constexpr float kRefreshEvery = 0.05f;
 constexpr int kEliminatedBelow = 3;
 constexpr int kSteeredAbove = 2;
-constexpr float kMemberSpeed = 35.0f;
-constexpr float kLeaderSpeed = 38.0f;
 constexpr float kPursuitClockRate = 25.0f;
 
 // The starting crowd is drawn from A - 2 to A + 1 around the player's stored crowd A. Stored
@@ -136,8 +134,8 @@ void Ai::crowdStep() {
                     follower->target.set(&slot->transform());
                 }
             member.setLayer(TeamLayer);
-            memberAgent->speed = kMemberSpeed;
-            if (own) own->speed = kLeaderSpeed;
+            memberAgent->speed = memberSpeed;
+            if (own) own->speed = leaderSpeed;
         }
         if (body) {
             const bool away = memberAgent && memberAgent->remainingDistance() > memberAgent->stoppingDistance;

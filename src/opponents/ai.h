@@ -23,6 +23,12 @@ class InGameScoreList;
 // team tag, eliminates the team below three members and steers each member to its slot; every
 // 0.05 s it re-chooses its target, the nearest other active leader. When the leader goes out of
 // play it shows the kill message once and hides its markers.
+// A rival's running speeds when its level names none, and the speed a chase or a flight starts
+// at beside them.
+inline constexpr float kRivalLeaderSpeed = 38.0f;
+inline constexpr float kRivalMemberSpeed = 35.0f;
+inline constexpr float kRivalChaseSpeed = 28.0f;
+
 class Ai : public Component {
 public:
     enum class CurrentState { Idle = 0, Patrol = 1, Pursure = 2, RunAway = 3, Attack = 4, Capturing = 5 };
@@ -71,6 +77,13 @@ public:
     float clockt = 0.0f;
     std::vector<GameObject*> totalCrowd;
     std::vector<Ref<GameObject>> followerTarget; // formation slots
+    // Scene configuration: the running speeds the crowd step gives the leader and its members.
+    float leaderSpeed = kRivalLeaderSpeed;
+    float memberSpeed = kRivalMemberSpeed;
+
+    // The speed a chase or a flight starts at: 28 beside the leader's 38, in that ratio for any
+    // other leader speed.
+    float chaseSpeed() const { return leaderSpeed * kRivalChaseSpeed / kRivalLeaderSpeed; }
 
     void start() override;
     void update() override;

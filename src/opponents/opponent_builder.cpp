@@ -32,6 +32,8 @@ Ai& buildOpponent(Scene& scene, const OpponentSetup& setup) {
     ai.teamTag = setup.tag;
     ai.myColor = setup.color;
     ai.TeamLayer = setup.layer;
+    ai.leaderSpeed = setup.leaderSpeed;
+    ai.memberSpeed = setup.memberSpeed;
     const Color tint = setup.color.toColor();
     ai.myTexture = makeTexture(setup.tag + "Body", tint);
     ai.houseTexture = makeTexture(setup.tag + "House", tint);

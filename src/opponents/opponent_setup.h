@@ -11,9 +11,11 @@ struct OpponentSetup {
     std::string tag;  // team tag, e.g. "RedTeam"
     Color32 color;
     Vec3 position{0.0f};
-    int layer = 9;            // physics layer of the team's members
-    int slots = 320;          // formation slots: more than any crowd a match reaches
-    float slotSpacing = 1.2f; // distance between neighbouring slots
+    int layer = 9;             // physics layer of the team's members
+    int slots = 320;           // formation slots: more than any crowd a match reaches
+    float slotSpacing = 1.2f;  // distance between neighbouring slots
+    float leaderSpeed = 38.0f; // running speeds the leader gives itself and its members
+    float memberSpeed = 35.0f;
 };
 
 } // namespace throng

@@ -14,7 +14,6 @@
 namespace throng {
 
 namespace {
-constexpr float kChaseSpeed = 28.0f;
 constexpr int kEliminateBelow = 5;
 constexpr float kPlayerChaseTime = 2.0f; // on the pursuit clock
 
@@ -28,7 +27,8 @@ void deactivateTagged(Scene& scene, const std::string& tag) {
 void Persue::begin() {
     log().write("PURSUE");
     if (NavMeshAgent* a = agent.get()) {
-        a->speed = kChaseSpeed;
+        const Ai* ai = controller();
+        a->speed = ai ? ai->chaseSpeed() : kRivalChaseSpeed;
         a->isStopped = false;
     }
 }

@@ -12,7 +12,6 @@
 namespace throng {
 
 namespace {
-constexpr float kFleeSpeed = 28.0f;
 constexpr float kFlightReach = 10.0f; // the flight point lies this many separations beyond us
 constexpr float kSafeNear = 50.0f;    // this near the flight house the flight is over
 constexpr float kGroundMargin = 1.0f; // how far inside the ground's edge a cut-short flight ends
@@ -38,7 +37,8 @@ Vec3 withinGround(Scene& scene, const Vec3& from, const Vec3& to) {
 void RunAway::begin() {
     log().write("RUNAWAY" + tag);
     if (NavMeshAgent* a = agent.get()) {
-        a->speed = kFleeSpeed;
+        const Ai* ai = controller();
+        a->speed = ai ? ai->chaseSpeed() : kRivalChaseSpeed;
         a->isStopped = false;
     }
 }

@@ -76,7 +76,7 @@ TEST(CommandLine, RejectsWhatItDoesNotUnderstand) {
         {{"--input", "x.txt"}, "are for headless runs: add --headless"},
         {{"--matches", "2"}, "are for headless runs: add --headless"},
         {{"--report", "3", "--matches", "2"}, "--report plays its own bot matches"},
-        {{"--report", "3", "--profile", "/tmp/p"}, "--report plays its own bot matches"},
+        {{"--report", "3", "--record", "r.txt"}, "--report plays its own bot matches"},
         {{"--report", "3", "--timeline", "t.svg"}, "--report plays its own bot matches"},
         {{"--jobs", "2"}, "--jobs and --report-json go with --report"},
         {{"--screenshot"}, "--screenshot needs a file"},

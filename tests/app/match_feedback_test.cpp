@@ -93,7 +93,7 @@ void hearOneMatch(std::uint64_t seed, int& wonTotal, int& lostTotal) {
 TEST(MatchFeedback, EveryConversionTickEliminationAndResultIsHeardOnce) {
     // A contact goes one way, so one seed whose player wins members and one whose player loses them.
     int won = 0, lost = 0;
-    for (std::uint64_t seed : {9u, 16u}) hearOneMatch(seed, won, lost);
+    for (std::uint64_t seed : {9u, 7u}) hearOneMatch(seed, won, lost);
     EXPECT_GT(won, 0);
     EXPECT_GT(lost, 0);
 }

@@ -75,7 +75,8 @@ TEST_F(ArenaMatch, BotsCrowdCapturesHousesAndGrowsBeforeTheMatchEnds) {
     // The results table takes the crowds away: measure on the frames before it shows.
     int blue = 0;
     std::size_t crowd = 0;
-    for (int frame = 0; frame < 60 * 90 && !clock.pointsTable->activeInHierarchy(); ++frame) {
+    for (int frame = 0; frame < 60 * (level.matchSeconds + 10) && !clock.pointsTable->activeInHierarchy();
+         ++frame) {
         blue = blueHouses();
         crowd = scene.countWithTag(kPlayerTeam);
         scene.tick(kFrame);

@@ -91,7 +91,7 @@ TEST_F(Pointers, ALeaderOffScreenToTheLeftGetsAnArrowAtTheLeftBoundWithItsCount)
     EXPECT_EQ(arrow->crowdScore, 7);
     run(1);
     EXPECT_EQ(label(*arrow), "07");
-    EXPECT_EQ(arrow->distanceText->text, "100"); // sqrt(100^2 + 10^2) = 100.5, rounded down
+    EXPECT_EQ(arrow->distanceText->text, "100 m"); // sqrt(100^2 + 10^2) = 100.5, rounded down
 }
 
 TEST_F(Pointers, WalkingIntoViewSwapsTheArrowForABoxThatFirstShowsItsLastTargetsCount) {

@@ -17,20 +17,30 @@ void expectNear(Vec2 got, Vec2 want, const char* what) {
     EXPECT_NEAR(got.y, want.y, 1e-4f) << what;
 }
 
-TEST(FloatingStick, BaseAppearsWhereThePointerGoesDownInTheLowerLeft) {
+// The base appears wherever the pointer goes down (the window keeps presses on its buttons
+// away from the stick); a stick narrowed to an area takes presses only inside it.
+TEST(FloatingStick, BaseAppearsWhereThePointerGoesDown) {
     struct Case {
         Vec2 at;
+        bool narrowed; // to the lower left: left of half the width, below a third of the height
         bool grabs;
         const char* what;
     };
     const Case cases[] = {
-        {{100, 600}, true, "lower left"},
-        {{639, 253}, true, "just inside the area's corner"},
-        {{900, 600}, false, "lower right: the area ends halfway across"},
-        {{100, 100}, false, "upper left: above the area"},
+        {{100, 600}, false, true, "lower left"},
+        {{900, 600}, false, true, "lower right"},
+        {{100, 100}, false, true, "upper left"},
+        {{1279, 1}, false, true, "the top right corner"},
+        {{639, 253}, true, true, "narrowed: just inside the area's corner"},
+        {{900, 600}, true, false, "narrowed: the area ends halfway across"},
+        {{100, 100}, true, false, "narrowed: above the area"},
     };
     for (const Case& c : cases) {
         FloatingStick stick;
+        if (c.narrowed) {
+            stick.zoneRight = 0.5f;
+            stick.zoneTop = 0.35f;
+        }
         EXPECT_EQ(stick.press(1, c.at, kScreen), c.grabs) << c.what;
         EXPECT_EQ(stick.held(), c.grabs) << c.what;
         if (c.grabs) expectNear(stick.base(), c.at, c.what);

@@ -27,24 +27,27 @@ void SdlInput::openPads() {
             if (SDL_GameController* pad = SDL_GameControllerOpen(i)) pads_.push_back(pad);
 }
 
-void SdlInput::handle(const SDL_Event& e, Vec2 screen, bool uiHasPointer, InputRequests& requests) {
-    auto setKey = [&](SDL_Keycode key, bool down) {
+void SdlInput::handle(const SDL_Event& e, Vec2 screen, const std::function<bool(Vec2)>& onButton,
+                      InputRequests& requests) {
+    auto onUi = [&](Vec2 at) { return onButton && onButton(at); };
+    // By the key's place: the four keys left of the home row's middle are WASD on any layout.
+    auto setKey = [&](SDL_Scancode key, bool down) {
         HeldKeys& k = sources.keys;
         switch (key) {
-        case SDLK_a:
-        case SDLK_LEFT:
+        case SDL_SCANCODE_A:
+        case SDL_SCANCODE_LEFT:
             k.left = down;
             break;
-        case SDLK_d:
-        case SDLK_RIGHT:
+        case SDL_SCANCODE_D:
+        case SDL_SCANCODE_RIGHT:
             k.right = down;
             break;
-        case SDLK_w:
-        case SDLK_UP:
+        case SDL_SCANCODE_W:
+        case SDL_SCANCODE_UP:
             k.up = down;
             break;
-        case SDLK_s:
-        case SDLK_DOWN:
+        case SDL_SCANCODE_S:
+        case SDL_SCANCODE_DOWN:
             k.down = down;
             break;
         default:
@@ -64,7 +67,12 @@ void SdlInput::handle(const SDL_Event& e, Vec2 screen, bool uiHasPointer, InputR
         break;
     case SDL_KEYDOWN:
         if (e.key.repeat) break;
-        setKey(e.key.keysym.sym, true);
+        // Ctrl+Q by the letter the key shows, as every program's quit shortcut is read.
+        if (e.key.keysym.sym == SDLK_q && (e.key.keysym.mod & KMOD_CTRL)) {
+            requests.quit = true;
+            break;
+        }
+        setKey(e.key.keysym.scancode, true);
         if (e.key.keysym.sym == SDLK_ESCAPE) requests.pause = true;
         if (e.key.keysym.sym == SDLK_F11) requests.fullscreen = true;
         if (e.key.keysym.sym == SDLK_m) requests.mute = true;
@@ -76,11 +84,12 @@ void SdlInput::handle(const SDL_Event& e, Vec2 screen, bool uiHasPointer, InputR
         }
         break;
     case SDL_KEYUP:
-        setKey(e.key.keysym.sym, false);
+        setKey(e.key.keysym.scancode, false);
         break;
     case SDL_MOUSEBUTTONDOWN:
-        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || uiHasPointer) break;
-        sources.screen.press(kMousePointer, Vec2(float(e.button.x), float(e.button.y)), screen);
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        if (const Vec2 at(float(e.button.x), float(e.button.y)); !onUi(at))
+            sources.screen.press(kMousePointer, at, screen);
         break;
     case SDL_MOUSEMOTION:
         if (e.motion.which != SDL_TOUCH_MOUSEID)
@@ -91,9 +100,8 @@ void SdlInput::handle(const SDL_Event& e, Vec2 screen, bool uiHasPointer, InputR
             sources.screen.lift(kMousePointer);
         break;
     case SDL_FINGERDOWN:
-        if (!uiHasPointer)
-            sources.screen.press(static_cast<std::int64_t>(e.tfinger.fingerId),
-                                 Vec2(e.tfinger.x * screen.x, e.tfinger.y * screen.y), screen);
+        if (const Vec2 at(e.tfinger.x * screen.x, e.tfinger.y * screen.y); !onUi(at))
+            sources.screen.press(static_cast<std::int64_t>(e.tfinger.fingerId), at, screen);
         break;
     case SDL_FINGERMOTION:
         sources.screen.move(static_cast<std::int64_t>(e.tfinger.fingerId),

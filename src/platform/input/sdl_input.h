@@ -1,8 +1,10 @@
 #pragma once
 // SDL's events into the game's input: pointers and fingers drive the floating stick, WASD and
-// the arrows the held keys, the first connected gamepad's left stick the pad value (gamepads
-// come and go while the game runs). Keys that act on the window come back as requests.
+// the arrows the held keys (by their place on the keyboard, so any layout steers alike), the
+// first connected gamepad's left stick the pad value (gamepads come and go while the game
+// runs). Keys that act on the window come back as requests.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/input/stick_input.h"
@@ -13,8 +15,8 @@ typedef struct _SDL_GameController SDL_GameController;
 namespace throng {
 
 struct InputRequests {
-    bool quit = false;
-    bool pause = false;      // Esc, the gamepad's Start: toggle the pause screen
+    bool quit = false;       // Ctrl+Q, the window's close button
+    bool pause = false;      // Esc, the gamepad's Start: open or close the pause menu
     bool confirm = false;    // Enter, the gamepad's A: press the default button
     bool fullscreen = false; // F11, Alt+Enter
     bool mute = false;       // M: sound off and on
@@ -30,8 +32,10 @@ public:
     SdlInput(const SdlInput&) = delete;
     SdlInput& operator=(const SdlInput&) = delete;
 
-    // `uiHasPointer`: the HUD is under the pointer, so a press there is a button, not the stick.
-    void handle(const SDL_Event& event, Vec2 screen, bool uiHasPointer, InputRequests& requests);
+    // `onButton`: whether a point on screen (in points) is on one of the HUD's buttons, where a
+    // press is a click, not the stick.
+    void handle(const SDL_Event& event, Vec2 screen, const std::function<bool(Vec2)>& onButton,
+                InputRequests& requests);
     // Reads the gamepad once a frame.
     void poll();
 

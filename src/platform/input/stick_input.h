@@ -17,16 +17,16 @@ inline constexpr float kDefaultDeadZone = 0.18f;
 // stretched so that the values rise smoothly from 0 at the dead zone's edge to 1 at full tilt.
 Vec2 shapeDeflection(Vec2 raw, float deadZone);
 
-// The on-screen stick. Its base appears where a finger or the mouse goes down in the lower
-// left of the screen and stays there until it lifts; the knob follows the pointer up to the
-// stick's radius. Screen positions are in pixels, y growing downwards.
+// The on-screen stick. Its base appears wherever a finger or the mouse goes down (the window
+// keeps presses on its buttons for them) and stays there until it lifts; the knob follows the
+// pointer up to the stick's radius. Screen positions are in pixels, y growing downwards.
 class FloatingStick {
 public:
     float deadZone = kDefaultDeadZone;
     float radiusFraction = 0.12f; // stick radius as a share of the screen's shorter side
     // The area that takes a new base: left of this share of the width, below this share of
-    // the height.
-    float zoneRight = 0.5f, zoneTop = 0.35f;
+    // the height (the whole screen unless narrowed).
+    float zoneRight = 1.0f, zoneTop = 0.0f;
 
     // A pointer went down. Returns true when it grabbed the stick (no other pointer holds it
     // and it is inside the area), so the caller doesn't hand it to buttons too.

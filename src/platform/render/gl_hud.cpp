@@ -89,10 +89,27 @@ bool placedOnScreen(const GameObject& go) {
 
 } // namespace
 
+Color Hud::shown(const Color& c) const {
+    return palette ? recolored(*palette, c) : c;
+}
+
+bool Hud::overButton(Vec2 at) const {
+    return std::any_of(buttons_.begin(), buttons_.end(), [&](const ScreenRect& r) {
+        return at.x >= r.lo.x && at.x <= r.hi.x && at.y >= r.lo.y && at.y <= r.hi.y;
+    });
+}
+
+void Hud::noteButton() {
+    const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
+    buttons_.push_back({Vec2(lo.x, lo.y), Vec2(hi.x, hi.y)});
+}
+
 void Hud::drawCanvases(const Scene& scene, const Look& look, Vec2 screen, bool enabled) {
     done_.clear();
+    headed_.clear();
     pointers_.clear();
-    drawnPointers_.clear();
+    boxes_.clear();
+    buttons_.clear();
     ImGui::BeginDisabled(!enabled);
     std::vector<std::pair<int, const GameObject*>> roots;
     for (const auto& owned : scene.objects()) {
@@ -111,9 +128,9 @@ void Hud::drawCanvases(const Scene& scene, const Look& look, Vec2 screen, bool e
     for (const auto& [order, go] : roots) {
         // What no placed panel holds gathers in the middle of the screen.
         panels.push_back({PanelPlace{}, go->id(), {}});
-        collect(*go, look, panels, panels.size() - 1);
+        collect(*go, look, screen, panels, panels.size() - 1);
     }
-    for (const GameObject* pointer : pointers_) drawPointer(*pointer, look, screen);
+    const float margin = grid.margin();
     for (const Panel& panel : panels) {
         const bool any = std::any_of(panel.items.begin(), panel.items.end(), [](const GameObject* go) {
             const Button* b = go->getComponent<Button>();
@@ -122,8 +139,10 @@ void Hud::drawCanvases(const Scene& scene, const Look& look, Vec2 screen, bool e
         });
         if (!any) continue;
         const PanelPlace& p = panel.place;
-        ImGui::SetNextWindowPos(ImVec2(p.pivot.x * screen.x, p.pivot.y * screen.y), ImGuiCond_Always,
-                                ImVec2(p.pivot.x, p.pivot.y));
+        // On the grid: a panel against an edge keeps the margin from it.
+        const ImVec2 at(p.pivot.x * screen.x + (1.0f - 2.0f * p.pivot.x) * margin,
+                        p.pivot.y * screen.y + (1.0f - 2.0f * p.pivot.y) * margin);
+        ImGui::SetNextWindowPos(at, ImGuiCond_Always, ImVec2(p.pivot.x, p.pivot.y));
         ImGui::SetNextWindowBgAlpha(p.framed ? 0.55f : 0.0f);
         const std::string id = "##panel" + std::to_string(panel.id);
         ImGui::Begin(id.c_str(), nullptr,
@@ -132,27 +151,91 @@ void Hud::drawCanvases(const Scene& scene, const Look& look, Vec2 screen, bool e
                          ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoMove);
         ImFont* font = p.textScale >= 1.8f && fonts.large ? fonts.large : ImGui::GetFont();
         ImGui::PushFont(font);
+        if (!p.note.empty()) {
+            ImGui::PushTextWrapPos(std::max(screen.x - margin * 4.0f, 100.0f));
+            ImGui::TextUnformatted(p.note.c_str());
+            ImGui::PopTextWrapPos();
+        }
         for (const GameObject* go : panel.items) drawItems(*go, look);
         ImGui::PopFont();
+        const ImVec2 lo = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+        boxes_.push_back({Vec2(lo.x, lo.y), Vec2(lo.x + size.x, lo.y + size.y)});
         ImGui::End();
     }
+    drawPointers(look, screen);
     ImGui::EndDisabled();
 }
 
-void Hud::collect(const GameObject& go, const Look& look, std::vector<Panel>& panels, std::size_t current) {
+void Hud::collect(const GameObject& go, const Look& look, Vec2 screen, std::vector<Panel>& panels,
+                  std::size_t current) {
     if (placedOnScreen(go)) {
         pointers_.push_back(&go); // drawn with everything below it at its own spot
         return;
     }
-    if (const auto place = look.panelPlace ? look.panelPlace(go) : std::nullopt) {
+    if (const auto place = look.panelPlace ? look.panelPlace(go, screen) : std::nullopt) {
         panels.push_back({*place, go.id(), {}});
         current = panels.size() - 1;
     }
     panels[current].items.push_back(&go);
     for (const Transform* child : go.transform().children()) {
         const GameObject& c = child->gameObject();
-        if (c.activeInHierarchy() && !c.destroyed()) collect(c, look, panels, current);
+        if (c.activeInHierarchy() && !c.destroyed()) collect(c, look, screen, panels, current);
     }
+}
+
+void Hud::drawRow(const GameObject& go, const Look& look, const std::vector<const GameObject*>& texts,
+                  const Image* backing) {
+    auto columnX = [](const GameObject* g) {
+        const auto* l = g->getComponent<LayoutPosition>();
+        return l ? l->anchoredPosition.x : 0.0f;
+    };
+    const bool laidOut = std::any_of(texts.begin(), texts.end(), [](const GameObject* t) {
+        return t->getComponent<LayoutPosition>() != nullptr;
+    });
+    // A table laid out by position keeps its columns: canvas units to points on the grid.
+    const float perUnit = grid.unit * 0.42f;
+    const float rowX = ImGui::GetCursorPosX();
+    const float x0 = columnX(texts.front());
+    auto column = [&](std::size_t i, float& end) {
+        if (i == 0) return;
+        const float want = laidOut ? rowX + (columnX(texts[i]) - x0) * perUnit : 0.0f;
+        const float gap = ImGui::GetFontSize() * 0.9f;
+        ImGui::SameLine(laidOut ? std::max(want, end + gap) : 0.0f, laidOut ? -1.0f : gap);
+    };
+
+    const GameObject* table = go.transform().parent() ? &go.transform().parent()->gameObject() : nullptr;
+    if (laidOut && table && !headed_.count(table->id()) && look.columnHeads) {
+        headed_.insert(table->id());
+        const std::vector<std::string> heads = look.columnHeads(*table);
+        if (heads.size() == texts.size()) {
+            float end = rowX;
+            for (std::size_t i = 0; i < heads.size(); ++i) {
+                column(i, end);
+                ImGui::TextDisabled("%s", heads[i].c_str());
+                end = ImGui::GetItemRectMax().x - ImGui::GetWindowPos().x;
+            }
+        }
+    }
+
+    const ImVec2 lo = ImGui::GetCursorScreenPos();
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->ChannelsSplit(2);
+    draw->ChannelsSetCurrent(1);
+    float end = rowX;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        Color c;
+        const std::string& t = *textOf(*texts[i], &c);
+        column(i, end);
+        ImGui::TextColored(backing ? ImVec4(1, 1, 1, 1) : v4(shown(c)), "%s", t.c_str());
+        end = ImGui::GetItemRectMax().x - ImGui::GetWindowPos().x;
+        done_.insert(texts[i]->id());
+    }
+    draw->ChannelsSetCurrent(0);
+    if (backing) {
+        const ImVec2 hi(ImGui::GetItemRectMax().x + 6, ImGui::GetItemRectMax().y + 2);
+        draw->AddRectFilled(ImVec2(lo.x - 6, lo.y - 2), hi, u32(shown(backing->color), 0.85f), 4);
+    }
+    draw->ChannelsMerge();
 }
 
 void Hud::drawItems(const GameObject& go, const Look& look) {
@@ -166,7 +249,9 @@ void Hud::drawItems(const GameObject& go, const Look& look) {
         if (text.empty()) text = label ? *textOf(*label) : go.name();
         if (!label && text.size() > 6 && text.ends_with("Button")) text.resize(text.size() - 6);
         text += "##" + std::to_string(go.id());
-        if (ImGui::Button(text.c_str())) {
+        const bool clicked = ImGui::Button(text.c_str());
+        noteButton();
+        if (clicked) {
             if (press)
                 press(*button);
             else
@@ -182,23 +267,7 @@ void Hud::drawItems(const GameObject& go, const Look& look) {
         return t->getComponent<LayoutPosition>() != nullptr;
     });
     if (texts.size() >= 2 && (showsImage || laidOut)) {
-        const ImVec2 lo = ImGui::GetCursorScreenPos();
-        ImDrawList* draw = ImGui::GetWindowDrawList();
-        draw->ChannelsSplit(2);
-        draw->ChannelsSetCurrent(1);
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-            Color c;
-            const std::string& t = *textOf(*texts[i], &c);
-            if (i) ImGui::SameLine(0.0f, ImGui::GetFontSize() * 0.9f);
-            ImGui::TextColored(showsImage ? ImVec4(1, 1, 1, 1) : v4(c), "%s", t.c_str());
-            done_.insert(texts[i]->id());
-        }
-        draw->ChannelsSetCurrent(0);
-        if (showsImage) {
-            const ImVec2 hi(ImGui::GetItemRectMax().x + 6, ImGui::GetItemRectMax().y + 2);
-            draw->AddRectFilled(ImVec2(lo.x - 6, lo.y - 2), hi, u32(image->color, 0.85f), 4);
-        }
-        draw->ChannelsMerge();
+        drawRow(go, look, texts, showsImage ? image : nullptr);
         return;
     }
     Color color;
@@ -207,95 +276,111 @@ void Hud::drawItems(const GameObject& go, const Look& look) {
             ImGui::TextDisabled("%s", caption.c_str());
             ImGui::SameLine();
         }
-        ImGui::TextColored(v4(color), "%s", t->c_str());
+        ImGui::TextColored(v4(shown(color)), "%s", t->c_str());
     }
-    if (showsImage) {
-        // An image alone is shown as a small disc filled clockwise by its fill amount.
-        const float r = ImGui::GetFontSize() * 0.5f;
-        const ImVec2 at = ImGui::GetCursorScreenPos();
-        const ImVec2 c(at.x + r, at.y + r);
-        ImDrawList* draw = ImGui::GetWindowDrawList();
-        draw->AddCircleFilled(c, r, IM_COL32(255, 255, 255, 40));
-        const float fill = image->fillAmount();
-        if (fill >= 0.999f) {
-            draw->AddCircleFilled(c, r, u32(image->color));
-        } else if (fill > 0.0f) {
-            draw->PathLineTo(c);
-            draw->PathArcTo(c, r, -kPi / 2, -kPi / 2 + 2 * kPi * fill, 24);
-            draw->PathFillConvex(u32(image->color));
-        }
-        ImGui::Dummy(ImVec2(r * 2, r * 2));
+    if (!showsImage) return;
+    const float r = ImGui::GetFontSize() * 0.5f;
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    if (const auto coin =
+            image->sprite && look.coinSprite ? look.coinSprite(image->sprite->name) : std::nullopt) {
+        // A coin spinning about its upright axis: as wide as the turn shows it.
+        const float big = r * 2.0f;
+        const ImVec2 c(at.x + big, at.y + big);
+        const float wide = std::max(0.12f, std::abs(std::cos(coin->turn * 2.0f * kPi)));
+        auto ellipse = [&](float rx, float ry, ImU32 col) {
+            constexpr int kSides = 32;
+            ImVec2 points[kSides];
+            for (int i = 0; i < kSides; ++i) {
+                const float a = 2.0f * kPi * float(i) / float(kSides);
+                points[i] = ImVec2(c.x + std::cos(a) * rx, c.y + std::sin(a) * ry);
+            }
+            draw->AddConvexPolyFilled(points, kSides, col);
+        };
+        ellipse(big * wide, big, IM_COL32(150, 100, 10, 255));
+        ellipse(big * wide * 0.86f, big * 0.86f, IM_COL32(250, 200, 40, 255));
+        ellipse(big * wide * 0.55f, big * 0.55f, IM_COL32(255, 225, 110, 255));
+        ImGui::Dummy(ImVec2(big * 2, big * 2));
+        return;
     }
+    // An image alone is shown as a small disc filled clockwise by its fill amount.
+    const ImVec2 c(at.x + r, at.y + r);
+    draw->AddCircleFilled(c, r, IM_COL32(255, 255, 255, 40));
+    const float fill = image->fillAmount();
+    const Color col = shown(image->color);
+    if (fill >= 0.999f) {
+        draw->AddCircleFilled(c, r, u32(col));
+    } else if (fill > 0.0f) {
+        draw->PathLineTo(c);
+        draw->PathArcTo(c, r, -kPi / 2, -kPi / 2 + 2 * kPi * fill, 24);
+        draw->PathFillConvex(u32(col));
+    }
+    ImGui::Dummy(ImVec2(r * 2, r * 2));
 }
 
-void Hud::drawPointer(const GameObject& go, const Look& look, Vec2 screen) {
-    // Screen positions count from the bottom left, as the scene's camera projects them.
-    const Vec3 p = go.transform().position();
-    ImVec2 at(p.x, screen.y - p.y);
+void Hud::drawPointers(const Look& look, Vec2 screen) {
+    if (pointers_.empty()) return;
     ImDrawList* draw = ImGui::GetBackgroundDrawList();
     ImFont* font = fonts.body ? fonts.body : ImGui::GetFont();
-    const float size = font->FontSize;
+    const float size = font->FontSize * ImGui::GetIO().FontGlobalScale;
     const float r = size * 0.95f;
-    // Pointers to leaders in the same direction would hide one another; slide this one along
-    // the screen edge it sits on until it is clear.
-    const bool onSide = at.x < r * 3 || at.x > screen.x - r * 3;
-    for (int tries = 0; tries < 8; ++tries) {
-        const auto near = std::find_if(drawnPointers_.begin(), drawnPointers_.end(), [&](const Vec2& q) {
-            return std::hypot(q.x - at.x, q.y - at.y) < r * 2.8f;
-        });
-        if (near == drawnPointers_.end()) break;
-        if (onSide)
-            at.y = near->y + (at.y >= near->y ? 1.0f : -1.0f) * r * 3.0f;
-        else
-            at.x = near->x + (at.x >= near->x ? 1.0f : -1.0f) * r * 3.0f;
+    constexpr int kLines = 2; // the crowd and the distance under the marker
+    // Every marker covers the same box around its point: the letter above a box marker, the
+    // arrow's tip to either side, its texts below.
+    const ScreenRect footprint{Vec2(-r * 1.7f, -r * 2.6f), Vec2(r * 1.7f, r * 1.9f + size * kLines)};
+
+    // Screen positions count from the bottom left, as the scene's camera projects them.
+    std::vector<Vec2> wanted;
+    wanted.reserve(pointers_.size());
+    for (const GameObject* go : pointers_) {
+        const Vec3 p = go->transform().position();
+        wanted.emplace_back(p.x, screen.y - p.y);
     }
-    drawnPointers_.emplace_back(at.x, at.y);
-    Color color{1, 1, 1, 1};
-    if (const Image* image = go.getComponent<Image>(); image && image->enabled()) color = image->color;
-    const std::string letter = look.letterFor ? look.letterFor(color) : std::string();
-    // Turned about the screen's normal: an arrow towards something off screen.
-    const Vec3 heading = go.transform().rotation() * Vec3(1, 0, 0);
-    const bool arrow = std::abs(heading.x - 1.0f) > 1e-4f || std::abs(heading.y) > 1e-4f;
-    if (arrow) {
-        const Vec2 n = glm::normalize(Vec2(heading.x, -heading.y)); // y down on screen
-        const Vec2 side(-n.y, n.x);
-        const Vec2 c(at.x, at.y), tip = c + n * (r * 1.6f);
-        draw->AddTriangleFilled(ImVec2(tip.x, tip.y),
-                                ImVec2(c.x + side.x * r * 0.75f, c.y + side.y * r * 0.75f),
-                                ImVec2(c.x - side.x * r * 0.75f, c.y - side.y * r * 0.75f), u32(color));
-        draw->AddCircleFilled(at, r, u32(color));
-        draw->AddCircle(at, r, IM_COL32(255, 255, 255, 220), 24, 2);
-    } else {
-        draw->AddRect(ImVec2(at.x - r * 1.3f, at.y - r * 1.3f), ImVec2(at.x + r * 1.3f, at.y + r * 1.3f),
-                      u32(color), 4, 0, 3);
-    }
-    if (!letter.empty())
-        textCentred(draw, font, size, arrow ? at : ImVec2(at.x, at.y - r * 2.0f),
-                    arrow ? inkOn(color) : u32(color), letter.c_str());
-    // Its texts (the crowd beside an arrow, under a box).
-    std::vector<std::string> texts;
-    for (const Transform* t = &go.transform(); t;) {
-        for (const Transform* child : t->children())
+    const auto placed = spreadMarkers(wanted, footprint, boxes_, screen, r * 0.3f);
+
+    for (std::size_t m = 0; m < pointers_.size(); ++m) {
+        if (!placed[m]) continue;
+        const GameObject& go = *pointers_[m];
+        const ImVec2 at(placed[m]->x, placed[m]->y);
+        Color color{1, 1, 1, 1};
+        if (const Image* image = go.getComponent<Image>(); image && image->enabled()) color = image->color;
+        const std::string letter = look.letterFor ? look.letterFor(color) : std::string();
+        color = shown(color);
+        // Turned about the screen's normal: an arrow towards something off screen.
+        const Vec3 heading = go.transform().rotation() * Vec3(1, 0, 0);
+        const bool arrow = std::abs(heading.x - 1.0f) > 1e-4f || std::abs(heading.y) > 1e-4f;
+        if (arrow) {
+            const Vec2 n = glm::normalize(Vec2(heading.x, -heading.y)); // y down on screen
+            const Vec2 side(-n.y, n.x);
+            const Vec2 c(at.x, at.y), tip = c + n * (r * 1.6f);
+            draw->AddTriangleFilled(ImVec2(tip.x, tip.y),
+                                    ImVec2(c.x + side.x * r * 0.75f, c.y + side.y * r * 0.75f),
+                                    ImVec2(c.x - side.x * r * 0.75f, c.y - side.y * r * 0.75f), u32(color));
+            draw->AddCircleFilled(at, r, u32(color));
+            draw->AddCircle(at, r, IM_COL32(255, 255, 255, 220), 24, 2);
+        } else {
+            draw->AddRect(ImVec2(at.x - r * 1.3f, at.y - r * 1.3f), ImVec2(at.x + r * 1.3f, at.y + r * 1.3f),
+                          u32(color), 4, 0, 3);
+        }
+        if (!letter.empty())
+            textCentred(draw, font, size, arrow ? at : ImVec2(at.x, at.y - r * 2.0f),
+                        arrow ? inkOn(color) : u32(color), letter.c_str());
+        // Its texts (the crowd, then the distance), below it.
+        float dy = r * 1.9f + size * 0.5f;
+        for (const Transform* child : go.transform().children())
             if (child->gameObject().activeInHierarchy())
-                if (const std::string* s = textOf(child->gameObject())) texts.push_back(*s);
-        break;
-    }
-    // Below the marker, or above it where the screen ends.
-    const float first = arrow ? r * 1.9f : r * 2.0f;
-    const bool above = at.y + first + size * float(texts.size()) > screen.y;
-    float dy = above ? -(first + size * float(texts.size() - 1)) : first;
-    if (above && !arrow) dy -= r * 2.0f; // over the letter
-    for (const std::string& t : texts) {
-        textCentred(draw, font, size * 0.85f, ImVec2(at.x, at.y + dy), IM_COL32(255, 255, 255, 255),
-                    t.c_str());
-        dy += size;
+                if (const std::string* t = textOf(child->gameObject())) {
+                    textCentred(draw, font, size * 0.85f, ImVec2(at.x, at.y + dy),
+                                IM_COL32(255, 255, 255, 255), t->c_str());
+                    dy += size;
+                }
     }
 }
 
 void Hud::drawOverlays(const FrameView& frame, const glm::mat4& vp, Vec2 screen) {
     ImDrawList* draw = ImGui::GetBackgroundDrawList();
     ImFont* font = fonts.body ? fonts.body : ImGui::GetFont();
-    const float fontSize = font->FontSize;
+    const float fontSize = font->FontSize * ImGui::GetIO().FontGlobalScale;
     auto pixelsPerUnit = [&](const Vec3& at) {
         const auto a = project(vp, at, screen), b = project(vp, at + Vec3(0, 1, 0), screen);
         return a && b ? std::hypot(a->x - b->x, a->y - b->y) : 0.0f;
@@ -310,7 +395,7 @@ void Hud::drawOverlays(const FrameView& frame, const glm::mat4& vp, Vec2 screen)
         draw->AddCircle(c, r, IM_COL32(20, 20, 20, 150), 40, thickness + 2);
         if (ring.fill > 0.0f) {
             draw->PathArcTo(c, r, -kPi / 2, -kPi / 2 + 2 * kPi * std::min(ring.fill, 1.0f), 40);
-            draw->PathStroke(u32(ring.color), 0, thickness);
+            draw->PathStroke(u32(shown(ring.color)), 0, thickness);
         }
     }
     for (const WorldPlate& plate : frame.plates) {
@@ -321,13 +406,15 @@ void Hud::drawOverlays(const FrameView& frame, const glm::mat4& vp, Vec2 screen)
         const ImVec2 extent = font->CalcTextSizeA(size, 1e9f, 0.0f, plate.text.c_str());
         const ImVec2 lo(p->x - extent.x * 0.5f - pad, p->y - extent.y * 0.5f - 2);
         const ImVec2 hi(p->x + extent.x * 0.5f + pad, p->y + extent.y * 0.5f + 2);
-        draw->AddRectFilled(lo, hi, u32(plate.color, 0.9f), 4);
+        const Color color = shown(plate.color);
+        draw->AddRectFilled(lo, hi, u32(color, 0.9f), 4);
         draw->AddRect(lo, hi, IM_COL32(255, 255, 255, 200), 4);
-        draw->AddText(font, size, ImVec2(lo.x + pad, lo.y + 2), inkOn(plate.color), plate.text.c_str());
+        draw->AddText(font, size, ImVec2(lo.x + pad, lo.y + 2), inkOn(color), plate.text.c_str());
     }
     for (const WorldLabel& label : frame.labels)
         if (const auto p = project(vp, label.at, screen))
-            textCentred(draw, font, fontSize, ImVec2(p->x, p->y), u32(label.color), label.text.c_str());
+            textCentred(draw, font, fontSize, ImVec2(p->x, p->y), u32(shown(label.color)),
+                        label.text.c_str());
 
     for (const Effect& e : frame.effects) {
         const auto p = project(vp, e.at + Vec3(0, 1, 0), screen);
@@ -424,7 +511,8 @@ void Hud::drawStick(const FloatingStick& stick) {
     draw->AddCircleFilled(ImVec2(k.x, k.y), stick.radius() * 0.42f, IM_COL32(255, 255, 255, 170), 32);
 }
 
-bool Hud::drawPause(Vec2 screen) {
+PauseMenu::Action Hud::drawPause(PauseMenu& menu, const PauseSettings& settings, Vec2 screen) {
+    if (!menu.shown()) return PauseMenu::Action::None;
     ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(screen.x, screen.y),
                                                   IM_COL32(0, 0, 0, 110));
     ImGui::SetNextWindowPos(ImVec2(screen.x * 0.5f, screen.y * 0.45f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
@@ -432,12 +520,56 @@ bool Hud::drawPause(Vec2 screen) {
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove);
     if (fonts.large) ImGui::PushFont(fonts.large);
-    ImGui::TextUnformatted("Paused");
+    ImGui::TextUnformatted(menu.page() == PauseMenu::Page::Settings ? "Settings" : "Paused");
     if (fonts.large) ImGui::PopFont();
-    ImGui::TextUnformatted("Esc or the gamepad's Start plays on");
-    const bool resume = ImGui::Button("Play on");
+    // Wide enough for the longest label ("Colour-blind colours: off").
+    const float wide = std::max(ImGui::GetFontSize() * 14.0f, ImGui::GetItemRectSize().x);
+    PauseMenu::Action action = PauseMenu::Action::None;
+    std::string volumeLabel, detailLabel;
+    for (const PauseMenu::Item item : menu.items()) {
+        using Item = PauseMenu::Item;
+        const char* label = "";
+        switch (item) {
+        case Item::PlayOn:
+            label = "Play on";
+            break;
+        case Item::Restart:
+            label = "Restart";
+            break;
+        case Item::Settings:
+            label = "Settings";
+            break;
+        case Item::Quit:
+            label = "Quit";
+            break;
+        case Item::Fullscreen:
+            label = settings.fullscreen ? "Full screen: on" : "Full screen: off";
+            break;
+        case Item::ColourBlind:
+            label = settings.colourBlind ? "Colour-blind colours: on" : "Colour-blind colours: off";
+            break;
+        case Item::Volume:
+            volumeLabel = "Sound volume: " + std::to_string(settings.volume) + " %";
+            label = volumeLabel.c_str();
+            break;
+        case Item::Mute:
+            label = settings.muted ? "Sound: off" : "Sound: on";
+            break;
+        case Item::CrowdDetail:
+            detailLabel = "Crowd detail: " + settings.crowdDetail;
+            label = detailLabel.c_str();
+            break;
+        case Item::Back:
+            label = "Back";
+            break;
+        }
+        const bool clicked = ImGui::Button(label, ImVec2(wide, 0));
+        noteButton();
+        if (clicked) action = menu.press(item);
+    }
+    ImGui::TextDisabled("Esc or the gamepad's Start plays on; M mutes; Ctrl+Q quits");
     ImGui::End();
-    return resume;
+    return action;
 }
 
 } // namespace throng::render

@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 #include <SDL.h>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
@@ -73,8 +75,14 @@ GlWindow::GlWindow(const WindowSettings& settings) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               settings.width, settings.height, flags);
+    // Never larger than the screen it opens on (a phone held upright, a small display).
+    int width = settings.width, height = settings.height;
+    if (SDL_Rect usable; SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        width = std::min(width, usable.w);
+        height = std::min(height, usable.h);
+    }
+    window_ = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                               height, flags);
     if (!window_) {
         const std::string e = sdlError("no window");
         SDL_Quit();
@@ -96,20 +104,56 @@ GlWindow::GlWindow(const WindowSettings& settings) {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr; // the HUD has no layout of its own to remember
     io.LogFilename = nullptr;
-    ImGui::StyleColorsDark();
+    ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
+    ImGui_ImplOpenGL3_Init("#version 330 core");
+    fitHud();
+}
+
+HudGrid GlWindow::fitHud() {
+    int pw = 0, ph = 0;
+    pixelSize(pw, ph);
+    const Vec2 points = size();
+    const HudGrid grid = HudGrid::forScreen(points, points.x > 0.0f ? float(pw) / points.x : 1.0f);
+    // Whole steps of a twentieth, so a window dragged wider doesn't rebuild fonts every frame.
+    auto same = [](float a, float b) { return std::abs(a - b) < 0.05f; };
+    if (same(grid.unit, grid_.unit) && same(grid.density, grid_.density)) return grid_;
+    grid_ = grid;
+
+    ImGuiIO& io = ImGui::GetIO();
     ImGuiStyle& style = ImGui::GetStyle();
+    style = ImGuiStyle();
+    ImGui::StyleColorsDark(&style);
     style.WindowRounding = 8.0f;
     style.FrameRounding = 6.0f;
     style.WindowBorderSize = 0.0f;
     style.FramePadding = ImVec2(14, 8);
+    style.ScaleAllSizes(grid.unit);
+
+    // Rasterised at the display's pixels, drawn at the grid's points: sharp on dense screens.
+    static const ImWchar kGlyphs[] = {0x0020, 0x00FF, 0x2013, 0x2014, 0x2190, 0x2193, 0};
+    io.Fonts->Clear();
+    fonts_ = {};
+    const float px = grid.unit * grid.density;
     if (std::filesystem::exists(kFontFile)) {
-        fonts_.body = io.Fonts->AddFontFromFileTTF(kFontFile, 20.0f);
-        fonts_.large = io.Fonts->AddFontFromFileTTF(kFontFile, 46.0f);
+        fonts_.body =
+            io.Fonts->AddFontFromFileTTF(kFontFile, grid.bodyText() * grid.density, nullptr, kGlyphs);
+        fonts_.large =
+            io.Fonts->AddFontFromFileTTF(kFontFile, grid.largeText() * grid.density, nullptr, kGlyphs);
     }
-    if (!fonts_.body) fonts_.body = io.Fonts->AddFontDefault();
+    if (!fonts_.body) {
+        ImFontConfig config;
+        config.SizePixels = 13.0f * px;
+        fonts_.body = io.Fonts->AddFontDefault(&config);
+    }
     if (!fonts_.large) fonts_.large = fonts_.body;
-    ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
-    ImGui_ImplOpenGL3_Init("#version 330 core");
+    io.FontGlobalScale = 1.0f / grid.density;
+    io.Fonts->Build();
+    // Before the first frame the toolkit uploads the atlas itself.
+    if (uiStarted_) {
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
+    return grid_;
 }
 
 GlWindow::~GlWindow() {
@@ -154,6 +198,7 @@ bool GlWindow::uiWantsPointer() const {
 }
 
 void GlWindow::beginUi() {
+    uiStarted_ = true;
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/render/gl_hud.h"
+#include "platform/ui/hud_layout.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -48,12 +49,18 @@ public:
     std::vector<std::uint8_t> readPixels(int& width, int& height) const;
 
     HudFonts fonts() const { return fonts_; }
+    // Sizes the HUD for this window: text and spacing follow the grid of its present size and
+    // the display's pixel density (fonts are rasterised anew when either changes). Call
+    // outside beginUi / endUi.
+    HudGrid fitHud();
     std::string rendererName() const;
 
 private:
     SDL_Window* window_ = nullptr;
     void* gl_ = nullptr;
     HudFonts fonts_;
+    HudGrid grid_{0.0f, 0.0f};
+    bool uiStarted_ = false;
     bool fullscreen_ = false;
 };
 
