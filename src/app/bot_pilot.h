@@ -16,9 +16,9 @@ class VirtualJoystick;
 
 // Plays the stick in headless runs as a cautious player would: it walks to the nearest house
 // the player does not own, waits beside it while the crowd takes it, and runs from any rival
-// in sight whose crowd is at least its own, and chases down a clearly smaller one nearby (anywhere, once
-// its own crowd is big). It presses start at
-// once and collect at the results, both through the Pilot.
+// in sight whose crowd is at least its own, and chases down a clearly smaller one nearby
+// (anywhere, once its own crowd is big). It presses start at once and collect at the results,
+// both through the Pilot.
 class BotPilot : public Component {
 public:
     Ref<Pilot> pilot; // presses go through it: start at once, collect at the results
