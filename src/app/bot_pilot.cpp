@@ -104,7 +104,8 @@ void BotPilot::decide() {
 bool BotPilot::hunt(const Vec3& at, int ownCrowd) {
     if (ownCrowd < huntFrom) return false;
     const Ai* prey = nullptr;
-    float nearest = huntReach;
+    // A big crowd has the houses it needs; what is left to win is the rivals, wherever they are.
+    float nearest = ownCrowd >= huntAllFrom ? std::numeric_limits<float>::infinity() : huntReach;
     for (const Ref<Ai>& ref : rivals_) {
         const Ai* rival = ref.get();
         if (!rival || !rival->gameObject().activeInHierarchy()) continue;

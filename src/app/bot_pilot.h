@@ -16,8 +16,9 @@ class VirtualJoystick;
 
 // Plays the stick in headless runs as a cautious player would: it walks to the nearest house
 // the player does not own, waits beside it while the crowd takes it, and runs from any rival
-// in sight whose crowd is at least its own, and chases down a clearly smaller one nearby. It presses start at
-// once and collect at the results, both through the Pilot.
+// in sight whose crowd is at least its own, and chases down a clearly smaller one nearby
+// (anywhere, once its own crowd is big). It presses start at once and collect at the results,
+// both through the Pilot.
 class BotPilot : public Component {
 public:
     Ref<Pilot> pilot; // presses go through it: start at once, collect at the results
@@ -35,6 +36,7 @@ public:
     float forgetAfter = 10.0f; // seconds before a house it gave up on is tried again
     float huntReach = 40.0f;   // a clearly smaller rival this near is chased down
     int huntFrom = 10;         // the crowd it needs before it chases anyone
+    int huntAllFrom = 60;      // from this crowd on it chases a smaller rival anywhere on the map
 
     void start() override;
     void update() override;

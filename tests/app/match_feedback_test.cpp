@@ -52,7 +52,7 @@ void hearOneMatch(std::uint64_t seed, int& wonTotal, int& lostTotal) {
     int won = 0, lost = 0, eliminated = 0;
     std::map<const Ai*, bool> inPlay;
     for (const auto& rival : GameManager::instance->enemyControls) inPlay[rival.get()] = true;
-    for (int frame = 0; frame < 60 * 120 && !clock.pointsTable->activeInHierarchy(); ++frame) {
+    for (int frame = 0; frame < 60 * 180 && !clock.pointsTable->activeInHierarchy(); ++frame) {
         scene.tick(kFrame);
         for (const auto& go : scene.objects()) {
             if (!go->getComponent<Follower>() || !go->activeInHierarchy()) continue;

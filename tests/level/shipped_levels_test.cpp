@@ -30,9 +30,10 @@ using namespace throng;
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
-// The stress level's long clock is left to the headless run; its first minute already holds
-// every kind of event, and a full match would take minutes with the sanitizers.
-constexpr int kLongestClock = 60;
+// The long clocks (arena 150 s, stress 180 s) are cut short here: the levels already hold
+// every kind of event within a minute and a half (the arena needs that long to fight), and
+// a full match would take minutes with the sanitizers.
+constexpr int kLongestClock = 90;
 
 enum class End { None, Clock, Collapse, RivalsGone };
 
