@@ -10,10 +10,12 @@ namespace throng {
 class GameObject;
 class Scene;
 
-// The player's crowd on a grid, for the houses' question "which eligible member is nearest to
-// me?": built once per physics step from the crowd as last counted, asked by every house.
-// Eligible: a member with a Follower that is no longer protected. The answer is the one a scan
-// of the crowd in order gives: the least distance, ties to the earlier member.
+// The player's crowd in a tree of boxes, for the houses' question "which eligible member is
+// nearest to me?": built once per physics step from the crowd as last counted, asked by every
+// house. Eligible: a member with a Follower that is no longer protected. The answer is the one a
+// scan of the crowd in order gives: the least distance, ties to the earlier member. The tree
+// halves the members by the longer side of their box down to a few a leaf, so a crowd packed
+// into one spot costs a house a handful of leaves, not the whole pack.
 class NearestMemberGrid {
 public:
     void build(const std::vector<GameObject*>& crowd);
@@ -26,10 +28,14 @@ private:
         float x, y, z;
         int index; // in the crowd
     };
-    std::vector<Entry> raw_, entries_; // entries_: sorted by cell, in crowd order within one
-    std::vector<int> cellOf_, start_;
-    float cell_ = 1.0f, minX_ = 0.0f, minZ_ = 0.0f, maxX_ = 0.0f, maxZ_ = 0.0f;
-    int nx_ = 1, nz_ = 1;
+    struct Node {
+        float minX, maxX, minZ, maxZ; // the box of the node's members (x and z)
+        int begin, end;               // its members in entries_
+        int first;                    // its first child (the second follows), -1 for a leaf
+    };
+    void split(int slot, int begin, int end);
+    std::vector<Entry> entries_;
+    std::vector<Node> nodes_;
 };
 
 // One grid per scene, rebuilt the first time a house asks in a physics step.
