@@ -13,18 +13,19 @@ namespace throng {
 namespace {
 constexpr int kLeafSize = 8;
 
-// The least distance from `here` to the box on the ground: a member inside it, at any height,
-// is at least this far.
-float boxDistance(float minX, float maxX, float minZ, float maxZ, const Vec3& here) {
+// The least squared distance from `here` to the box on the ground: a member inside it, at any
+// height, is at least this far.
+float boxDistanceSquared(float minX, float maxX, float minZ, float maxZ, const Vec3& here) {
     const float dx = std::max({minX - here.x, here.x - maxX, 0.0f});
     const float dz = std::max({minZ - here.z, here.z - maxZ, 0.0f});
-    return std::sqrt(dx * dx + dz * dz);
+    return dx * dx + dz * dz;
 }
 } // namespace
 
 void NearestMemberGrid::build(const std::vector<GameObject*>& crowd) {
     entries_.clear();
     nodes_.clear();
+    entryOf_.assign(crowd.size(), -1);
     for (std::size_t i = 0; i < crowd.size(); ++i) {
         const Follower* follower = crowd[i]->getComponent<Follower>();
         if (!follower || follower->involnerable) continue;
@@ -36,6 +37,8 @@ void NearestMemberGrid::build(const std::vector<GameObject*>& crowd) {
     nodes_.reserve(4 * entries_.size() / kLeafSize + 2);
     nodes_.push_back({});
     split(0, 0, static_cast<int>(entries_.size()));
+    for (std::size_t e = 0; e < entries_.size(); ++e)
+        entryOf_[static_cast<std::size_t>(entries_[e].index)] = static_cast<int>(e);
 }
 
 void NearestMemberGrid::split(int slot, int begin, int end) {
@@ -68,16 +71,32 @@ void NearestMemberGrid::split(int slot, int begin, int end) {
     split(node.first + 1, mid, end);
 }
 
-int NearestMemberGrid::nearest(const Vec3& here) const {
+int NearestMemberGrid::nearest(const Vec3& here, int guess) const {
     // A position the scan could not measure from finds no one either.
     if (entries_.empty() || !std::isfinite(here.x) || !std::isfinite(here.y) || !std::isfinite(here.z))
         return -1;
     int best = -1;
     float bestDistance = std::numeric_limits<float>::infinity();
-    // A box is passed over only when it is surely farther than the best so far: a member there
-    // as near (a tie it might win by its index) is never missed. The spare covers the rounding
-    // of the box distance against the members' own.
-    auto farther = [&](float away) { return away > bestDistance + 1e-3f + bestDistance * 1e-5f; };
+    // Boxes are compared by squared ground distance against this bound, so no root is taken
+    // per box. A box is passed over only when it is surely farther than the best so far: a
+    // member there as near (a tie it might win by its index) is never missed. The spare covers
+    // the rounding of the box distance against the members' own.
+    float boundSquared = bestDistance;
+    auto consider = [&](const Entry& m) {
+        // The same arithmetic as measuring the member's position from the house.
+        const Vec3 d = Vec3(m.x, m.y, m.z) - here;
+        const float dist = std::sqrt(glm::dot(d, d));
+        if (dist < bestDistance || (dist == bestDistance && m.index < best)) {
+            best = m.index;
+            bestDistance = dist;
+            const float bound = dist + 1e-3f + dist * 1e-5f;
+            boundSquared = bound * bound * (1.0f + 1e-5f);
+        }
+    };
+    if (guess >= 0 && static_cast<std::size_t>(guess) < entryOf_.size() &&
+        entryOf_[static_cast<std::size_t>(guess)] >= 0)
+        consider(entries_[static_cast<std::size_t>(entryOf_[static_cast<std::size_t>(guess)])]);
+    auto farther = [&](float awaySquared) { return awaySquared > boundSquared; };
     struct Pending {
         int node;
         float away;
@@ -90,22 +109,13 @@ int NearestMemberGrid::nearest(const Vec3& here) const {
         if (farther(p.away)) continue;
         const Node& node = nodes_[static_cast<std::size_t>(p.node)];
         if (node.first < 0) {
-            for (int e = node.begin; e < node.end; ++e) {
-                const Entry& m = entries_[static_cast<std::size_t>(e)];
-                // The same arithmetic as measuring the member's position from the house.
-                const Vec3 d = Vec3(m.x, m.y, m.z) - here;
-                const float dist = std::sqrt(glm::dot(d, d));
-                if (dist < bestDistance || (dist == bestDistance && m.index < best)) {
-                    best = m.index;
-                    bestDistance = dist;
-                }
-            }
+            for (int e = node.begin; e < node.end; ++e) consider(entries_[static_cast<std::size_t>(e)]);
             continue;
         }
         const Node& a = nodes_[static_cast<std::size_t>(node.first)];
         const Node& b = nodes_[static_cast<std::size_t>(node.first + 1)];
-        float awayA = boxDistance(a.minX, a.maxX, a.minZ, a.maxZ, here);
-        float awayB = boxDistance(b.minX, b.maxX, b.minZ, b.maxZ, here);
+        float awayA = boxDistanceSquared(a.minX, a.maxX, a.minZ, a.maxZ, here);
+        float awayB = boxDistanceSquared(b.minX, b.maxX, b.minZ, b.maxZ, here);
         int nearer = node.first, other = node.first + 1;
         if (awayB < awayA) std::swap(nearer, other), std::swap(awayA, awayB);
         // The nearer child goes on top, so it is searched first and tightens the bound.

@@ -19,8 +19,10 @@ class Scene;
 class NearestMemberGrid {
 public:
     void build(const std::vector<GameObject*>& crowd);
-    // Index into the crowd of the nearest eligible member, -1 when none is eligible.
-    int nearest(const Vec3& here) const;
+    // Index into the crowd of the nearest eligible member, -1 when none is eligible. `guess`,
+    // an index into the crowd (the answer a step ago, say), only speeds the search up: any
+    // eligible member bounds it from the start; the answer is the same for any guess.
+    int nearest(const Vec3& here, int guess = -1) const;
     std::size_t eligibleCount() const { return entries_.size(); }
 
 private:
@@ -36,6 +38,7 @@ private:
     void split(int slot, int begin, int end);
     std::vector<Entry> entries_;
     std::vector<Node> nodes_;
+    std::vector<int> entryOf_; // by index into the crowd: its place in entries_, -1 if not eligible
 };
 
 // One grid per scene, rebuilt the first time a house asks in a physics step.

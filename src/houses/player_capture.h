@@ -70,6 +70,7 @@ public:
 
 private:
     float cCompare = 0.0f;
+    int lastNearest = -1; // the last search's answer, as an index into the crowd it searched
 
 public:
     bool iAmTaking = false;    // an opponent has picked this player-owned house as its target
