@@ -125,22 +125,24 @@ int NearestMemberGrid::nearest(const Vec3& here, int guess) const {
     return best;
 }
 
-const NearestMemberGrid& NearestMembers::of(Scene& scene, const std::vector<GameObject*>& crowd) {
-    NearestMembers* self = scene.system<NearestMembers>();
-    if (!self) self = &scene.addSystem<NearestMembers>();
+NearestMembers& NearestMembers::of(Scene& scene) {
+    if (NearestMembers* self = scene.system<NearestMembers>()) return *self;
+    return scene.addSystem<NearestMembers>();
+}
+
+const NearestMemberGrid& NearestMembers::gridFor(const Time& t, const std::vector<GameObject*>& crowd) {
     // Within one physics step's component steps nothing moves the members or changes who is
     // protected (leaders recount their crowds, and members lose protection, in frame steps).
-    const Time& t = scene.time();
-    if (!self->built_ || self->frame_ != t.frameCount || self->stepTime_ != t.fixedTime ||
-        self->crowdData_ != crowd.data() || self->crowdSize_ != crowd.size()) {
-        self->grid_.build(crowd);
-        self->built_ = true;
-        self->frame_ = t.frameCount;
-        self->stepTime_ = t.fixedTime;
-        self->crowdData_ = crowd.data();
-        self->crowdSize_ = crowd.size();
+    if (!built_ || frame_ != t.frameCount || stepTime_ != t.fixedTime || crowdData_ != crowd.data() ||
+        crowdSize_ != crowd.size()) {
+        grid_.build(crowd);
+        built_ = true;
+        frame_ = t.frameCount;
+        stepTime_ = t.fixedTime;
+        crowdData_ = crowd.data();
+        crowdSize_ = crowd.size();
     }
-    return self->grid_;
+    return grid_;
 }
 
 } // namespace throng

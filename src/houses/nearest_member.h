@@ -9,6 +9,7 @@ namespace throng {
 
 class GameObject;
 class Scene;
+struct Time;
 
 // The player's crowd in a tree of boxes, for the houses' question "which eligible member is
 // nearest to me?": built once per physics step from the crowd as last counted, asked by every
@@ -44,7 +45,10 @@ private:
 // One grid per scene, rebuilt the first time a house asks in a physics step.
 class NearestMembers : public SceneSystem {
 public:
-    static const NearestMemberGrid& of(Scene& scene, const std::vector<GameObject*>& crowd);
+    // The scene's own, made on first use; it lasts as long as the scene, so a house may keep it.
+    static NearestMembers& of(Scene& scene);
+    // The grid of `crowd` for the physics step `time` is in.
+    const NearestMemberGrid& gridFor(const Time& time, const std::vector<GameObject*>& crowd);
     void levelLoading() override { built_ = false; }
 
 private:
