@@ -33,6 +33,7 @@
 #include "platform/ui/camera.h"
 #include "platform/ui/pause_menu.h"
 #include "platform/ui/ui.h"
+#include "player/crowd_detail.h"
 #include "rules/teams.h"
 
 namespace throng {
@@ -264,6 +265,7 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
         hud.drawStick(input.sources.screen);
         settings.volume = feel.volume();
         settings.muted = feel.muted();
+        if (menu.shown()) settings.crowdDetail = crowdDetailLabel(crowdDetailInPlay(scene));
         switch (hud.drawPause(menu, settings, screen)) {
         case PauseMenu::Action::Restart:
             // The leaderboard's or the results table's restart: the same level afresh, no results.
@@ -285,6 +287,9 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
             break;
         case PauseMenu::Action::ToggleMute:
             feel.toggleMute();
+            break;
+        case PauseMenu::Action::NextCrowdDetail:
+            chooseCrowdDetail(scene, nextCrowdDetail(crowdDetailInPlay(scene)));
             break;
         case PauseMenu::Action::PlayOn:
         case PauseMenu::Action::None:

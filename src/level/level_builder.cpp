@@ -150,6 +150,7 @@ BuiltLevel buildLevel(Scene& scene, const LevelData& level) {
     crowd.pAnim = &player.addComponent<Animator>();
     crowd.leadSpeed = &movement;
     crowd.PlayerTeamLayer = level.playerLayer;
+    crowd.crowdDetail = level.crowdDetail;
     // The upgrades are bought on the starting screen and leave with it.
     buildUpgradePanel(scene, crowd, startingUi.transform());
     buildHouses(scene, level.houses,

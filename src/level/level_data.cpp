@@ -516,6 +516,7 @@ LevelData parseLevel(const std::string& text, const std::string& sourceName) {
     level.slotSpacing = player["slotSpacing"].number(0.1, 10.0, level.slotSpacing);
     level.playerLayer = player["layer"].integer(0, 31, level.playerLayer);
     level.playerSpeed = player["speed"].number(0.0, 100.0, level.playerSpeed);
+    level.crowdDetail = player["crowdDetail"].integer(1, kEveryMember, level.crowdDetail);
 
     if (const LevelField list = r["obstacles"]; list.present()) {
         for (const LevelField& o : list.list(0, limits::kObstacles, "boxes")) {

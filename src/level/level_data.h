@@ -13,6 +13,7 @@
 #include "houses/house_setup.h"
 #include "opponents/opponent_setup.h"
 #include "platform/core/math.h"
+#include "rules/teams.h"
 
 namespace throng {
 
@@ -41,9 +42,10 @@ struct LevelData {
     int placementPattern = 0;     // which start spots the opponents take
     std::vector<Vec3> startSpots; // at least four
     Vec3 playerPosition{0.0f};
-    int playerSlots = 240;    // formation slots around the player's leader
-    float slotSpacing = 1.2f; // distance between neighbouring slots, for every leader
-    int playerLayer = 8;      // physics layer of the player's members
+    int playerSlots = 240;                 // formation slots around the player's leader
+    float slotSpacing = 1.2f;              // distance between neighbouring slots, for every leader
+    int playerLayer = 8;                   // physics layer of the player's members
+    int crowdDetail = kDefaultCrowdDetail; // the player's members past this index are not drawn
     float playerSpeed = 6.0f;
     std::vector<OpponentSetup> opponents; // exactly five
     // Every rival's running speeds, unless it names its own ("rivals" of the file).

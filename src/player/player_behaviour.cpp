@@ -20,8 +20,6 @@ namespace throng {
 
 namespace {
 constexpr float kMaxLeaderHeight = 2.2f;
-// Members past this index are steered but not drawn, to keep huge crowds cheap on screen.
-constexpr std::size_t kLastDrawnIndex = 200;
 // The player hears and sees a warning each time the crowd shrinks to this size or below; the
 // match ends at five.
 constexpr int kWarnAtOrBelow = 8;
@@ -53,6 +51,8 @@ void PlayerBehaviour::start() {
     if (int stored = readStored(s, kUpgrade2); stored > 0) upgradehouseValue = stored;
     show(upgrad2Text, upgradehouseValue);
     show(cointext, readStored(s, kPlayerScore));
+
+    if (int chosen = readStored(s, kCrowdDetail); chosen != 0) crowdDetail = chosen;
 
     if (readStored(s, kPlayerAmount) == 0) writeStored(s, kPlayerAmount, 7);
     GameManager::cAmount = readStored(s, kPlayerAmount);
@@ -102,6 +102,7 @@ void PlayerBehaviour::update() {
 
 void PlayerBehaviour::steer() {
     Transform& self = transform();
+    const std::size_t lastDrawn = static_cast<std::size_t>(std::max(crowdDetail, 0));
     for (std::size_t i = 0; i < totalCrowd.size(); ++i) {
         GameObject& member = *totalCrowd[i];
         auto* agent = member.getComponent<NavMeshAgent>();
@@ -128,7 +129,9 @@ void PlayerBehaviour::steer() {
                 if (agent) agent->setDestination(slot->transform().position());
                 if (follower) follower->target.set(&slot->transform());
             }
-        if (i > kLastDrawnIndex && look) look->setEnabled(false);
+        // Drawn with the cheap model while past the detail; drawInFullWhoLeft draws it in full
+        // again once it is not.
+        if (look && i > lastDrawn) look->lowDetail = true;
 
         if (agent && body) {
             if (agent->remainingDistance() > agent->stoppingDistance)
@@ -138,6 +141,8 @@ void PlayerBehaviour::steer() {
         }
     }
 
+    drawInFullWhoLeft();
+
     // The leader's own model mirrors the first member: heading and run blend.
     if (totalCrowd.empty()) return;
     GameObject& first = *totalCrowd.front();
@@ -145,6 +150,30 @@ void PlayerBehaviour::steer() {
     if (Animator* leaderAnim = pAnim.get())
         if (const Animator* firstAnim = first.getComponent<Animator>())
             leaderAnim->setFloat(kForwardParam, firstAnim->getFloat(kForwardParam));
+}
+
+void PlayerBehaviour::drawInFullWhoLeft() {
+    // This frame's cheap members are the crowd past the detail. The tag search lists members in
+    // creation order, as the last list was made, so one walk through both finds the members
+    // cheap before and not now: back within the detail (the crowd shrank, or the detail grew),
+    // or out of the crowd (converted, or gone), where nothing else would ever draw them in full.
+    const std::size_t lastDrawn = static_cast<std::size_t>(std::max(crowdDetail, 0));
+    auto showAgain = [](const Cheap& h) {
+        if (SkinnedMeshRenderer* look = h.look.get()) look->lowDetail = false;
+    };
+    cheapNow_.clear();
+    auto before = cheap_.begin();
+    for (std::size_t i = lastDrawn + 1; i < totalCrowd.size(); ++i) {
+        GameObject& member = *totalCrowd[i];
+        for (; before != cheap_.end() && before->id < member.id(); ++before) showAgain(*before);
+        if (before != cheap_.end() && before->id == member.id()) {
+            cheapNow_.push_back(std::move(*before++));
+        } else if (const auto* follower = member.getComponent<Follower>(); follower && follower->myColor) {
+            cheapNow_.push_back({member.id(), follower->myColor});
+        }
+    }
+    for (; before != cheap_.end(); ++before) showAgain(*before);
+    std::swap(cheap_, cheapNow_);
 }
 
 void PlayerBehaviour::UpGrade() {

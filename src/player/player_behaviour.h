@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "match/counter.h"
@@ -6,8 +7,10 @@
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
 #include "platform/core/ref.h"
+#include "platform/render_model/renderers.h"
 #include "platform/render_model/texture.h"
 #include "platform/ui/ui.h"
+#include "rules/teams.h"
 
 namespace throng {
 
@@ -48,6 +51,9 @@ public:
     int upgradeCharValue = 10;  // crowd upgrade price
     int upgradehouseValue = 40; // house upgrade price
     int PlayerTeamLayer = 0;
+    // Members past this index are drawn with the cheap model. The level's value; the player's
+    // choice in the profile replaces it on the first frame, and the settings may change it in play.
+    int crowdDetail = kDefaultCrowdDetail;
 
     void awake() override;
     void start() override;
@@ -64,8 +70,16 @@ private:
     int lastCrowd_ = 0; // the count before this frame's, to hear the crowd shrink to the warning size
     void spawnAtSlot(std::size_t slot);
     void steer();
+    void drawInFullWhoLeft();
 
     int houseLevel = 0;
+    // The bodies drawn cheap at the last steering, in the crowd's order (by creation), so a
+    // member that has since left the crowd is found and drawn in full again.
+    struct Cheap {
+        std::uint64_t id;
+        Ref<SkinnedMeshRenderer> look;
+    };
+    std::vector<Cheap> cheap_, cheapNow_;
 };
 
 } // namespace throng

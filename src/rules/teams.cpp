@@ -42,7 +42,7 @@ const TeamInfo* teamByTag(std::string_view tag) {
 }
 
 int readStored(const Store& store, const StoredKey& key) {
-    return store.getInt(key.key, key.whenAbsent);
+    return store.getInt(key.key, key.whenAbsent, key.min, key.max);
 }
 
 void writeStored(Store& store, const StoredKey& key, int value) {

@@ -3,6 +3,7 @@
 // stored-setting keys. Membership of a team is only ever its tag; house ownership is only ever
 // its material colour.
 #include <array>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -113,10 +114,13 @@ inline constexpr std::array<ResultsRow, 8> kResultsRows{{
     {kPlayerTeam, kPlayerName},
 }};
 
-// Stored settings: the key and the value it reads as before it was ever written.
+// Stored settings: the key, the value it reads as before it was ever written, and the values a
+// reader can use. A stored value outside them is refused with a warning and reads as absent.
 struct StoredKey {
     std::string_view key;
     int whenAbsent;
+    int min = std::numeric_limits<int>::min();
+    int max = std::numeric_limits<int>::max();
 };
 inline constexpr StoredKey kLevels{"Levels", 0};
 inline constexpr StoredKey kPlayerScore{"PlayerScore", 0};
@@ -128,6 +132,14 @@ inline constexpr StoredKey kPlayerCash{"PlayerCash", 100};
 // The sound's volume in percent (read into 0..100) and whether it is muted (0 or 1).
 inline constexpr StoredKey kVolume{"Volume", 80};
 inline constexpr StoredKey kMuted{"Muted", 0};
+
+// Crowd detail: members of the player's crowd past this index are drawn with the cheap model,
+// which keeps huge crowds cheap on screen and still shows them whole. A level that names none
+// draws up to index 200 in full; the player's choice in the profile (0: none made, the level
+// decides) replaces the level's.
+inline constexpr int kDefaultCrowdDetail = 200;
+inline constexpr int kEveryMember = 1000000; // past any crowd a level can hold: all in full
+inline constexpr StoredKey kCrowdDetail{"CrowdDetail", 0, 0, kEveryMember};
 
 int readStored(const Store& store, const StoredKey& key);
 void writeStored(Store& store, const StoredKey& key, int value);

@@ -59,6 +59,31 @@ TEST(Arena, StartingCrowdFollowsTheLeaderToItsSlots) {
     }
 }
 
+// The level names the crowd detail; a choice in the player's profile replaces it.
+TEST(Arena, CrowdDetailComesFromTheLevelUnlessTheProfileChoseOne) {
+    for (const int chosen : {0, 5}) {
+        SCOPED_TRACE(chosen);
+        GameManager::score = 0;
+        GameManager::cAmount = 0;
+        auto ctx = Context::inMemory();
+        if (chosen) ctx->store.setInt("CrowdDetail", chosen);
+        Scene scene(*ctx);
+        LevelData level = loadLevelFile(defaultLevelFile());
+        level.crowdDetail = 3;
+        BuiltLevel built;
+        scene.setLevel(0, [&](Scene& s) { built = buildLevel(s, level); });
+        scene.loadNow(0);
+        scene.tick(1.0f / 60.0f);
+        const auto& behaviour = *built.player->getComponent<PlayerBehaviour>();
+        const int detail = chosen ? chosen : 3;
+        EXPECT_EQ(behaviour.crowdDetail, detail);
+        ASSERT_EQ(behaviour.totalCrowd.size(), 7u);
+        for (std::size_t i = 0; i < 7; ++i)
+            EXPECT_EQ(behaviour.totalCrowd[i]->getComponent<Follower>()->myColor->lowDetail, int(i) > detail)
+                << i;
+    }
+}
+
 // Each load starts from the rules of the level it loads, not from what the last level set.
 TEST(Arena, EveryLoadStartsFromTheLevelsOwnRules) {
     auto ctx = Context::inMemory();

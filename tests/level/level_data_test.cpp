@@ -46,6 +46,10 @@ TEST(LevelFile, ReadsEveryField) {
     EXPECT_EQ(level.playerPosition, Vec3(5, 0, 5));
     EXPECT_EQ(level.opponents[4].name, "Ai_Pink");
     EXPECT_EQ(level.opponents[0].color, (Color32{255, 0, 0, 255}));
+    EXPECT_EQ(level.crowdDetail, 200); // named by none: the player's members past index 200 are not drawn
+    nlohmann::json detailed = validLevel();
+    detailed["player"]["crowdDetail"] = kEveryMember;
+    EXPECT_EQ(parseLevel(detailed.dump(), "test.json").crowdDetail, kEveryMember);
 }
 
 TEST(LevelFile, ErrorsNameTheFileTheFieldAndWhatWasExpected) {
@@ -176,6 +180,10 @@ TEST(LevelFile, EveryNumberHasARangeAndIsReadWithoutNarrowing) {
          },
          "field 'member.speed': expected a number from 0 to 100"},
         {"tiny spacing", [](auto& j) { j["player"]["slotSpacing"] = 0.01; }, "field 'player.slotSpacing'"},
+        {"no crowd detail", [](auto& j) { j["player"]["crowdDetail"] = 0; },
+         "field 'player.crowdDetail': expected a whole number from 1 to 1000000"},
+        {"crowd detail past every member", [](auto& j) { j["player"]["crowdDetail"] = 1000001; },
+         "field 'player.crowdDetail'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

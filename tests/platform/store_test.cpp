@@ -118,6 +118,29 @@ TEST_F(StoreTest, MissingOrEmptyFileReadsDefaultsWithoutWarning) {
     EXPECT_EQ(log.total(), 0u);
 }
 
+TEST_F(StoreTest, AValueOutsideItsKeysBoundsIsRefusedOnceWithAWarningAndTheFileKept) {
+    const std::string bytes = "CrowdDetail 5000000\nLevels 3\n";
+    writeBytes(root / "settings.txt", bytes);
+    Store store;
+    ::testing::internal::CaptureStderr();
+    store.open(root, &log);
+    EXPECT_EQ(store.getInt("CrowdDetail", 0, 0, 1000000), 0);
+    EXPECT_EQ(store.getInt("CrowdDetail", 0, 0, 1000000), 0);
+    EXPECT_EQ(store.getInt("Levels", 0, 0, 10), 3);                 // in bounds
+    EXPECT_EQ(store.getInt("PlayerScore", -7, 0, 10), -7);          // absent: no warning
+    EXPECT_EQ(store.getInt("CrowdDetail", 0, 0, 5000000), 5000000); // bounds are the reader's
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(log.total(), 1u);
+    const std::string warning = log.lines()[0];
+    for (const std::string& part :
+         {(root / "settings.txt").string(), std::string("\"CrowdDetail\" holds 5000000"),
+          std::string("expected 0 to 1000000")})
+        EXPECT_NE(warning.find(part), std::string::npos) << warning;
+    EXPECT_EQ(err, warning + "\n");
+    EXPECT_EQ(readBytes(root / "settings.txt"), bytes); // nothing else in the profile is lost
+    EXPECT_TRUE(damagedFiles(root).empty());
+}
+
 TEST_F(StoreTest, UnchangedValueIsNotWrittenAgain) {
     Store store;
     store.open(root, &log);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <optional>
 
 #include "platform/nav/nav_mesh.h"
 #include "platform/store/store.h"
@@ -247,18 +248,108 @@ TEST_F(SteeringFixture, EveryMemberIsAdoptedAndSentToItsSlot) {
     EXPECT_EQ(pAnim->getFloat("Forward"), forward);
 }
 
-TEST_F(SteeringFixture, MembersPastIndexTwoHundredAreNotDrawnAndStayHidden) {
+namespace {
+// The members drawn with the cheap model; every member is drawn one way or the other.
+std::vector<std::size_t> cheapIndices(const std::vector<GameObject*>& members) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const SkinnedMeshRenderer& look = *members[i]->getComponent<Follower>()->myColor;
+        EXPECT_TRUE(look.enabled()) << i;
+        if (look.lowDetail) out.push_back(i);
+    }
+    return out;
+}
+} // namespace
+
+TEST_F(SteeringFixture, MembersPastIndexTwoHundredAreDrawnCheapOnlyWhileThere) {
     begin(0);
+    EXPECT_EQ(pb->crowdDetail, 200); // nothing named it
     crowdOf(202);
     run();
     ASSERT_EQ(pb->crowd, 202);
-    for (std::size_t i = 0; i < members.size(); ++i)
-        EXPECT_EQ(follower(*members[i]).myColor->enabled(), i != 201) << i;
+    EXPECT_EQ(cheapIndices(members), (std::vector<std::size_t>{201}));
 
-    members[0]->setActive(false); // the hidden member moves up to index 200
+    // The crowd grows past the detail, then shrinks from the front: the members that move back
+    // within index 200 are drawn in full again.
+    for (int i = 0; i < 3; ++i)
+        members.push_back(
+            &spawn(leader->transform().position() + slotOffset(202 + i), std::string(kPlayerTeam)));
     run();
-    EXPECT_FALSE(follower(*members[201]).myColor->enabled());
-    EXPECT_TRUE(follower(*members[200]).myColor->enabled());
+    EXPECT_EQ(cheapIndices(members), (std::vector<std::size_t>{201, 202, 203, 204}));
+    for (int i = 0; i < 3; ++i) members[static_cast<std::size_t>(i)]->setActive(false);
+    run();
+    ASSERT_EQ(pb->crowd, 202);
+    EXPECT_EQ(cheapIndices(members), (std::vector<std::size_t>{204})); // index 201 of the crowd now
+    members[3]->setActive(false);
+    run();
+    EXPECT_TRUE(cheapIndices(members).empty());
+
+    // A detail changed in play takes effect on the next frame, both ways.
+    pb->crowdDetail = 150;
+    run();
+    EXPECT_EQ(cheapIndices(members).size(), 201u - 151u);
+    pb->crowdDetail = kEveryMember;
+    run();
+    EXPECT_TRUE(cheapIndices(members).empty());
+}
+
+TEST_F(SteeringFixture, ACheapMemberConvertedByARivalIsDrawnInFullInItsNewCrowd) {
+    begin(0);
+    crowdOf(203);
+    run();
+    ASSERT_EQ(cheapIndices(members), (std::vector<std::size_t>{201, 202}));
+
+    // A red member of a far larger crowd touches the cheap member at index 201.
+    GameObject& victim = *members[201];
+    GameObject& red = spawn(victim.transform().position(), std::string(kRedTeam));
+    follower(red).involnerable = false;
+    follower(red).myCrowd = 1000;
+    follower(victim).involnerable = false;
+    run();
+    ASSERT_TRUE(victim.compareTag(kRedTeam));
+    EXPECT_FALSE(follower(victim).myColor->lowDetail);
+    // The player's last member moved up to index 201: still past the detail.
+    EXPECT_EQ(pb->crowd, 202);
+    EXPECT_EQ(cheapIndices(members), (std::vector<std::size_t>{202}));
+    // Leaving play too: a member deactivated while cheap is drawn in full if it ever comes back.
+    members[202]->setActive(false);
+    run();
+    EXPECT_FALSE(follower(*members[202]).myColor->lowDetail);
+}
+
+TEST_F(PlayerFixture, TheProfilesCrowdDetailReplacesTheLevelsWithinItsBounds) {
+    struct Case {
+        const char* what;
+        std::optional<int> stored;
+        int detail;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"no choice made: the level's", std::nullopt, 3, false},
+        {"0 is no choice", 0, 3, false},
+        {"the player's choice", 5, 5, false},
+        {"every member", kEveryMember, kEveryMember, false},
+        {"negative: refused", -1, 3, true},
+        {"past every member: refused", kEveryMember + 1, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto context = Context::inMemory();
+        Scene own(*context);
+        if (c.stored) context->store.setInt("CrowdDetail", *c.stored);
+        GameObject& go = own.createObject(kOurPlayer);
+        auto& player = go.addComponent<PlayerBehaviour>();
+        player.crowdDetail = 3; // as a level names it
+        own.birth();
+        ::testing::internal::CaptureStderr();
+        own.tick(kFrame);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(player.crowdDetail, c.detail);
+        EXPECT_EQ(err.find("\"CrowdDetail\" holds") != std::string::npos, c.warned) << err;
+        if (c.stored) {
+            EXPECT_EQ(context->store.getInt("CrowdDetail"), *c.stored); // kept as it was
+        }
+    }
 }
 
 TEST_F(SteeringFixture, CrowdOfFiveOrFewerEndsTheMatch) {

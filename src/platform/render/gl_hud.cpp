@@ -522,9 +522,10 @@ PauseMenu::Action Hud::drawPause(PauseMenu& menu, const PauseSettings& settings,
     if (fonts.large) ImGui::PushFont(fonts.large);
     ImGui::TextUnformatted(menu.page() == PauseMenu::Page::Settings ? "Settings" : "Paused");
     if (fonts.large) ImGui::PopFont();
-    const float wide = std::max(ImGui::GetFontSize() * 11.0f, ImGui::GetItemRectSize().x);
+    // Wide enough for the longest label ("Colour-blind colours: off").
+    const float wide = std::max(ImGui::GetFontSize() * 14.0f, ImGui::GetItemRectSize().x);
     PauseMenu::Action action = PauseMenu::Action::None;
-    std::string volumeLabel;
+    std::string volumeLabel, detailLabel;
     for (const PauseMenu::Item item : menu.items()) {
         using Item = PauseMenu::Item;
         const char* label = "";
@@ -547,11 +548,21 @@ PauseMenu::Action Hud::drawPause(PauseMenu& menu, const PauseSettings& settings,
         case Item::ColourBlind:
             label = settings.colourBlind ? "Colour-blind colours: on" : "Colour-blind colours: off";
             break;
+        case Item::Volume:
+            volumeLabel = "Sound volume: " + std::to_string(settings.volume) + " %";
+            label = volumeLabel.c_str();
+            break;
+        case Item::Mute:
+            label = settings.muted ? "Sound: off" : "Sound: on";
+            break;
+        case Item::CrowdDetail:
+            detailLabel = "Crowd detail: " + settings.crowdDetail;
+            label = detailLabel.c_str();
+            break;
         case Item::Back:
             label = "Back";
             break;
         }
-        // The sound volume's slider belongs on the settings page, above Back, once there is sound.
         const bool clicked = ImGui::Button(label, ImVec2(wide, 0));
         noteButton();
         if (clicked) action = menu.press(item);

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <string>
 // The HUD and everything drawn flat over the 3D view, with Dear ImGui: the scene's canvases
 // (texts, images, buttons) grouped into panels on one grid, world-space rings and labels,
 // leader plates with edge markers for leaders out of view (kept clear of the panels and of each
@@ -40,6 +41,7 @@ struct PauseSettings {
     bool colourBlind = false;
     int volume = 100; // percent
     bool muted = false;
+    std::string crowdDetail; // how much of the player's crowd is drawn in full, as the game says it
 };
 
 class Hud {

@@ -323,9 +323,11 @@ void GlScene::draw(const FrameView& frame, const glm::mat4& viewProjection, cons
         const Vec3 at(figure.placeYaw);
         if (!inView(planes, at + Vec3(0, 0.9f * figure.scale.y, 0), 1.2f * figure.scale.y)) continue;
         const float away = glm::length(at - eye);
-        // Far figures are a few pixels tall: their shadows would cost more than they show.
-        if (away < bandHi) shadow(figure, 0.5f * figure.scale.x);
-        if (away >= bandHi) {
+        // Far figures are a few pixels tall: their shadows would cost more than they show. A
+        // figure asked to be cheap is drawn as a far one, wherever it stands.
+        const bool cheap = away >= bandHi || figure.walk.w > 0.0f;
+        if (!cheap) shadow(figure, 0.5f * figure.scale.x);
+        if (cheap) {
             far_.push_back(figure);
             far_.back().walk.w = 0.0f;
         } else {

@@ -321,9 +321,9 @@ void SceneView::addRenderer(Renderer& r, MeshKind kind, float dt) {
     if (kind == MeshKind::Figure) {
         walk::advance(state, at, yaw, dt);
         const float s = state.leader ? 1.4f : 1.0f;
-        frame_.instances[std::size_t(kind)].push_back({glm::vec4(at, yaw), glm::vec4(s, s, s, state.flash),
-                                                       rgba(color),
-                                                       glm::vec4(state.speed, state.phase, state.lean, 0)});
+        frame_.instances[std::size_t(kind)].push_back(
+            {glm::vec4(at, yaw), glm::vec4(s, s, s, state.flash), rgba(color),
+             glm::vec4(state.speed, state.phase, state.lean, r.lowDetail ? 1.0f : 0.0f)});
         return;
     }
     state.seen = true;

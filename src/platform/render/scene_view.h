@@ -25,7 +25,8 @@ struct Instance {
     glm::vec4 placeYaw; // world position, turn about the vertical axis (radians)
     glm::vec4 scale;    // x, y, z; w: a colour change's flash, 1 at once fading to 0
     glm::vec4 color;
-    glm::vec4 walk{0.0f}; // figures: speed, stride phase, lean into the turn (see walk.h); w unused
+    glm::vec4 walk{0.0f}; // figures: speed, stride phase, lean into the turn (see walk.h); w: 1 drawn
+                          // with the far model wherever it stands (Renderer::lowDetail)
 };
 
 struct WorldRing { // a radial-fill image standing in the world (a house's capture clock)

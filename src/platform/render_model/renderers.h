@@ -23,6 +23,9 @@ public:
     // The model this renderer shows, by name (see render_model/mesh_names.h). Empty: the window
     // picks a shape from the object itself (its collider, obstacle radius or name).
     std::string mesh;
+    // A figure drawn with the cheaper far model wherever it stands: it still shows, at a fraction
+    // of the cost (the player's members past the crowd detail).
+    bool lowDetail = false;
 
     Material& material() { return *material_; }
     const Material& material() const { return *material_; }

@@ -154,6 +154,7 @@ void Store::open(const fs::path& folder, Log* log) {
     folder_ = folder;
     log_ = log;
     values_.clear();
+    refusedKeys_.clear();
     lock_.reset();
     writing_ = persistent_ = false;
     saveFailing_ = heldByAnotherGame_ = false;
@@ -253,6 +254,18 @@ fs::path Store::defaultFolder() {
 int Store::getInt(std::string_view key, int defaultValue) const {
     auto it = values_.find(key);
     return it == values_.end() ? defaultValue : it->second;
+}
+
+int Store::getInt(std::string_view key, int defaultValue, int min, int max) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return defaultValue;
+    const int value = it->second;
+    if (value >= min && value <= max) return value;
+    if (refusedKeys_.insert(std::string(key)).second)
+        warn("settings: " + (folder_.empty() ? std::string("the profile") : file().string()) + ": \"" +
+             printable(key) + "\" holds " + std::to_string(value) + ", expected " + std::to_string(min) +
+             " to " + std::to_string(max) + "; it reads as " + std::to_string(defaultValue));
+    return defaultValue;
 }
 
 void Store::setInt(std::string_view key, int value) {
@@ -378,7 +391,7 @@ void Store::save() {
     }
 }
 
-void Store::warn(const std::string& line) {
+void Store::warn(const std::string& line) const {
     // A log mirrored to stderr already shows the warning there.
     if (!log_ || !log_->mirrored()) std::fprintf(stderr, "%s\n", line.c_str());
     if (log_) log_->write(line);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,10 @@ public:
     static std::filesystem::path defaultFolder();
 
     int getInt(std::string_view key, int defaultValue = 0) const;
+    // The value under `key` when it lies from `min` to `max`. A value outside is refused: it
+    // reads as `defaultValue`, with a warning naming the key, the value and the range (once per
+    // key and profile); the file keeps it until the key is written again.
+    int getInt(std::string_view key, int defaultValue, int min, int max) const;
     // Writes the whole file when the value changed. If the write throws (only the test hook
     // does), the value in memory is put back so memory and disk agree, and the exception goes on.
     void setInt(std::string_view key, int value);
@@ -72,7 +77,7 @@ public:
 private:
     void load();
     void save();
-    void warn(const std::string& line);
+    void warn(const std::string& line) const;
     // Reports that the profile can't be written at all, once, and stops writing.
     void fail(const std::string& line);
     // Reports a failed save, once per run of failures; the next save tries again.
@@ -96,6 +101,7 @@ private:
     bool saveFailing_ = false;
     bool heldByAnotherGame_ = false;
     bool reportedFailure_ = false;
+    mutable std::set<std::string, std::less<>> refusedKeys_; // out-of-range values already reported
 };
 
 } // namespace throng

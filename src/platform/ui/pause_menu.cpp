@@ -8,8 +8,9 @@ namespace throng {
 namespace {
 constexpr std::array kMain{PauseMenu::Item::PlayOn, PauseMenu::Item::Restart, PauseMenu::Item::Settings,
                            PauseMenu::Item::Quit};
-constexpr std::array kSettings{PauseMenu::Item::Fullscreen, PauseMenu::Item::ColourBlind,
-                               PauseMenu::Item::Volume, PauseMenu::Item::Mute, PauseMenu::Item::Back};
+constexpr std::array kSettings{PauseMenu::Item::Fullscreen,  PauseMenu::Item::ColourBlind,
+                               PauseMenu::Item::Volume,      PauseMenu::Item::Mute,
+                               PauseMenu::Item::CrowdDetail, PauseMenu::Item::Back};
 } // namespace
 
 void PauseMenu::toggle() {
@@ -62,6 +63,8 @@ PauseMenu::Action PauseMenu::press(Item item) {
         return Action::NextVolume;
     case Item::Mute:
         return Action::ToggleMute;
+    case Item::CrowdDetail:
+        return Action::NextCrowdDetail;
     }
     return Action::None;
 }

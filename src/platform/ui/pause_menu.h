@@ -18,6 +18,7 @@ public:
         ColourBlind, // settings: the alternative team colours
         Volume,      // settings: the next step of the sound volume
         Mute,        // settings: sound off or on
+        CrowdDetail, // settings: the next step of how much of the player's crowd is drawn in full
         Back,
     };
     enum class Action {
@@ -28,7 +29,8 @@ public:
         ToggleFullscreen,
         ToggleColourBlind,
         NextVolume,
-        ToggleMute
+        ToggleMute,
+        NextCrowdDetail
     };
 
     bool shown() const { return shown_; }

@@ -173,6 +173,15 @@ TEST_F(ViewScene, DrawsExactlyTheMembersShownInTheirColours) {
     }
 }
 
+// A figure asked to be cheap is still drawn, marked for the far model; the others are not.
+TEST_F(ViewScene, ACheapFigureIsDrawnAndMarkedForTheFarModel) {
+    skins[1]->lowDetail = true;
+    const FrameView& f = view.gather(scene, look);
+    std::vector<float> marks;
+    for (const Instance& i : of(f, MeshKind::Figure)) marks.push_back(i.walk.w);
+    EXPECT_EQ(marks, (std::vector<float>{0.0f, 1.0f, 0.0f})); // the two members, then the leader
+}
+
 TEST_F(ViewScene, AWonOverMemberFlashesThenSettles) {
     view.gather(scene, look);
     skins[1]->material().mainTexture = makeTexture("RedBody", kRed);

@@ -12,7 +12,7 @@ TEST(PauseMenu, ItemsActOnlyWhileShown) {
     PauseMenu menu;
     EXPECT_TRUE(menu.items().empty());
     for (const Item item : {Item::PlayOn, Item::Restart, Item::Settings, Item::Quit, Item::Fullscreen,
-                            Item::ColourBlind, Item::Volume, Item::Mute, Item::Back})
+                            Item::ColourBlind, Item::Volume, Item::Mute, Item::CrowdDetail, Item::Back})
         EXPECT_EQ(menu.press(item), Action::None);
     EXPECT_FALSE(menu.shown());
 
@@ -52,6 +52,7 @@ TEST(PauseMenu, SettingsPageAndTheWaysOut) {
     EXPECT_EQ(menu.press(Item::ColourBlind), Action::ToggleColourBlind);
     EXPECT_EQ(menu.press(Item::Volume), Action::NextVolume);
     EXPECT_EQ(menu.press(Item::Mute), Action::ToggleMute);
+    EXPECT_EQ(menu.press(Item::CrowdDetail), Action::NextCrowdDetail);
     EXPECT_TRUE(menu.shown());
     EXPECT_EQ(menu.press(Item::Back), Action::None);
     EXPECT_EQ(menu.page(), PauseMenu::Page::Main);
