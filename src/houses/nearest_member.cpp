@@ -85,7 +85,9 @@ int NearestMemberGrid::nearest(const Vec3& here, int guess) const {
     auto consider = [&](const Entry& m) {
         // The same arithmetic as measuring the member's position from the house.
         const Vec3 d = Vec3(m.x, m.y, m.z) - here;
-        const float dist = std::sqrt(glm::dot(d, d));
+        const float squared = glm::dot(d, d);
+        if (squared > boundSquared) return; // surely farther than the best: no root needed
+        const float dist = std::sqrt(squared);
         if (dist < bestDistance || (dist == bestDistance && m.index < best)) {
             best = m.index;
             bestDistance = dist;
@@ -119,8 +121,8 @@ int NearestMemberGrid::nearest(const Vec3& here, int guess) const {
         int nearer = node.first, other = node.first + 1;
         if (awayB < awayA) std::swap(nearer, other), std::swap(awayA, awayB);
         // The nearer child goes on top, so it is searched first and tightens the bound.
-        stack[depth++] = {other, awayB};
-        stack[depth++] = {nearer, awayA};
+        if (!farther(awayB)) stack[depth++] = {other, awayB};
+        if (!farther(awayA)) stack[depth++] = {nearer, awayA};
     }
     return best;
 }
