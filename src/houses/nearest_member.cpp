@@ -36,39 +36,54 @@ void NearestMemberGrid::build(const std::vector<GameObject*>& crowd) {
     if (entries_.empty()) return;
     nodes_.reserve(4 * entries_.size() / kLeafSize + 2);
     nodes_.push_back({});
-    split(0, 0, static_cast<int>(entries_.size()));
+    Box all{entries_[0].x, entries_[0].x, entries_[0].z, entries_[0].z};
+    for (const Entry& m : entries_) {
+        all.minX = std::min(all.minX, m.x), all.maxX = std::max(all.maxX, m.x);
+        all.minZ = std::min(all.minZ, m.z), all.maxZ = std::max(all.maxZ, m.z);
+    }
+    split(0, 0, static_cast<int>(entries_.size()), all);
     for (std::size_t e = 0; e < entries_.size(); ++e)
         entryOf_[static_cast<std::size_t>(entries_[e].index)] = static_cast<int>(e);
 }
 
-void NearestMemberGrid::split(int slot, int begin, int end) {
-    Node node{entries_[static_cast<std::size_t>(begin)].x,
-              entries_[static_cast<std::size_t>(begin)].x,
-              entries_[static_cast<std::size_t>(begin)].z,
-              entries_[static_cast<std::size_t>(begin)].z,
-              begin,
-              end,
-              -1};
-    for (int e = begin + 1; e < end; ++e) {
-        const Entry& m = entries_[static_cast<std::size_t>(e)];
-        node.minX = std::min(node.minX, m.x), node.maxX = std::max(node.maxX, m.x);
-        node.minZ = std::min(node.minZ, m.z), node.maxZ = std::max(node.maxZ, m.z);
+void NearestMemberGrid::split(int slot, int begin, int end, Box outline) {
+    // `outline` encloses the members (the parent's box cut at its median): good enough to
+    // choose the side to halve; the node's own box is taken exactly from its leaves upwards,
+    // so no level scans all the members again.
+    Node node{0.0f, 0.0f, 0.0f, 0.0f, begin, end, -1};
+    if (end - begin <= kLeafSize) {
+        const Entry& f = entries_[static_cast<std::size_t>(begin)];
+        node.minX = node.maxX = f.x, node.minZ = node.maxZ = f.z;
+        for (int e = begin + 1; e < end; ++e) {
+            const Entry& m = entries_[static_cast<std::size_t>(e)];
+            node.minX = std::min(node.minX, m.x), node.maxX = std::max(node.maxX, m.x);
+            node.minZ = std::min(node.minZ, m.z), node.maxZ = std::max(node.maxZ, m.z);
+        }
+        nodes_[static_cast<std::size_t>(slot)] = node;
+        return;
     }
-    if (end - begin > kLeafSize) {
-        // Both children sit next to each other, so a node names only the first.
-        node.first = static_cast<int>(nodes_.size());
-        nodes_.push_back({});
-        nodes_.push_back({});
-    }
-    nodes_[static_cast<std::size_t>(slot)] = node;
-    if (node.first < 0) return;
+    // Both children sit next to each other, so a node names only the first.
+    node.first = static_cast<int>(nodes_.size());
+    nodes_.push_back({});
+    nodes_.push_back({});
     // Halve by the longer side; the order within a half does not matter, ties go by index.
-    const bool alongX = node.maxX - node.minX >= node.maxZ - node.minZ;
+    const bool alongX = outline.maxX - outline.minX >= outline.maxZ - outline.minZ;
     const int mid = begin + (end - begin) / 2;
     std::nth_element(entries_.begin() + begin, entries_.begin() + mid, entries_.begin() + end,
                      [alongX](const Entry& a, const Entry& b) { return alongX ? a.x < b.x : a.z < b.z; });
-    split(node.first, begin, mid);
-    split(node.first + 1, mid, end);
+    const Entry& median = entries_[static_cast<std::size_t>(mid)];
+    Box low = outline, high = outline;
+    if (alongX)
+        low.maxX = high.minX = median.x;
+    else
+        low.maxZ = high.minZ = median.z;
+    split(node.first, begin, mid, low);
+    split(node.first + 1, mid, end, high);
+    const Node& a = nodes_[static_cast<std::size_t>(node.first)];
+    const Node& b = nodes_[static_cast<std::size_t>(node.first + 1)];
+    node.minX = std::min(a.minX, b.minX), node.maxX = std::max(a.maxX, b.maxX);
+    node.minZ = std::min(a.minZ, b.minZ), node.maxZ = std::max(a.maxZ, b.maxZ);
+    nodes_[static_cast<std::size_t>(slot)] = node;
 }
 
 int NearestMemberGrid::nearest(const Vec3& here, int guess) const {

@@ -36,7 +36,10 @@ private:
         int begin, end;               // its members in entries_
         int first;                    // its first child (the second follows), -1 for a leaf
     };
-    void split(int slot, int begin, int end);
+    struct Box {
+        float minX, maxX, minZ, maxZ;
+    };
+    void split(int slot, int begin, int end, Box outline);
     std::vector<Entry> entries_;
     std::vector<Node> nodes_;
     std::vector<int> entryOf_; // by index into the crowd: its place in entries_, -1 if not eligible
