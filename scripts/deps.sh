@@ -8,6 +8,9 @@ packages=(
   nlohmann-json3-dev libglm-dev librecast-dev
   libsdl2-dev libimgui-dev libstb-dev libgl-dev libegl-dev xvfb xauth fonts-dejavu-core
   dpkg-dev desktop-file-utils appstream python3 python3-jsonschema
+  # CI's other builds and checks: clang (the clang and fuzz presets), libFuzzer's runtime,
+  # and clang-format for scripts/format.sh.
+  clang libclang-rt-14-dev clang-format
 )
 
 missing=()

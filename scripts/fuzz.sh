@@ -12,16 +12,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 [[ "$seconds" =~ ^[0-9]+$ ]] || { echo "usage: scripts/fuzz.sh [SECONDS]" >&2; exit 2; }
 
-scripts/deps.sh
-# clang and its fuzzer runtime, installed only when missing.
-runtime() { compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null; }
-if ! command -v clang++ >/dev/null && ! command -v clang++-14 >/dev/null || ! runtime; then
-  echo "Installing clang-14 and libclang-rt-14-dev"
-  if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -q || true
-  $sudo apt-get install -y -q clang-14 libclang-rt-14-dev
-fi
+scripts/deps.sh # clang and libFuzzer's runtime among them
 compiler=$(command -v clang++ || command -v clang++-14)
 
 cmake --preset fuzz -DCMAKE_CXX_COMPILER="$compiler" >/dev/null

@@ -56,8 +56,8 @@ BalanceReport buildReport(const std::vector<MatchSummary>& summaries, std::uint6
     r.firstSeed = firstSeed;
     r.level = level;
     for (const auto& s : summaries)
-        for (const auto& [tag, count] : s.crowds) {
-            (void)count;
+        for (const auto& crowd : s.crowds) {
+            const std::string& tag = crowd.first; // not a binding: clang 14 cannot capture those
             if (std::none_of(r.teams.begin(), r.teams.end(),
                              [&](const TeamReport& t) { return t.tag == tag; }))
                 r.teams.push_back({tag});

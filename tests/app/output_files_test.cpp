@@ -97,12 +97,22 @@ TEST(OutputFiles, EachDestinationIsWrittenWholeOrRefusedWithItsReason) {
             EXPECT_NE(err.str().find(c.reason), std::string::npos) << err.str();
             // Whatever stood there is as it was.
             const fs::file_status now = fs::symlink_status(dir / "out.json");
-            if (std::string(c.what) == "a FIFO") EXPECT_TRUE(fs::is_fifo(now));
-            if (std::string(c.what) == "a folder") EXPECT_TRUE(fs::is_directory(now));
-            if (std::string(c.what) == "a link to /dev/null") EXPECT_TRUE(fs::is_symlink(now));
-            if (fs::is_regular_file(now)) EXPECT_EQ(slurp(dir / "out.json"), before);
+            if (std::string(c.what) == "a FIFO") {
+                EXPECT_TRUE(fs::is_fifo(now));
+            }
+            if (std::string(c.what) == "a folder") {
+                EXPECT_TRUE(fs::is_directory(now));
+            }
+            if (std::string(c.what) == "a link to /dev/null") {
+                EXPECT_TRUE(fs::is_symlink(now));
+            }
+            if (fs::is_regular_file(now)) {
+                EXPECT_EQ(slurp(dir / "out.json"), before);
+            }
             // Refused before a match was played, unless only the write itself could tell.
-            if (!c.fileLimit) EXPECT_EQ(output.str().find("match over"), std::string::npos) << output.str();
+            if (!c.fileLimit) {
+                EXPECT_EQ(output.str().find("match over"), std::string::npos) << output.str();
+            }
         }
         // No temp file is left beside it.
         for (const auto& entry : fs::directory_iterator(dir.path()))

@@ -115,7 +115,9 @@ TEST(MatchThreads, PoolCutsEveryRangeOnceInOrder) {
         });
         for (std::size_t i = 0; i < n; ++i) {
             ASSERT_GE(owner[i], 0) << n;
-            if (i > 0) EXPECT_GE(owner[i], owner[i - 1]) << n; // contiguous pieces in worker order
+            if (i > 0) { // contiguous pieces in worker order
+                EXPECT_GE(owner[i], owner[i - 1]) << n;
+            }
         }
     }
 }

@@ -135,15 +135,26 @@ TEST(WindowScreenshot, ABotMatchShowsTheGroundTheTeamsAndTheClock) {
     const std::string game = std::string("MESA_GL_VERSION_OVERRIDE=3.3 SDL_AUDIODRIVER=dummy ") + binary +
                              " --bot --seed 8 --frames 300 --screenshot " + png + " --profile " +
                              (dir / "profile").string();
+    // Only the game saying that its window could not be opened makes the next way worth a try
+    // (or Xvfb failing to start, when the game never ran); any other failure, a crash included,
+    // fails the test. When no way opens a window the test is skipped.
+    const auto noWindow = [](const ShellRun& r) {
+        return r.output.find("throng: the window could not be opened") != std::string::npos;
+    };
     ShellRun run;
     std::string tried;
     if (shell("command -v xvfb-run").code == 0) {
         run = shell("xvfb-run -a -s '-screen 0 1280x720x24' env " + game);
         tried += "xvfb-run: " + run.output + "\n";
+        const bool noServer = run.output.find("xvfb-run: error:") != std::string::npos;
+        if (run.code != 0 && !noWindow(run) && !noServer)
+            FAIL() << "the game failed under Xvfb (exit " << run.code << "):\n" << run.output;
     }
     if (run.code != 0) {
         run = shell("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen " + game);
         tried += "offscreen: " + run.output + "\n";
+        if (run.code != 0 && !noWindow(run))
+            FAIL() << "the game failed on the offscreen driver (exit " << run.code << "):\n" << run.output;
     }
     if (run.code != 0)
         GTEST_SKIP() << "neither Xvfb nor SDL's offscreen driver could open a window:\n" << tried;

@@ -109,7 +109,8 @@ TEST_F(SpawnHouse, LeaderLeavingAtSixtyResetsAndANewEntryStartsFromZero) {
     run();
     EXPECT_LE(bar->current, 1);
     EXPECT_EQ(sp->clockColor->color, kPlayerColor);
-    EXPECT_EQ(frameUntil([&] { return blue(); }), 95 - bar->current);
+    const int restart = bar->current; // read before the frames run, whichever argument goes first
+    EXPECT_EQ(frameUntil([&] { return blue(); }), 95 - restart);
 }
 
 TEST_F(SpawnHouse, CaptureSpawnsOnTheLeaderAndPaintsTheModel) {

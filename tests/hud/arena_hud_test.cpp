@@ -67,7 +67,7 @@ struct ArenaMatches : ::testing::Test {
                 for (const auto& go : s.objects())
                     if (go->name() == kTeams[i + 1].leaderName) leader = go.get();
                 Ai* ai = leader->getComponent<Ai>();
-                ai->setEnabled(false); // its own behaviour would spawn and steer a crowd of its own
+                ai->setEnabled(false);      // its own behaviour would spawn and steer a crowd of its own
                 leader->setTag("Untagged"); // the stand-in crowd is its members alone
                 auto& standIn = s.createObject("StandIn").addComponent<StandInRival>();
                 standIn.ai = ai;

@@ -41,7 +41,7 @@ struct OpponentFixture : PlayerFixture {
         NavBuildInput ground;
         ground.groundMin = {-200, 0, -200};
         ground.groundMax = {200, 0, 200};
-        ground.cellSize = 0.6f; // coarse: a big flat floor, built for every test
+        ground.cellSize = 0.6f; // coarse: a big flat floor, baked once per test process
         NavMeshWorld::of(scene).build(ground);
         kit.member = spawner->enemyPrefab;
         kit.blueHouse = kit.blueSelection = kit.blueChar = blue;

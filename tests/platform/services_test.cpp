@@ -144,7 +144,12 @@ void expectWholeLines(const std::string& text, std::size_t count) {
     ASSERT_TRUE(text.empty() || text.back() == '\n') << text;
     std::size_t lines = 0;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line); ++lines) EXPECT_NO_THROW(Json::parse(line)) << line;
+    for (std::string line; std::getline(in, line); ++lines) {
+        EXPECT_NO_THROW({
+            const Json parsed = Json::parse(line); // named: both compilers warn of a dropped result
+            (void)parsed;
+        }) << line;
+    }
     EXPECT_EQ(lines, count) << text;
 }
 

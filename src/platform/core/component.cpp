@@ -2,6 +2,7 @@
 
 #include "platform/core/context.h"
 #include "platform/core/game_object.h"
+#include "platform/core/misuse.h"
 #include "platform/core/scene.h"
 
 namespace throng {
@@ -31,7 +32,10 @@ void Component::setEnabled(bool enabled) {
 
 SequenceHandle Component::startSequence(Sequence sequence) {
     // A sequence can only run on a component that is in play.
-    if (!owner_->activeInHierarchy()) return {};
+    if (!owner_->activeInHierarchy()) {
+        reportMisuse("startSequence on " + owner_->name() + ", which is inactive: the sequence does not run");
+        return {};
+    }
     return scene().sequences().start(*this, std::move(sequence));
 }
 

@@ -18,7 +18,9 @@ struct Context;
 // Base of every behaviour attached to a scene object. The scene calls the hooks in the
 // order of the frame loop; a component only overrides the ones it needs. The base per-frame,
 // after-frame, physics and trigger steps only note that they are empty, so the frame loop and
-// the trigger delivery stop calling them (an override never calls them).
+// the trigger delivery stop calling them. Those base steps are private: a component that
+// called one from its own override would drop itself from the loop, so that is a compile error
+// (tests/platform/compile_fail). Overriding them, with any access, stays open.
 class Component {
 public:
     Component() = default;
@@ -39,14 +41,8 @@ public:
     virtual void onEnable() {}
     // First-frame step: once in a life, before the component's first per-frame step.
     virtual void start() {}
-    virtual void update() { emptySteps_ |= kUpdateStep; }
-    virtual void lateUpdate() { emptySteps_ |= kLateUpdateStep; }
-    virtual void fixedUpdate() { emptySteps_ |= kFixedUpdateStep; }
     virtual void onDisable() {}
     virtual void onDestroy() {}
-    virtual void onTriggerEnter(Collider& /*other*/) { emptySteps_ |= kTriggerEnterStep; }
-    virtual void onTriggerStay(Collider& /*other*/) { emptySteps_ |= kTriggerStayStep; }
-    virtual void onTriggerExit(Collider& /*other*/) { emptySteps_ |= kTriggerExitStep; }
 
     // The steps that have run as the base's empty ones.
     enum Step : std::uint8_t {
@@ -75,6 +71,16 @@ private:
     friend class GameObject;
     friend class Scene;
     friend class SequenceScheduler;
+    friend class PhysicsWorld; // delivers the trigger steps
+
+    // Per-frame, after-frame and physics steps, then the trigger steps.
+    virtual void update() { emptySteps_ |= kUpdateStep; }
+    virtual void lateUpdate() { emptySteps_ |= kLateUpdateStep; }
+    virtual void fixedUpdate() { emptySteps_ |= kFixedUpdateStep; }
+    virtual void onTriggerEnter(Collider& /*other*/) { emptySteps_ |= kTriggerEnterStep; }
+    virtual void onTriggerStay(Collider& /*other*/) { emptySteps_ |= kTriggerStayStep; }
+    virtual void onTriggerExit(Collider& /*other*/) { emptySteps_ |= kTriggerExitStep; }
+
     GameObject* owner_ = nullptr;
     bool enabled_ = true;
     bool awoken_ = false;

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <memory>
 
+#include "platform/core/misuse.h"
+
 namespace throng {
 
 class GameObject;
@@ -26,9 +28,10 @@ public:
     }
     Ref(T& p) : Ref(&p) {}
 
+    // get() and the bool test are the questions; following an empty Ref is a misuse.
     T* get() const { return (ptr_ && *alive_) ? ptr_ : nullptr; }
-    T* operator->() const { return get(); }
-    T& operator*() const { return *get(); }
+    T* operator->() const { return followed(); }
+    T& operator*() const { return *followed(); }
     explicit operator bool() const { return get() != nullptr; }
     bool operator==(const Ref& o) const { return get() == o.get(); }
     bool operator==(const T* p) const { return get() == p; }
@@ -39,6 +42,13 @@ public:
     }
 
 private:
+    T* followed() const {
+        T* p = get();
+        if (!p) [[unlikely]]
+            reportMisuse(ptr_ ? "a Ref was followed after its object was destroyed"
+                              : "an empty Ref was followed");
+        return p;
+    }
     T* ptr_ = nullptr;
     AliveToken alive_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/game_object.h"
+#include "platform/core/misuse.h"
 #include "platform/core/scene.h"
 
 namespace throng {
@@ -30,7 +31,12 @@ void Transform::setRotation(const Quat& world) {
 void Transform::setParent(Transform* parent, bool keepWorld) {
     if (parent == parent_) return;
     for (const Transform* p = parent; p; p = p->parent_)
-        if (p == this) return; // refusing a cycle keeps the hierarchy a tree
+        if (p == this) {
+            // Refusing a cycle keeps the hierarchy a tree.
+            reportMisuse("setParent refused: " + owner_->name() + " cannot go under " +
+                         parent->gameObject().name() + ", which is itself or one of its children");
+            return;
+        }
     const Vec3 pos = position();
     const Quat rot = rotation();
     if (parent_) std::erase(parent_->children_, this);

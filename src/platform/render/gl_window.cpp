@@ -9,7 +9,21 @@
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 #include <stb_image_write.h>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define THRONG_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define THRONG_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef THRONG_LEAK_CHECKED
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 namespace throng::render {
 
@@ -19,6 +33,23 @@ constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-B
 
 std::string sdlError(const char* what) {
     return std::string(what) + ": " + SDL_GetError();
+}
+
+// The leak checker runs at exit, after SDL has unloaded the GL driver, whose leftovers are
+// then reachable from nowhere and read as leaks of no known library. A sanitized build keeps
+// every library loaded when the window closes, so what they hold stays theirs.
+void keepLibrariesLoaded() {
+#ifdef THRONG_LEAK_CHECKED
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* out) {
+            if (info->dlpi_name && *info->dlpi_name)
+                static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    for (const std::string& name : names) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+#endif
 }
 
 } // namespace
@@ -126,6 +157,7 @@ HudGrid GlWindow::fitHud() {
 }
 
 GlWindow::~GlWindow() {
+    keepLibrariesLoaded();
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();

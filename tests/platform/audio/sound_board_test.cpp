@@ -36,7 +36,9 @@ TEST(SoundBoard, EachMomentQueuesItsOwnSoundOnce) {
         SoundBoard board(out);
         board.moment(c.moment, 10.0);
         ASSERT_EQ(out.played.size(), c.sound ? 1u : 0u) << int(c.moment);
-        if (c.sound) EXPECT_EQ(out.played[0].sound, *c.sound) << int(c.moment);
+        if (c.sound) {
+            EXPECT_EQ(out.played[0].sound, *c.sound) << int(c.moment);
+        }
     }
 }
 
@@ -102,7 +104,9 @@ TEST(Mixer, EverySoundIsMadeAndAMassOfThemNeverClips) {
     for (int block = 0; block < 40; ++block) {
         mixer.mix(out.data(), 512, 2);
         for (float v : out) peak = std::max(peak, std::abs(v));
-        if (block == 0) EXPECT_EQ(mixer.playing(), Mixer::kVoices);
+        if (block == 0) {
+            EXPECT_EQ(mixer.playing(), Mixer::kVoices);
+        }
     }
     EXPECT_GT(peak, 0.8f);
     EXPECT_LT(peak, 1.0f);

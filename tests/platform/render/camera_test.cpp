@@ -102,7 +102,9 @@ TEST(FollowCamera, StandsBackWithTheCrowdAndKeepsEveryMemberInView) {
             const float distance = glm::length(camera.eye() - leader);
             EXPECT_GE(distance, last);
             if (members == 7) first = distance;
-            if (members == 300) EXPECT_GT(distance, first * 1.5f);
+            if (members == 300) {
+                EXPECT_GT(distance, first * 1.5f);
+            }
             last = distance;
             const glm::mat4 vp = camera.viewProjection(aspect);
             for (const Vec3& member : crowd)

@@ -30,10 +30,10 @@ TEST(SpreadMarkers, NeverOnAHudBoxOrOnAnotherMarker) {
         SCOPED_TRACE(s.size.x);
         const float w = s.size.x, h = s.size.y;
         const std::vector<Vec2> wanted{
-            {w * 0.5f, 20},  {w * 0.5f, 20},    {w * 0.5f + 5, 25}, // under the clock, three deep
-            {30, 30},        {w - 10, 10},      {0, h * 0.5f},      // corners, the left edge
-            {0, h * 0.5f + 4}, {w, h},          {w * 0.3f, 0},      {w * 0.3f + 10, 0},
-            {w * 0.7f, h},   {w * 0.5f, h * 0.5f},
+            {w * 0.5f, 20},     {w * 0.5f, 20}, {w * 0.5f + 5, 25}, // under the clock, three deep
+            {30, 30},           {w - 10, 10},   {0, h * 0.5f},      // corners, the left edge
+            {0, h * 0.5f + 4},  {w, h},         {w * 0.3f, 0},
+            {w * 0.3f + 10, 0}, {w * 0.7f, h},  {w * 0.5f, h * 0.5f},
         };
         const auto placed = spreadMarkers(wanted, kFootprint, s.boxes, s.size, 4.0f);
         ASSERT_EQ(placed.size(), wanted.size());
