@@ -9,16 +9,21 @@ namespace throng {
 
 class GameObject;
 class Scene;
+struct Time;
 
-// The player's crowd on a grid, for the houses' question "which eligible member is nearest to
-// me?": built once per physics step from the crowd as last counted, asked by every house.
-// Eligible: a member with a Follower that is no longer protected. The answer is the one a scan
-// of the crowd in order gives: the least distance, ties to the earlier member.
+// The player's crowd in a tree of boxes, for the houses' question "which eligible member is
+// nearest to me?": built once per physics step from the crowd as last counted, asked by every
+// house. Eligible: a member with a Follower that is no longer protected. The answer is the one a
+// scan of the crowd in order gives: the least distance, ties to the earlier member. The tree
+// halves the members by the longer side of their box down to a few a leaf, so a crowd packed
+// into one spot costs a house a handful of leaves, not the whole pack.
 class NearestMemberGrid {
 public:
     void build(const std::vector<GameObject*>& crowd);
-    // Index into the crowd of the nearest eligible member, -1 when none is eligible.
-    int nearest(const Vec3& here) const;
+    // Index into the crowd of the nearest eligible member, -1 when none is eligible. `guess`,
+    // an index into the crowd (the answer a step ago, say), only speeds the search up: any
+    // eligible member bounds it from the start; the answer is the same for any guess.
+    int nearest(const Vec3& here, int guess = -1) const;
     std::size_t eligibleCount() const { return entries_.size(); }
 
 private:
@@ -26,16 +31,27 @@ private:
         float x, y, z;
         int index; // in the crowd
     };
-    std::vector<Entry> raw_, entries_; // entries_: sorted by cell, in crowd order within one
-    std::vector<int> cellOf_, start_;
-    float cell_ = 1.0f, minX_ = 0.0f, minZ_ = 0.0f, maxX_ = 0.0f, maxZ_ = 0.0f;
-    int nx_ = 1, nz_ = 1;
+    struct Node {
+        float minX, maxX, minZ, maxZ; // the box of the node's members (x and z)
+        int begin, end;               // its members in entries_
+        int first;                    // its first child (the second follows), -1 for a leaf
+    };
+    struct Box {
+        float minX, maxX, minZ, maxZ;
+    };
+    void split(int slot, int begin, int end, Box outline);
+    std::vector<Entry> entries_;
+    std::vector<Node> nodes_;
+    std::vector<int> entryOf_; // by index into the crowd: its place in entries_, -1 if not eligible
 };
 
 // One grid per scene, rebuilt the first time a house asks in a physics step.
 class NearestMembers : public SceneSystem {
 public:
-    static const NearestMemberGrid& of(Scene& scene, const std::vector<GameObject*>& crowd);
+    // The scene's own, made on first use; it lasts as long as the scene, so a house may keep it.
+    static NearestMembers& of(Scene& scene);
+    // The grid of `crowd` for the physics step `time` is in.
+    const NearestMemberGrid& gridFor(const Time& time, const std::vector<GameObject*>& crowd);
     void levelLoading() override { built_ = false; }
 
 private:

@@ -82,8 +82,12 @@ void PlayerCapture::FindNearestToBuilding() {
     c = crowd->totalCrowd;
     // Every house asks the same grid of the crowd, built once per physics step; it answers as
     // a scan of the crowd in order would (nearest eligible member, ties to the earlier one).
-    const int best = NearestMembers::of(scene(), crowd->totalCrowd).nearest(transform().position());
+    // Last step's answer starts the search off with a near bound.
+    if (!nearestMembers) nearestMembers = &NearestMembers::of(scene());
+    const int best =
+        nearestMembers->gridFor(time(), crowd->totalCrowd).nearest(transform().position(), lastNearest);
     if (best >= 0) nearestFollower.set(crowd->totalCrowd[static_cast<std::size_t>(best)]);
+    lastNearest = best;
 }
 
 void PlayerCapture::BeginCapturingProcess() {

@@ -14,6 +14,7 @@
 namespace throng {
 
 class EnemyCapture;
+class NearestMembers;
 class PlayerBehaviour;
 class RadialBar;
 class SpawnManger;
@@ -70,6 +71,8 @@ public:
 
 private:
     float cCompare = 0.0f;
+    NearestMembers* nearestMembers = nullptr; // the scene's, found on the first search
+    int lastNearest = -1; // the last search's answer, as an index into the crowd it searched
 
 public:
     bool iAmTaking = false;    // an opponent has picked this player-owned house as its target

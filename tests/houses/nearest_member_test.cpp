@@ -46,7 +46,8 @@ TEST(NearestMemberGrid, AnswersAsTheScanOnRandomCrowdsTiesIncluded) {
         auto ctx = Context::inMemory();
         Scene scene(*ctx);
         std::vector<GameObject*> crowd;
-        const int n = pick(0, 80), spread = pick(1, 12);
+        // Now and then a crowd big enough for a deep tree.
+        const int n = pick(0, round % 5 == 0 ? 400 : 80), spread = pick(1, 12);
         for (int i = 0; i < n; ++i) {
             GameObject& m = scene.createObject("Member");
             Vec3 p(static_cast<float>(pick(-spread, spread)), pick(0, 3) == 0 ? 0.5f : 0.0f,
@@ -64,6 +65,9 @@ TEST(NearestMemberGrid, AnswersAsTheScanOnRandomCrowdsTiesIncluded) {
                             static_cast<float>(pick(-spread, spread)));
             const int expected = scanNearest(crowd, here);
             ASSERT_EQ(grid.nearest(here), expected) << "round " << round << " query " << q;
+            // A guess (any member, eligible or not, or none at all) never changes the answer.
+            const int guess = pick(-2, n + 2);
+            ASSERT_EQ(grid.nearest(here, guess), expected) << "round " << round << " guess " << guess;
             if (expected < 0) continue;
             ++found;
             // Count the answers another eligible member was as near as.

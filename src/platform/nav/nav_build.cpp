@@ -13,6 +13,7 @@
 
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
+#include "platform/nav/nav_bake_file.h"
 #include "platform/nav/nav_world_impl.h"
 
 namespace throng {
@@ -122,6 +123,7 @@ struct BakeCache {
     std::mutex lock;
     std::deque<Entry> entries; // least recently used first
     std::uint64_t bakes = 0;
+    std::filesystem::path folder; // where bakes are kept between runs; empty: nowhere
 };
 
 BakeCache& bakeCache() {
@@ -152,13 +154,22 @@ std::shared_ptr<dtNavMesh> sharedBake(const NavBuildInput& input, std::string& e
             cache.entries.push_back(std::move(hit));
             return cache.entries.back().mesh;
         }
-    std::vector<unsigned char> tile;
-    ++cache.bakes;
-    if (!bake(input, tile, error)) return nullptr;
-    std::shared_ptr<dtNavMesh> mesh = meshFromTile(tile);
+    std::shared_ptr<dtNavMesh> mesh;
+    if (!cache.folder.empty())
+        if (const auto kept = readBakeFile(cache.folder, input)) mesh = meshFromTile(*kept);
     if (!mesh) {
-        error = "Detour mesh";
-        return nullptr;
+        std::vector<unsigned char> tile;
+        ++cache.bakes;
+        if (!bake(input, tile, error)) return nullptr;
+        mesh = meshFromTile(tile);
+        if (!mesh) {
+            error = "Detour mesh";
+            return nullptr;
+        }
+        // Keeping it is a saving, not a duty: a folder that can't be written leaves the bake
+        // to the next run.
+        std::string unkept;
+        if (!cache.folder.empty()) writeBakeFile(cache.folder, input, tile, unkept);
     }
     cache.entries.push_back({input, mesh});
     if (cache.entries.size() > BakeCache::kKept) cache.entries.pop_front();
@@ -171,6 +182,12 @@ std::uint64_t NavMeshWorld::bakeCount() {
     BakeCache& cache = bakeCache();
     const std::lock_guard<std::mutex> hold(cache.lock);
     return cache.bakes;
+}
+
+void NavMeshWorld::keepBakesIn(const std::filesystem::path& folder) {
+    BakeCache& cache = bakeCache();
+    const std::lock_guard<std::mutex> hold(cache.lock);
+    cache.folder = folder;
 }
 
 bool NavMeshWorld::build(const NavBuildInput& input) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,6 +84,10 @@ public:
     dtNavMesh* detourMesh() const;
     // Meshes baked so far by this process (shared ones counted once).
     static std::uint64_t bakeCount();
+    // Keeps every bake of this process in `folder` too, and takes a kept one from there
+    // instead of baking (a file that does not match exactly is baked again and replaced).
+    // Empty, the default: bakes live only as long as the process.
+    static void keepBakesIn(const std::filesystem::path& folder);
 
     struct Impl; // Recast/Detour state, kept out of this header
 
