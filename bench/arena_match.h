@@ -65,11 +65,7 @@ struct ArenaMatch {
         }
         scene.setLevel(0, [this](Scene& s) {
             const BuiltLevel built = buildLevel(s, level);
-            auto& bot = s.createObject("BotPilot").addComponent<BotPilot>();
-            bot.stick = built.stick;
-            bot.leader = &built.player->transform();
-            bot.mapMin = level.mapMin;
-            bot.mapMax = level.mapMax;
+            addBotPilot(s, built, level);
         });
         scene.loadNow(0);
         scene.tick(kFrame);

@@ -7,6 +7,7 @@
 
 #include "app/pilot.h"
 #include "houses/house_owner.h"
+#include "level/level_builder.h"
 #include "match/game_manager.h"
 #include "opponents/ai.h"
 #include "platform/core/game_object.h"
@@ -194,6 +195,15 @@ void BotPilot::wander(const Vec3& at) {
 bool BotPilot::givenUp(const GameObject* house) const {
     return std::any_of(givenUp_.begin(), givenUp_.end(),
                        [house](const GivenUp& g) { return g.house == house; });
+}
+
+BotPilot& addBotPilot(Scene& scene, const BuiltLevel& built, const LevelData& level) {
+    auto& bot = scene.createObject("BotPilot").addComponent<BotPilot>();
+    bot.stick = built.stick;
+    bot.leader = &built.player->transform();
+    bot.mapMin = level.mapMin;
+    bot.mapMax = level.mapMax;
+    return bot;
 }
 
 } // namespace throng

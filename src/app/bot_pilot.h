@@ -66,6 +66,14 @@ private:
     bool collected_ = false;
 };
 
+struct BuiltLevel;
+struct LevelData;
+class Scene;
+
+// A bot on the built level, on an object of its own, steering the level's stick towards the
+// level's houses and rivals; the caller gives it a Pilot to press buttons through and its draws.
+BotPilot& addBotPilot(Scene& scene, const BuiltLevel& built, const LevelData& level);
+
 // The seed of the bot's own draws in one match of a run.
 inline std::uint64_t botSeed(std::uint64_t runSeed, int match) {
     return runSeed ^ 0x9e3779b97f4a7c15ull ^ static_cast<std::uint64_t>(match);

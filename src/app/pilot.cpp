@@ -21,15 +21,10 @@ Pilot& addPilot(Scene& scene, const BuiltLevel& built, const LevelData& level, i
     pilot.match = match;
     pilot.recording = recording;
     if (!bot) return pilot;
-    GameObject& botDriver = scene.createObject("BotPilot");
-    botDriver.setOutsideGame(true);
-    auto& b = botDriver.addComponent<BotPilot>();
+    BotPilot& b = addBotPilot(scene, built, level);
+    b.gameObject().setOutsideGame(true);
     b.pilot = &pilot;
     b.choices.reseed(botSeed(seed, match));
-    b.stick = built.stick;
-    b.leader = &built.player->transform();
-    b.mapMin = level.mapMin;
-    b.mapMax = level.mapMax;
     return pilot;
 }
 

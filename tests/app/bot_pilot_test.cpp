@@ -43,12 +43,7 @@ struct BotMatch : ::testing::Test {
             auto& pilot = s.createObject("Pilot").addComponent<Pilot>();
             pilot.stick = built.stick;
             pilot.results = built.pointsTable;
-            auto& bot = s.createObject("BotPilot").addComponent<BotPilot>();
-            bot.pilot = &pilot;
-            bot.stick = built.stick;
-            bot.leader = &built.player->transform();
-            bot.mapMin = level.mapMin;
-            bot.mapMax = level.mapMax;
+            addBotPilot(s, built, level).pilot = &pilot;
         });
         scene.loadNow(0);
         scene.tick(kFrame);

@@ -36,11 +36,7 @@ void hearOneMatch(std::uint64_t seed, int& wonTotal, int& lostTotal) {
     const LevelData level = loadLevelFile(defaultLevelFile());
     scene.setLevel(0, [&](Scene& s) {
         const BuiltLevel built = buildLevel(s, level);
-        auto& pilot = s.createObject("BotPilot").addComponent<BotPilot>();
-        pilot.stick = built.stick;
-        pilot.leader = &built.player->transform();
-        pilot.mapMin = level.mapMin;
-        pilot.mapMax = level.mapMax;
+        addBotPilot(s, built, level);
     });
     scene.loadNow(0);
     scene.tick(kFrame);

@@ -54,11 +54,7 @@ Played playCrowded(int threads, int perTeam, int frames) {
     for (OpponentSetup& o : level.opponents) o.slots = std::max(o.slots, perTeam);
     scene.setLevel(0, [&](Scene& s) {
         const BuiltLevel built = buildLevel(s, level);
-        auto& bot = s.createObject("BotPilot").addComponent<BotPilot>();
-        bot.stick = built.stick;
-        bot.leader = &built.player->transform();
-        bot.mapMin = level.mapMin;
-        bot.mapMax = level.mapMax;
+        addBotPilot(s, built, level);
     });
     scene.loadNow(0);
     scene.tick(kFrame);

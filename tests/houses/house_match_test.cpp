@@ -40,11 +40,7 @@ struct ArenaMatch : ::testing::Test {
         scene.setLevel(0, [this, bot](Scene& s) {
             built = buildLevel(s, level);
             if (!bot) return;
-            auto& pilot = s.createObject("BotPilot").addComponent<BotPilot>();
-            pilot.stick = built.stick;
-            pilot.leader = &built.player->transform();
-            pilot.mapMin = level.mapMin;
-            pilot.mapMax = level.mapMax;
+            addBotPilot(s, built, level);
         });
         scene.loadNow(0);
         scene.tick(kFrame);

@@ -72,13 +72,9 @@ MatchRecord playBotMatch(const std::filesystem::path& file, std::uint64_t seed) 
         auto& pilot = s.createObject("Pilot").addComponent<Pilot>();
         pilot.stick = built.stick;
         pilot.results = built.pointsTable;
-        auto& bot = s.createObject("BotPilot").addComponent<BotPilot>();
+        BotPilot& bot = addBotPilot(s, built, level);
         bot.pilot = &pilot;
         bot.choices.reseed(seed);
-        bot.stick = built.stick;
-        bot.leader = &built.player->transform();
-        bot.mapMin = level.mapMin;
-        bot.mapMax = level.mapMax;
     });
     scene.loadNow(0);
     scene.tick(kFrame);
