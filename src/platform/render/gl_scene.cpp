@@ -291,7 +291,9 @@ void GlScene::draw(const FrameView& frame, const glm::mat4& viewProjection, cons
                    int height) {
     triangles_ = calls_ = 0;
     glViewport(0, 0, width, height);
-    glClearColor(0.16f, 0.19f, 0.24f, 1.0f);
+    // Beyond the map's edge: a dim, out-of-bounds grass, so the arena's border reads as land
+    // that can't be walked rather than a hole in the world.
+    glClearColor(0.22f, 0.30f, 0.19f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
