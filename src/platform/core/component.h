@@ -86,6 +86,7 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool destroyed_ = false;
+    bool ownerActive_ = true;     // the owner's activeInHierarchy, kept here for the frame loop
     std::uint8_t emptySteps_ = 0; // Step bits
     std::uint32_t liveSequences_ = 0;
 };

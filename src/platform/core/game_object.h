@@ -40,6 +40,8 @@ public:
     bool activeInHierarchy() const { return activeInHierarchy_; }
     void setActive(bool active);
     bool destroyed() const { return destroyRequested_; }
+    // Its creation steps have run (or will, once it is active): it has all its first components.
+    bool born() const { return born_; }
     // An object that drives a run from outside the game (a pilot, a bot) rather than being part
     // of the match: the state hash leaves it out, so runs with and without it compare equal.
     bool outsideGame() const { return outsideGame_; }

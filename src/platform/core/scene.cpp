@@ -9,23 +9,27 @@ namespace throng {
 
 namespace {
 const std::vector<GameObject*> kNoObjects;
+} // namespace
 
-void insertById(std::vector<GameObject*>& list, GameObject* go) {
+void Scene::insertById(IndexedObjects& indexed, GameObject* go) {
+    auto& list = indexed.objects;
     auto it = std::lower_bound(list.begin(), list.end(), go->id(),
                                [](const GameObject* a, std::uint64_t id) { return a->id() < id; });
-    if (it == list.end() || *it != go) list.insert(it, go);
+    if (it != list.end() && *it == go) return;
+    list.insert(it, go);
+    indexed.version = ++indexChanges_;
 }
 
-void eraseById(ObjectIndex& index, const std::string& key, GameObject* go) {
+void Scene::eraseById(ObjectIndex& index, const std::string& key, GameObject* go) {
     auto found = index.find(key);
     if (found == index.end()) return;
-    auto& list = found->second;
+    auto& list = found->second.objects;
     auto it = std::lower_bound(list.begin(), list.end(), go->id(),
                                [](const GameObject* a, std::uint64_t id) { return a->id() < id; });
-    if (it != list.end() && *it == go) list.erase(it);
+    if (it == list.end() || *it != go) return;
+    list.erase(it);
+    found->second.version = ++indexChanges_;
 }
-
-} // namespace
 
 Scene::Scene(Context& context) : context_(&context), sequences_(time_) {}
 
@@ -44,7 +48,7 @@ GameObject& Scene::createObject(std::string name, Transform* parent) {
     if (parent) {
         go.transform_.parent_ = parent;
         parent->children_.push_back(&go.transform_);
-        go.activeInHierarchy_ = parent->gameObject().activeInHierarchy_;
+        setActiveInHierarchy(go, parent->gameObject().activeInHierarchy_);
     }
     return go;
 }
@@ -81,13 +85,18 @@ void Scene::dontDestroyOnLoad(GameObject& object) {
 
 GameObject* Scene::find(std::string_view name) const {
     auto it = byName_.find(name);
-    if (it == byName_.end() || it->second.empty()) return nullptr;
-    return it->second.front();
+    if (it == byName_.end() || it->second.objects.empty()) return nullptr;
+    return it->second.objects.front();
 }
 
 const std::vector<GameObject*>& Scene::findWithTag(std::string_view tag) const {
     auto it = byTag_.find(tag);
-    return it == byTag_.end() ? kNoObjects : it->second;
+    return it == byTag_.end() ? kNoObjects : it->second.objects;
+}
+
+std::uint64_t Scene::tagVersion(std::string_view tag) const {
+    auto it = byTag_.find(tag);
+    return it == byTag_.end() ? 0 : it->second.version;
 }
 
 void Scene::index(GameObject& go) {
@@ -111,6 +120,7 @@ void Scene::retag(GameObject& go, const std::string& oldTag) {
 }
 
 void Scene::rename(GameObject& go, const std::string& oldName) {
+    ++renames_;
     if (!go.indexed_) return;
     eraseById(byName_, oldName, &go);
     insertById(byName_[go.name_], &go);
@@ -121,6 +131,8 @@ void Scene::registerComponent(Component& c) {
     ++componentAdditions_;
     for (auto* list : {&unstarted_, &updaters_, &lateUpdaters_, &fixedUpdaters_}) list->push_back(&c);
     GameObject& go = c.gameObject();
+    c.ownerActive_ = go.activeInHierarchy_;
+    if (go.born_) ++lateComponentAdditions_;
     // A component added to an object already in play is created and enabled at once.
     if (go.born_ && go.activeInHierarchy_ && !go.destroyRequested_) {
         c.awoken_ = true;
@@ -174,7 +186,7 @@ void Scene::onHierarchyActiveChanged(GameObject& root) {
 void Scene::applyActive(GameObject& go, bool parentActive) {
     const bool now = parentActive && go.activeSelf_;
     if (now != go.activeInHierarchy_) {
-        go.activeInHierarchy_ = now;
+        setActiveInHierarchy(go, now);
         if (go.born_ && !go.destroyRequested_) {
             if (now)
                 enterPlay(go);
@@ -185,6 +197,11 @@ void Scene::applyActive(GameObject& go, bool parentActive) {
     // Children are visited through a copy: enable and disable handlers may re-parent.
     const std::vector<Transform*> children = go.transform_.children();
     for (Transform* child : children) applyActive(child->gameObject(), go.activeInHierarchy_);
+}
+
+void Scene::setActiveInHierarchy(GameObject& go, bool active) {
+    go.activeInHierarchy_ = active;
+    for (auto& c : go.components_) c->ownerActive_ = active;
 }
 
 void Scene::enterPlay(GameObject& go) {
@@ -295,7 +312,9 @@ void Scene::runStep(std::vector<Component*>& list, Component::Step emptyBit, voi
     // Indexed: a step may add components, which join the end of the list.
     for (std::size_t i = 0; i < list.size(); ++i) {
         Component* c = list[i];
-        if (!c || !c->started_ || !c->enabled_ || !c->owner_->activeInHierarchy_) continue;
+        // The component's own flags tell whether it runs, so the objects out of play are not read.
+        if (i + 8 < list.size()) __builtin_prefetch(list[i + 8]);
+        if (!c || !c->started_ || !c->enabled_ || !c->ownerActive_) continue;
         (c->*step)();
         foundEmpty |= c->foundEmpty(emptyBit);
     }

@@ -22,7 +22,13 @@ struct StringHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
-using ObjectIndex = std::unordered_map<std::string, std::vector<GameObject*>, StringHash, std::equal_to<>>;
+// Objects by name or tag, each list in creation order, stamped with the scene's count of index
+// changes at its own last change.
+struct IndexedObjects {
+    std::vector<GameObject*> objects;
+    std::uint64_t version = 0;
+};
+using ObjectIndex = std::unordered_map<std::string, IndexedObjects, StringHash, std::equal_to<>>;
 
 // One level's objects and the frame loop that drives their components.
 //
@@ -69,6 +75,11 @@ public:
     // the next change of any object's tag, activation or existence.
     const std::vector<GameObject*>& findWithTag(std::string_view tag) const;
     std::size_t countWithTag(std::string_view tag) const { return findWithTag(tag).size(); }
+    // Changes whenever the list findWithTag gives for the tag changes (never 0 once the tag has
+    // been used): what was worked out from the list still holds while it reads the same.
+    std::uint64_t tagVersion(std::string_view tag) const;
+    // Counts calls that renamed an object, so that what was worked out from names can be kept.
+    std::uint64_t renames() const { return renames_; }
 
     // Levels by build index. loadScene asks for a load at the end of the frame; loadNow builds
     // at once (used to start the game and by tests).
@@ -101,6 +112,9 @@ public:
     std::size_t objectCount() const { return objects_.size(); }
     // Components added so far: tells whether what was learnt about objects' components still holds.
     std::uint64_t componentAdditions() const { return componentAdditions_; }
+    // Components added to objects already born. An object's components, as looked up once it
+    // is findable by name or tag, stay the same while this reads the same.
+    std::uint64_t lateComponentAdditions() const { return lateComponentAdditions_; }
     // Every object, alive or not yet destroyed, in creation order.
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
 
@@ -120,6 +134,9 @@ private:
     void registerComponent(Component& c);
     void onHierarchyActiveChanged(GameObject& root);
     void applyActive(GameObject& go, bool parentActive);
+    void setActiveInHierarchy(GameObject& go, bool active);
+    void insertById(IndexedObjects& list, GameObject* go);
+    void eraseById(ObjectIndex& index, const std::string& key, GameObject* go);
     void enterPlay(GameObject& go);
     void leavePlay(GameObject& go);
     void index(GameObject& go);
@@ -149,6 +166,9 @@ private:
     std::unordered_map<int, LevelBuilder> levels_;
     std::uint64_t nextId_ = 1;
     std::uint64_t componentAdditions_ = 0;
+    std::uint64_t lateComponentAdditions_ = 0;
+    std::uint64_t indexChanges_ = 0;
+    std::uint64_t renames_ = 0;
     double physicsAccumulator_ = 0.0;
     bool hasDestroyed_ = false;
     int pendingLoad_ = -1;

@@ -1,0 +1,74 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/core/transform.h"
+
+namespace throng {
+
+class CharacterLocomotion;
+class Follower;
+class GameObject;
+class Material;
+class NavMeshAgent;
+class Scene;
+
+// The components a leader's steering uses on each member of its crowd, looked up once rather
+// than every frame. Kept while the team's tag list, the objects' names and their components
+// stay as they were; when the list changes, members still in it keep what was looked up.
+class CrowdRoster {
+public:
+    struct Member {
+        std::uint64_t id = 0;
+        Follower* follower = nullptr;
+        NavMeshAgent* agent = nullptr;
+        CharacterLocomotion* body = nullptr;
+        // Where the member's look keeps its texture when the roster was made: only asked for
+        // ahead of use, as the follower's own reference is what the steering follows.
+        const Material* material = nullptr;
+        bool namedAsLeader = false; // the leader itself, or an object with the leader's name
+    };
+
+    // The roster of `crowd`, the scene's list for `tag` as found this frame, in its order.
+    const std::vector<Member>& refresh(const Scene& scene, std::string_view tag,
+                                       const std::vector<GameObject*>& crowd, const GameObject& leader);
+
+    // Asks the memory for what the steering reads of member i (and of its object), a few
+    // members ahead; i past the end asks for nothing.
+    void prefetch(const std::vector<GameObject*>& crowd, std::size_t i) const;
+
+private:
+    std::vector<Member> members_, previous_;
+    std::string tag_;
+    std::uint64_t tagVersion_ = 0;
+    std::uint64_t renames_ = 0;
+    std::uint64_t additions_ = 0;
+    const GameObject* leader_ = nullptr;
+    bool made_ = false;
+};
+
+} // namespace throng
+
+namespace throng {
+
+// World positions of a leader's formation slots for one steering pass: a slot under the leader
+// is placed from the leader's position and rotation, read once, by the same arithmetic as
+// Transform::position; the leader does not move while its members are steered.
+class SlotFrame {
+public:
+    explicit SlotFrame(const Transform& leader)
+        : leader_(&leader), position_(leader.position()), rotation_(leader.rotation()) {}
+    Vec3 of(const Transform& slot) const {
+        return slot.parent() == leader_ ? position_ + rotation_ * slot.localPosition() : slot.position();
+    }
+
+private:
+    const Transform* leader_;
+    Vec3 position_;
+    Quat rotation_;
+};
+
+} // namespace throng
