@@ -53,17 +53,4 @@ const std::vector<CrowdRoster::Member>& CrowdRoster::refresh(const Scene& scene,
     return members_;
 }
 
-void CrowdRoster::prefetch(const std::vector<GameObject*>& crowd, std::size_t i) const {
-    if (i >= members_.size() || i >= crowd.size()) return;
-    const Member& m = members_[i];
-    prefetchLines(crowd[i]);
-    if (m.follower) {
-        prefetchLines(m.follower);
-        m.follower->myColor.prefetch();
-    }
-    if (m.agent) prefetchLines(m.agent);
-    if (m.body) prefetchLines(m.body);
-    if (m.material) prefetchLines(m.material);
-}
-
 } // namespace throng

@@ -4,16 +4,17 @@
 #include <string_view>
 #include <vector>
 
+#include "crowd/follower.h"
+#include "platform/anim/locomotion.h"
 #include "platform/core/math.h"
+#include "platform/core/ref.h"
 #include "platform/core/transform.h"
+#include "platform/nav/nav_agent.h"
+#include "platform/render_model/material.h"
 
 namespace throng {
 
-class CharacterLocomotion;
-class Follower;
 class GameObject;
-class Material;
-class NavMeshAgent;
 class Scene;
 
 // The components a leader's steering uses on each member of its crowd, looked up once rather
@@ -38,7 +39,18 @@ public:
 
     // Asks the memory for what the steering reads of member i (and of its object), a few
     // members ahead; i past the end asks for nothing.
-    void prefetch(const std::vector<GameObject*>& crowd, std::size_t i) const;
+    void prefetch(const std::vector<GameObject*>& crowd, std::size_t i) const {
+        if (i >= members_.size() || i >= crowd.size()) return;
+        const Member& m = members_[i];
+        prefetchLines(crowd[i]);
+        if (m.follower) {
+            prefetchLines(m.follower);
+            m.follower->myColor.prefetch();
+        }
+        if (m.agent) prefetchLines(m.agent);
+        if (m.body) prefetchLines(m.body);
+        if (m.material) prefetchLines(m.material);
+    }
 
 private:
     std::vector<Member> members_, previous_;

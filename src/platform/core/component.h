@@ -29,7 +29,8 @@ public:
     Component& operator=(const Component&) = delete;
 
     GameObject& gameObject() const { return *owner_; }
-    Transform& transform() const;
+    // Defined with GameObject (game_object.h), so that the frame's many calls are inline.
+    inline Transform& transform() const;
     Scene& scene() const;
 
     bool enabled() const { return enabled_; }

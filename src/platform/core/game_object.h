@@ -131,4 +131,8 @@ private:
     AliveToken alive_;
 };
 
+inline Transform& Component::transform() const {
+    return owner_->transform();
+}
+
 } // namespace throng

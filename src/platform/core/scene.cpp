@@ -314,6 +314,8 @@ void Scene::runStep(std::vector<Component*>& list, Component::Step emptyBit, voi
         Component* c = list[i];
         // The component's own flags tell whether it runs, so the objects out of play are not read.
         if (i + 8 < list.size()) __builtin_prefetch(list[i + 8]);
+        if (i + 4 < list.size())
+            if (const Component* ahead = list[i + 4]) prefetchLines(ahead->owner_);
         if (!c || !c->started_ || !c->enabled_ || !c->ownerActive_) continue;
         (c->*step)();
         foundEmpty |= c->foundEmpty(emptyBit);
