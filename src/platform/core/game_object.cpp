@@ -15,23 +15,27 @@ const AliveToken& aliveToken(const Transform* transform) {
 }
 
 GameObject::GameObject(Scene& scene, std::uint64_t id, std::string name)
-    : scene_(&scene), id_(id), name_(std::move(name)), transform_(*this),
-      alive_(std::make_shared<bool>(true)) {}
+    : scene_(&scene), id_(id), name_(scene.holdName(std::move(name))), tag_(scene.holdTag("Untagged")),
+      transform_(*this), alive_(std::make_shared<bool>(true)) {}
 
 GameObject::~GameObject() {
     *alive_ = false;
+    scene_->releaseName(name_);
+    --tag_->second.holders;
 }
 
 void GameObject::setName(std::string name) {
-    if (name == name_) return;
-    std::string old = std::exchange(name_, std::move(name));
-    scene_->rename(*this, old);
+    if (name == name_->first) return;
+    IndexEntry* old = std::exchange(name_, scene_->holdName(std::move(name)));
+    scene_->rename(*this, *old);
+    scene_->releaseName(old);
 }
 
 void GameObject::setTag(std::string tag) {
-    if (tag == tag_) return;
-    std::string old = std::exchange(tag_, std::move(tag));
-    scene_->retag(*this, old);
+    if (tag == tag_->first) return;
+    IndexEntry* old = std::exchange(tag_, scene_->holdTag(std::move(tag)));
+    --old->second.holders;
+    scene_->retag(*this, *old);
 }
 
 void GameObject::setActive(bool active) {

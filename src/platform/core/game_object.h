@@ -13,6 +13,17 @@
 namespace throng {
 
 class Scene;
+class GameObject;
+
+// The objects of the scene's index under one name or tag, in creation order, stamped with the
+// scene's count of index changes at the list's last change.
+struct IndexedObjects {
+    std::vector<GameObject*> objects;
+    std::uint64_t version = 0;
+    std::uint32_t holders = 0; // objects that carry the name or tag, listed or not
+};
+// A name or tag as the scene keeps it: objects point at the scene's one copy.
+using IndexEntry = std::pair<const std::string, IndexedObjects>;
 
 // One scene object: name, tag, layer, active flag, transform and its components.
 // Objects are owned by their scene; create them with Scene::createObject or copy a Template.
@@ -28,11 +39,11 @@ public:
     Transform& transform() { return transform_; }
     const Transform& transform() const { return transform_; }
 
-    const std::string& name() const { return name_; }
+    const std::string& name() const { return name_->first; }
     void setName(std::string name);
-    const std::string& tag() const { return tag_; }
+    const std::string& tag() const { return tag_->first; }
     void setTag(std::string tag);
-    bool compareTag(std::string_view tag) const { return tag_ == tag; }
+    bool compareTag(std::string_view tag) const { return tag_->first == tag; }
     int layer() const { return layer_; }
     void setLayer(int layer) { layer_ = layer; }
 
@@ -114,8 +125,8 @@ private:
 
     Scene* scene_;
     std::uint64_t id_;
-    std::string name_;
-    std::string tag_ = "Untagged";
+    IndexEntry* name_; // the scene's entries: kept for the scene's life while held
+    IndexEntry* tag_;
     int layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;

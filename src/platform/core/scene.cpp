@@ -9,6 +9,12 @@ namespace throng {
 
 namespace {
 const std::vector<GameObject*> kNoObjects;
+
+// A step's list drops most of its components after the first frame (those whose step is
+// empty): gives back what it no longer needs, so the list stays a few pages, not many.
+void giveBackSpare(std::vector<Component*>& list) {
+    if (list.capacity() > 64 && list.size() < list.capacity() / 4) list.shrink_to_fit();
+}
 } // namespace
 
 void Scene::insertById(IndexedObjects& indexed, GameObject* go) {
@@ -20,15 +26,29 @@ void Scene::insertById(IndexedObjects& indexed, GameObject* go) {
     indexed.version = ++indexChanges_;
 }
 
-void Scene::eraseById(ObjectIndex& index, const std::string& key, GameObject* go) {
-    auto found = index.find(key);
-    if (found == index.end()) return;
-    auto& list = found->second.objects;
+void Scene::eraseById(IndexedObjects& indexed, GameObject* go) {
+    auto& list = indexed.objects;
     auto it = std::lower_bound(list.begin(), list.end(), go->id(),
                                [](const GameObject* a, std::uint64_t id) { return a->id() < id; });
     if (it == list.end() || *it != go) return;
     list.erase(it);
-    found->second.version = ++indexChanges_;
+    indexed.version = ++indexChanges_;
+}
+
+IndexEntry* Scene::holdName(std::string name) {
+    IndexEntry& entry = *byName_.try_emplace(std::move(name)).first;
+    ++entry.second.holders;
+    return &entry;
+}
+
+IndexEntry* Scene::holdTag(std::string tag) {
+    IndexEntry& entry = *byTag_.try_emplace(std::move(tag)).first;
+    ++entry.second.holders;
+    return &entry;
+}
+
+void Scene::releaseName(IndexEntry* name) {
+    if (--name->second.holders == 0 && name->second.objects.empty()) byName_.erase(byName_.find(name->first));
 }
 
 Scene::Scene(Context& context) : context_(&context), sequences_(time_) {}
@@ -102,28 +122,28 @@ std::uint64_t Scene::tagVersion(std::string_view tag) const {
 void Scene::index(GameObject& go) {
     if (go.indexed_) return;
     go.indexed_ = true;
-    insertById(byName_[go.name_], &go);
-    insertById(byTag_[go.tag_], &go);
+    insertById(go.name_->second, &go);
+    insertById(go.tag_->second, &go);
 }
 
 void Scene::unindex(GameObject& go) {
     if (!go.indexed_) return;
     go.indexed_ = false;
-    eraseById(byName_, go.name_, &go);
-    eraseById(byTag_, go.tag_, &go);
+    eraseById(go.name_->second, &go);
+    eraseById(go.tag_->second, &go);
 }
 
-void Scene::retag(GameObject& go, const std::string& oldTag) {
+void Scene::retag(GameObject& go, IndexEntry& oldTag) {
     if (!go.indexed_) return;
-    eraseById(byTag_, oldTag, &go);
-    insertById(byTag_[go.tag_], &go);
+    eraseById(oldTag.second, &go);
+    insertById(go.tag_->second, &go);
 }
 
-void Scene::rename(GameObject& go, const std::string& oldName) {
+void Scene::rename(GameObject& go, IndexEntry& oldName) {
     ++renames_;
     if (!go.indexed_) return;
-    eraseById(byName_, oldName, &go);
-    insertById(byName_[go.name_], &go);
+    eraseById(oldName.second, &go);
+    insertById(go.name_->second, &go);
 }
 
 void Scene::registerComponent(Component& c) {
@@ -304,7 +324,10 @@ void Scene::runStarts() {
         anyStarted = true;
         c->start();
     }
-    if (anyStarted) std::erase_if(unstarted_, [](const Component* c) { return c->started_; });
+    if (anyStarted) {
+        std::erase_if(unstarted_, [](const Component* c) { return c->started_; });
+        giveBackSpare(unstarted_);
+    }
 }
 
 void Scene::runStep(std::vector<Component*>& list, Component::Step emptyBit, void (Component::*step)()) {
@@ -320,7 +343,10 @@ void Scene::runStep(std::vector<Component*>& list, Component::Step emptyBit, voi
         (c->*step)();
         foundEmpty |= c->foundEmpty(emptyBit);
     }
-    if (foundEmpty) std::erase_if(list, [emptyBit](const Component* c) { return c->foundEmpty(emptyBit); });
+    if (foundEmpty) {
+        std::erase_if(list, [emptyBit](const Component* c) { return c->foundEmpty(emptyBit); });
+        giveBackSpare(list);
+    }
 }
 
 void Scene::tick(float frameDt) {

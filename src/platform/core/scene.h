@@ -22,12 +22,6 @@ struct StringHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
-// Objects by name or tag, each list in creation order, stamped with the scene's count of index
-// changes at its own last change.
-struct IndexedObjects {
-    std::vector<GameObject*> objects;
-    std::uint64_t version = 0;
-};
 using ObjectIndex = std::unordered_map<std::string, IndexedObjects, StringHash, std::equal_to<>>;
 
 // One level's objects and the frame loop that drives their components.
@@ -136,13 +130,18 @@ private:
     void applyActive(GameObject& go, bool parentActive);
     void setActiveInHierarchy(GameObject& go, bool active);
     void insertById(IndexedObjects& list, GameObject* go);
-    void eraseById(ObjectIndex& index, const std::string& key, GameObject* go);
+    void eraseById(IndexedObjects& list, GameObject* go);
     void enterPlay(GameObject& go);
     void leavePlay(GameObject& go);
     void index(GameObject& go);
     void unindex(GameObject& go);
-    void retag(GameObject& go, const std::string& oldTag);
-    void rename(GameObject& go, const std::string& oldName);
+    void retag(GameObject& go, IndexEntry& oldTag);
+    void rename(GameObject& go, IndexEntry& oldName);
+    // The scene's entry for a name or tag, held by one more object; a name no object holds
+    // any more is dropped (tags are few and stay).
+    IndexEntry* holdName(std::string name);
+    IndexEntry* holdTag(std::string tag);
+    void releaseName(IndexEntry* name);
     void markDestroy(GameObject& go);
     void destroyMarked();
     void unloadForLoad();
