@@ -1,5 +1,7 @@
 #include "platform/core/game_object.h"
 
+#include <atomic>
+
 #include "platform/core/scene.h"
 
 namespace throng {
@@ -12,6 +14,11 @@ const AliveToken& aliveToken(const Component* component) {
 }
 const AliveToken& aliveToken(const Transform* transform) {
     return transform->gameObject().alive();
+}
+
+std::uint16_t GameObject::nextComponentTypeNumber() {
+    static std::atomic<std::uint16_t> last{0};
+    return ++last;
 }
 
 GameObject::GameObject(Scene& scene, std::uint64_t id, std::string name)
@@ -48,7 +55,7 @@ void GameObject::attach(std::unique_ptr<Component> component) {
     Component& c = *component;
     c.owner_ = this;
     components_.push_back(std::move(component));
-    lookupCache_.clear();
+    lookups_.fill(0);
     ignoredSteps_ = 0;
     scene_->registerComponent(c);
 }

@@ -1,8 +1,10 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -69,13 +71,28 @@ public:
     // Component lookups; each matches the type or any type derived from it.
     template <class T>
     T* getComponent() const {
-        const void* key = &typeKey<T>;
-        for (const auto& [k, c] : lookupCache_)
-            if (k == key) return static_cast<T*>(c);
+        // The answers for a few types are remembered in the object itself, by type number and
+        // place; an object asked about more types than that looks the rest up every time.
+        const std::uint32_t key = static_cast<std::uint32_t>(componentTypeNumber<T>()) << 16;
+        for (std::uint32_t entry : lookups_) {
+            if (entry == 0) break;
+            if ((entry & 0xFFFF0000u) != key) continue;
+            const std::uint32_t place = entry & 0xFFFFu;
+            if (place == kNoPlace) return nullptr;
+            Component* c = components_[place].get();
+            if constexpr (std::is_base_of_v<Component, T>)
+                return static_cast<T*>(c);
+            else
+                return dynamic_cast<T*>(c);
+        }
         T* found = nullptr;
-        for (const auto& c : components_)
-            if ((found = dynamic_cast<T*>(c.get()))) break;
-        lookupCache_.emplace_back(key, found);
+        std::uint32_t place = kNoPlace;
+        for (std::size_t i = 0; i < components_.size(); ++i)
+            if ((found = dynamic_cast<T*>(components_[i].get()))) {
+                place = static_cast<std::uint32_t>(i);
+                break;
+            }
+        if (components_.size() < kNoPlace) remember(key | place);
         return found;
     }
     template <class T>
@@ -118,8 +135,21 @@ public:
 
 private:
     friend class Scene;
+    static constexpr std::uint32_t kNoPlace = 0xFFFF;
+    // A number per component type, from 1, handed out on first use.
+    static std::uint16_t nextComponentTypeNumber();
     template <class T>
-    static constexpr char typeKey = 0;
+    static std::uint16_t componentTypeNumber() {
+        static const std::uint16_t number = nextComponentTypeNumber();
+        return number;
+    }
+    void remember(std::uint32_t entry) const {
+        for (std::uint32_t& slot : lookups_)
+            if (slot == 0) {
+                slot = entry;
+                return;
+            }
+    }
 
     void attach(std::unique_ptr<Component> component);
 
@@ -138,7 +168,8 @@ private:
     mutable std::uint8_t ignoredSteps_ = 0; // Component::Step bits; beside the flags read with it
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
-    mutable std::vector<std::pair<const void*, Component*>> lookupCache_;
+    // Remembered lookups: type number << 16 | place in components_ (kNoPlace: none); 0 is free.
+    mutable std::array<std::uint32_t, 6> lookups_{};
     AliveToken alive_;
 };
 
