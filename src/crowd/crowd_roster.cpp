@@ -20,34 +20,43 @@ const std::vector<CrowdRoster::Member>& CrowdRoster::refresh(const Scene& scene,
         return members_;
 
     // Both lists are in creation order: one walk carries over the members still in the crowd.
+    // While no object has been destroyed, an object the roster holds is the same object, so the
+    // walk reads an object only where the lists differ.
+    const bool sameObjects = made_ && scene.destroyedObjects() == destroyed_;
     previous_.swap(members_);
     members_.clear();
     members_.reserve(crowd.size());
     auto before = previous_.begin();
     const std::string& leaderName = leader.name();
     for (GameObject* object : crowd) {
-        const std::uint64_t id = object->id();
-        while (before != previous_.end() && before->id < id) ++before;
-        const bool known = before != previous_.end() && before->id == id;
+        bool known = sameObjects && before != previous_.end() && before->object == object;
+        std::uint64_t id = known ? before->id : object->id();
+        if (!known) {
+            while (before != previous_.end() && before->id < id) ++before;
+            known = before != previous_.end() && before->id == id;
+        }
         Member m;
         const bool carried = known && sameComponents;
         if (carried) {
             m = *before;
+            m.object = object;
+            ++before;
         } else {
+            m.object = object;
             m.id = id;
             m.follower = object->getComponent<Follower>();
             m.agent = object->getComponent<NavMeshAgent>();
             m.body = object->getComponent<CharacterLocomotion>();
+            if (known) ++before;
         }
         if (!carried || !sameNames) m.namedAsLeader = object == &leader || object->name() == leaderName;
-        if (const SkinnedMeshRenderer* look = m.follower ? m.follower->myColor.get() : nullptr)
-            m.material = &look->material();
         members_.push_back(m);
     }
     tag_.assign(tag);
     tagVersion_ = version;
     renames_ = scene.renames();
     additions_ = scene.lateComponentAdditions();
+    destroyed_ = scene.destroyedObjects();
     leader_ = &leader;
     made_ = true;
     return members_;

@@ -10,7 +10,7 @@
 #include "platform/core/ref.h"
 #include "platform/core/transform.h"
 #include "platform/nav/nav_agent.h"
-#include "platform/render_model/material.h"
+#include "platform/render_model/renderers.h"
 
 namespace throng {
 
@@ -23,13 +23,11 @@ class Scene;
 class CrowdRoster {
 public:
     struct Member {
+        GameObject* object = nullptr;
         std::uint64_t id = 0;
         Follower* follower = nullptr;
         NavMeshAgent* agent = nullptr;
         CharacterLocomotion* body = nullptr;
-        // Where the member's look keeps its texture when the roster was made: only asked for
-        // ahead of use, as the follower's own reference is what the steering follows.
-        const Material* material = nullptr;
         bool namedAsLeader = false; // the leader itself, or an object with the leader's name
     };
 
@@ -37,19 +35,24 @@ public:
     const std::vector<Member>& refresh(const Scene& scene, std::string_view tag,
                                        const std::vector<GameObject*>& crowd, const GameObject& leader);
 
-    // Asks the memory for what the steering reads of member i (and of its object), a few
-    // members ahead; i past the end asks for nothing.
-    void prefetch(const std::vector<GameObject*>& crowd, std::size_t i) const {
-        if (i >= members_.size() || i >= crowd.size()) return;
-        const Member& m = members_[i];
-        prefetchLines(crowd[i]);
-        if (m.follower) {
-            prefetchLines(m.follower);
-            m.follower->myColor.prefetch();
+    // Asks the memory, from the steering loop at member i, for what it will read of the members
+    // ahead: objects and components 16 ahead, the looks' flags and lines 8 ahead (their
+    // followers have come in by then), the looks' materials 4 ahead. Never changes anything.
+    void readAhead(std::size_t i) const {
+        const std::size_t n = members_.size();
+        if (i + 16 < n) {
+            const Member& m = members_[i + 16];
+            prefetchLines(m.object);
+            if (m.follower) prefetchLines(m.follower);
+            if (m.agent) prefetchLines(m.agent);
+            if (m.body) prefetchLines(m.body);
         }
-        if (m.agent) prefetchLines(m.agent);
-        if (m.body) prefetchLines(m.body);
-        if (m.material) prefetchLines(m.material);
+        if (i + 8 < n)
+            if (const Follower* f = members_[i + 8].follower) f->myColor.prefetch();
+        if (i + 4 < n)
+            if (const Follower* f = members_[i + 4].follower)
+                if (const SkinnedMeshRenderer* look = f->myColor.get())
+                    prefetchLines(look->sharedMaterial().get());
     }
 
 private:
@@ -58,6 +61,7 @@ private:
     std::uint64_t tagVersion_ = 0;
     std::uint64_t renames_ = 0;
     std::uint64_t additions_ = 0;
+    std::uint64_t destroyed_ = 0;
     const GameObject* leader_ = nullptr;
     bool made_ = false;
 };

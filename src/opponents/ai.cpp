@@ -117,7 +117,7 @@ void Ai::crowdStep() {
     const SlotFrame slots(self);
     constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < totalCrowd.size(); ++i) {
-        roster_.prefetch(totalCrowd, i + kAhead);
+        roster_.readAhead(i);
         if (i + kAhead < followerTarget.size()) followerTarget[i + kAhead].prefetch();
         const CrowdRoster::Member& m = roster[i];
         // The leader itself, or an object named as it, is not one of the members steered.

@@ -108,7 +108,7 @@ void PlayerBehaviour::steer() {
     const SlotFrame slots(self);
     constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < totalCrowd.size(); ++i) {
-        roster_.prefetch(totalCrowd, i + kAhead);
+        roster_.readAhead(i);
         if (i + kAhead < followerTarget.size()) followerTarget[i + kAhead].prefetch();
         GameObject& member = *totalCrowd[i];
         NavMeshAgent* agent = roster[i].agent;

@@ -262,6 +262,7 @@ void Scene::destroyMarked() {
             if (c->awoken_) c->onDestroy();
         }
     }
+    destroyedObjects_ += doomed.size();
     for (GameObject* go : doomed) {
         Transform* parent = go->transform_.parent_;
         if (parent && !parent->gameObject().destroyRequested_) std::erase(parent->children_, &go->transform_);

@@ -109,6 +109,9 @@ public:
     // Components added to objects already born. An object's components, as looked up once it
     // is findable by name or tag, stay the same while this reads the same.
     std::uint64_t lateComponentAdditions() const { return lateComponentAdditions_; }
+    // Objects destroyed so far: while it reads the same, a pointer to an object seen before
+    // still means that object.
+    std::uint64_t destroyedObjects() const { return destroyedObjects_; }
     // Every object, alive or not yet destroyed, in creation order.
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
 
@@ -166,6 +169,7 @@ private:
     std::uint64_t nextId_ = 1;
     std::uint64_t componentAdditions_ = 0;
     std::uint64_t lateComponentAdditions_ = 0;
+    std::uint64_t destroyedObjects_ = 0;
     std::uint64_t indexChanges_ = 0;
     std::uint64_t renames_ = 0;
     double physicsAccumulator_ = 0.0;
