@@ -175,8 +175,8 @@ std::vector<RuleVerdict> balanceVerdicts(const BalanceReport& r) {
          lowest ? "lowest " + lowest->tag + " " + percent(lowest->firstShare) + ", highest " + highest->tag +
                       " " + percent(highest->firstShare)
                 : "no rivals"});
-    out.push_back({"at most 5 % of matches end by the player's collapse in the first " + fixed(kEarlyCollapse, 0) +
-                       " s of play",
+    out.push_back({"at most 5 % of matches end by the player's collapse in the first " +
+                       fixed(kEarlyCollapse, 0) + " s of play",
                    within(r.collapsedEarly, 0, 5),
                    percent(static_cast<double>(r.collapsedEarly) / static_cast<double>(n))});
     return out;
