@@ -215,9 +215,12 @@ bool NavMeshWorld::Impl::prepareAll(float dt) {
     const auto workers = static_cast<std::size_t>(workerCount());
     workerLists.resize(workers);
     for (std::vector<std::size_t>& l : workerLists) l.clear();
+    workerWanting.resize(workers);
+    for (std::vector<std::size_t>& l : workerWanting) l.clear();
     workerMembers.assign(workers, 0);
     shareOut(n, [&](int worker, std::size_t begin, std::size_t end, const dtNavMeshQuery& q) {
         std::vector<std::size_t>& later = workerLists[static_cast<std::size_t>(worker)];
+        std::vector<std::size_t>& asking = workerWanting[static_cast<std::size_t>(worker)];
         std::size_t found = 0;
         for (std::size_t i = begin; i < end; ++i) {
             NavMeshAgent& a = *agents[i];
@@ -228,6 +231,7 @@ bool NavMeshWorld::Impl::prepareAll(float dt) {
             syncFromTransform(a, &q);
             if (!a.onMesh_) snapAgent(a, a.transform().position(), &q);
             found += gather(i, dt, q);
+            if (wantsPlan[i]) asking.push_back(i);
         }
         workerMembers[static_cast<std::size_t>(worker)] = found;
     });
@@ -241,7 +245,12 @@ bool NavMeshWorld::Impl::prepareAll(float dt) {
         if (!a.onMesh_) snapAgent(a, a.transform().position());
     }
     stepPlanned(dt);
-    for (std::size_t i : planned) members = gather(i, dt, *query) || members;
+    wanting.clear();
+    for (const std::vector<std::size_t>& l : workerWanting) wanting.insert(wanting.end(), l.begin(), l.end());
+    for (std::size_t i : planned) {
+        members = gather(i, dt, *query) || members;
+        if (wantsPlan[i]) wanting.insert(std::lower_bound(wanting.begin(), wanting.end(), i), i);
+    }
     if (!members) return false;
     buildGrid();
     return true;
@@ -372,11 +381,14 @@ void NavMeshWorld::Impl::stepAgents(float dt) {
     const std::size_t n = agents.size();
 
     // The searches of a step go round the members in turn, so none waits for ever.
+    // (Only those who asked are walked: in creation order from the cursor on, round to it.)
     if (detourCursor >= n) detourCursor = 0;
+    const std::size_t asked = wanting.size();
+    const std::size_t from = static_cast<std::size_t>(
+        std::lower_bound(wanting.begin(), wanting.end(), detourCursor) - wanting.begin());
     int granted = 0;
-    for (std::size_t k = 0; k < n && granted < kDetoursPerStep; ++k) {
-        const std::size_t i = (detourCursor + k) % n;
-        if (!wantsPlan[i]) continue;
+    for (std::size_t k = 0; k < asked && granted < kDetoursPerStep; ++k) {
+        const std::size_t i = wanting[(from + k) % asked];
         wantsPlan[i] = 2;
         ++granted;
         if (granted == kDetoursPerStep) detourCursor = (i + 1) % n;

@@ -93,7 +93,9 @@ struct NavMeshWorld::Impl {
     std::vector<NavMeshWorld::FollowCounts> workerCounts; // per worker, summed in worker order
     std::vector<std::vector<std::size_t>> workerLists;    // per worker: agents left to the planner's pass
     std::vector<std::size_t> workerMembers;               // per worker: members on the mesh
+    std::vector<std::vector<std::size_t>> workerWanting;  // per worker: members asking for a search
     std::vector<std::size_t> planned;                     // this step's leaders, in creation order
+    std::vector<std::size_t> wanting;                     // members asking for a search, in creation order
 
     // The one tile's polygons laid out for the members' per-step tests: corners side by side
     // and the height of a level polygon (one whose corners and detail points share a height).
