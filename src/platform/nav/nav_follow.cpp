@@ -123,44 +123,19 @@ void NavMeshWorld::Impl::prepareFollow(NavMeshAgent& a, float dt, const dtNavMes
     }
 }
 
-// What the move of a member reads from its agent, side by side with the others'.
-void NavMeshWorld::Impl::loadMember(const NavMeshAgent& a, MemberStep& m) {
-    const bool hasTarget = a.hasDestination_ && a.targetValid_;
-    const bool corner = a.cornerIndex_ < a.cornerCount_;
-    m.flags = static_cast<unsigned char>((hasTarget ? MemberStep::kHasTarget : 0) |
-                                         (hasTarget && !a.isStopped ? MemberStep::kSeek : 0) |
-                                         (corner ? MemberStep::kCorner : 0));
-    const Vec3& aim = corner ? a.corners_[a.cornerIndex_] : a.target_;
-    m.aimX = aim.x;
-    m.aimZ = aim.z;
-    m.targetX = a.target_.x;
-    m.targetZ = a.target_.z;
-    m.y = a.position_.y;
-    m.speed = a.speed;
-    m.accel = a.acceleration;
-    m.stop = a.stoppingDistance;
-    m.svx = a.steerVelocity_.x;
-    m.svz = a.steerVelocity_.z;
-    m.blocked = a.blockedTime_;
-    m.poly = a.poly_;
-}
-
 // One agent's start-of-step state for the grid; a member on the mesh first brings its target
 // and detour corners up to date. Writes only agent i and its own slots of the arrays.
 bool NavMeshWorld::Impl::gather(std::size_t i, float dt, const dtNavMeshQuery& q) {
     NavMeshAgent& a = *agents[i];
     bool member = false;
     wantsPlan[i] = 0;
-    steered[i] = 0;
     if (a.steering == NavSteering::Follow && a.onMesh_) {
         member = true;
-        steered[i] = 1;
         prepareFollow(a, dt, q);
         // Who would like to search a way round; the budget is shared out afterwards.
         wantsPlan[i] = a.hasDestination_ && a.targetValid_ && !a.isStopped &&
                        a.blockedTime_ > kBlockedDelay && a.cornerIndex_ >= a.cornerCount_ &&
                        a.planWait_ <= 0.0f;
-        loadMember(a, steps[i]);
     }
     px[i] = a.position_.x;
     pz[i] = a.position_.z;
@@ -210,8 +185,6 @@ bool NavMeshWorld::Impl::prepareAll(float dt) {
     rad.resize(items);
     movable.resize(n);
     wantsPlan.resize(n);
-    steered.resize(n);
-    steps.resize(n);
     const auto workers = static_cast<std::size_t>(workerCount());
     workerLists.resize(workers);
     for (std::vector<std::size_t>& l : workerLists) l.clear();
@@ -339,15 +312,6 @@ void NavMeshWorld::Impl::buildGrid() {
     // Placing moved every start one cell on; shift them back.
     for (std::size_t c = cells; c > 0; --c) g.start[c] = g.start[c - 1];
     g.start[0] = 0;
-
-    // Members are moved in the grid's order, so neighbours moved one after the other read the
-    // same entries; those in several cells (or none) come last, in creation order.
-    order.clear();
-    for (const Entry& e : g.entries)
-        if (e.item >= 0 && static_cast<std::size_t>(e.item) < n && steered[static_cast<std::size_t>(e.item)])
-            order.push_back(static_cast<std::size_t>(e.item));
-    for (std::size_t i = 0; i < n; ++i)
-        if (steered[i] && !(rad[i] <= 0.5f * g.cell)) order.push_back(i);
 }
 
 void NavMeshWorld::Impl::pushOutOfCircles(float& x, float& z, float r) const {
@@ -398,13 +362,8 @@ void NavMeshWorld::Impl::stepAgents(float dt) {
     // its own agent and object: the members can be cut into ranges, one per worker, each with a
     // navigation query of its own, and every member's arithmetic is the same as on one thread.
     workerCounts.assign(static_cast<std::size_t>(workerCount()), {});
-    shareOut(order.size(), [&](int worker, std::size_t begin, std::size_t end, const dtNavMeshQuery& q) {
+    shareOut(n, [&](int worker, std::size_t begin, std::size_t end, const dtNavMeshQuery& q) {
         workerCounts[static_cast<std::size_t>(worker)] = steerRange(begin, end, dt, q);
-    });
-    // The moves go back to the agents and their objects in creation order.
-    shareOut(n, [&](int, std::size_t begin, std::size_t end, const dtNavMeshQuery&) {
-        for (std::size_t i = begin; i < end; ++i)
-            if (steered[i]) storeMember(i, dt);
     });
     for (const NavMeshWorld::FollowCounts& c : workerCounts) {
         followCounts.members += c.members;
@@ -412,71 +371,42 @@ void NavMeshWorld::Impl::stepAgents(float dt) {
     }
 }
 
-void NavMeshWorld::Impl::storeMember(std::size_t i, float dt) {
-    NavMeshAgent& a = *agents[i];
-    const MemberStep& m = steps[i];
-    a.desiredVelocity_ = Vec3(m.wantX, 0.0f, m.wantZ);
-    a.steerVelocity_ = Vec3(m.svx, 0.0f, m.svz);
-    a.poly_ = m.poly;
-    a.blockedTime_ = m.blocked;
-    const Vec3 from = a.position_, to(m.toX, m.toY, m.toZ);
-    a.velocity_ = (to - from) / dt;
-    a.velocity_.y = 0.0f;
-    a.position_ = to;
-    writeTransform(a);
-}
-
-// Members order[first, last): each reads the start-of-step grid and its own record, and writes
-// only its own record (and, when it searches a way round, its agent's detour).
 NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std::size_t last, float dt,
                                                           const dtNavMeshQuery& q) {
     const Grid& g = grid;
     const std::size_t n = agents.size();
     NavMeshWorld::FollowCounts counts;
-    for (std::size_t k = first; k < last; ++k) {
-        const std::size_t i = order[k];
-        MemberStep& m = steps[i];
+    for (std::size_t i = first; i < last; ++i) {
+        NavMeshAgent& a = *agents[i];
+        if (a.steering != NavSteering::Follow || !a.onMesh_) continue;
         ++counts.members;
 
         // Seek: straight at the target (or the next detour corner), braking so that it comes
         // to rest at the stopping distance without overshooting.
-        float wantX = 0.0f, wantZ = 0.0f;
-        if (m.flags & MemberStep::kSeek) {
-            if (wantsPlan[i] == 2) {
-                NavMeshAgent& a = *agents[i];
-                planDetour(a, q);
-                loadMember(a, m);
-            }
-            const float tx = m.aimX - px[i], tz = m.aimZ - pz[i];
+        Vec3 want(0.0f);
+        if (a.hasDestination_ && a.targetValid_ && !a.isStopped) {
+            if (wantsPlan[i] == 2) planDetour(a, q);
+            const Vec3 aim = a.cornerIndex_ < a.cornerCount_ ? a.corners_[a.cornerIndex_] : a.target_;
+            const float tx = aim.x - a.position_.x, tz = aim.z - a.position_.z;
             const float d = std::sqrt(tx * tx + tz * tz);
-            const float rx = m.targetX - px[i], rz = m.targetZ - pz[i];
-            const float room = std::sqrt(rx * rx + rz * rz) - std::max(0.0f, m.stop);
+            const float room = flat(a.target_, a.position_) - std::max(0.0f, a.stoppingDistance);
             if (room > 1e-3f && d > 1e-6f) {
-                const float brake = std::sqrt(2.0f * std::max(m.accel, 1e-3f) * room);
-                const float s = std::min({std::max(m.speed, 0.0f), brake, room / dt, d / dt});
-                wantX = tx / d * s;
-                wantZ = tz / d * s;
+                const float brake = std::sqrt(2.0f * std::max(a.acceleration, 1e-3f) * room);
+                const float s = std::min({std::max(a.speed, 0.0f), brake, room / dt, d / dt});
+                want = Vec3(tx / d * s, 0.0f, tz / d * s);
             }
         }
-        m.wantX = wantX;
-        m.wantZ = wantZ;
-        float dvx = wantX - m.svx, dvz = wantZ - m.svz;
-        const float maxDv = std::max(m.accel, 0.0f) * dt;
-        const float dvl = std::sqrt(dvx * dvx + dvz * dvz);
-        if (dvl > maxDv) {
-            dvx *= maxDv / dvl;
-            dvz *= maxDv / dvl;
-        }
-        m.svx += dvx;
-        m.svz += dvz;
+        a.desiredVelocity_ = want;
+        Vec3 dv = want - a.steerVelocity_;
+        const float maxDv = std::max(a.acceleration, 0.0f) * dt;
+        const float dvl = glm::length(dv);
+        if (dvl > maxDv) dv *= maxDv / dvl;
+        a.steerVelocity_ += dv;
         // Never step past the target itself.
-        if ((m.flags & MemberStep::kHasTarget) && !(m.flags & MemberStep::kCorner)) {
-            const float tx = m.targetX - px[i], tz = m.targetZ - pz[i];
-            const float sx = m.svx * dt, sz = m.svz * dt;
-            if (sx * sx + sz * sz > tx * tx + tz * tz) {
-                m.svx = tx / dt;
-                m.svz = tz / dt;
-            }
+        if (a.hasDestination_ && a.targetValid_ && a.cornerIndex_ >= a.cornerCount_) {
+            const float tx = a.target_.x - a.position_.x, tz = a.target_.z - a.position_.z;
+            const float sx = a.steerVelocity_.x * dt, sz = a.steerVelocity_.z * dt;
+            if (sx * sx + sz * sz > tx * tx + tz * tz) a.steerVelocity_ = Vec3(tx / dt, 0.0f, tz / dt);
         }
 
         // Neighbours as they stood and moved at the start of the step, so the result does not
@@ -487,7 +417,7 @@ NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std
         int circleCount = 0;
         bool allCircles = false;
         const float ri = rad[i];
-        const float ownX = m.svx, ownZ = m.svz;
+        const float ownX = a.steerVelocity_.x, ownZ = a.steerVelocity_.z;
         auto visit = [&](const Entry& q, int item) {
             const auto j = static_cast<std::size_t>(item);
             const bool circle = j >= n;
@@ -586,35 +516,36 @@ NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std
             cx *= ri / cl;
             cz *= ri / cl;
         }
-        const float sl = std::sqrt(sx * sx + sz * sz), sideMax = kSideMax * std::max(m.speed, 0.0f);
+        const float sl = std::sqrt(sx * sx + sz * sz), sideMax = kSideMax * std::max(a.speed, 0.0f);
         if (sl > sideMax) {
             sx *= sideMax / sl;
             sz *= sideMax / sl;
         }
 
-        const Vec3 from(px[i], m.y, pz[i]);
-        float nx = from.x + (m.svx + sx) * dt + cx;
-        float nz = from.z + (m.svz + sz) * dt + cz;
+        const Vec3 from = a.position_;
+        float nx = from.x + (a.steerVelocity_.x + sx) * dt + cx;
+        float nz = from.z + (a.steerVelocity_.z + sz) * dt + cz;
         // The grid search covered circles within reach of the start; a longer move checks all.
         const float mvx = nx - from.x, mvz = nz - from.z;
         if (allCircles || mvx * mvx + mvz * mvz > kLook * kLook)
             pushOutOfCircles(nx, nz, ri);
         else if (circleCount > 0)
             pushOutOf(nx, nz, ri, nearCircles, circleCount);
-        dtPolyRef ref = m.poly;
+        dtPolyRef ref = a.poly_;
         const Vec3 to = slide(ref, from, Vec3(nx, from.y, nz), &q);
-        m.poly = ref;
+        a.poly_ = ref;
         // A seek that keeps losing most of its way (to walls, circles or other agents) is held up.
-        const float seekX = m.svx * dt, seekZ = m.svz * dt;
+        const float seekX = a.steerVelocity_.x * dt, seekZ = a.steerVelocity_.z * dt;
         const float seek2 = seekX * seekX + seekZ * seekZ;
         const float made = (to.x - from.x) * seekX + (to.z - from.z) * seekZ;
         if (seek2 > kBlockedSpeed * kBlockedSpeed * dt * dt && made < 0.5f * seek2)
-            m.blocked += dt;
+            a.blockedTime_ += dt;
         else
-            m.blocked = std::max(0.0f, m.blocked - dt);
-        m.toX = to.x;
-        m.toY = to.y;
-        m.toZ = to.z;
+            a.blockedTime_ = std::max(0.0f, a.blockedTime_ - dt);
+        a.velocity_ = (to - from) / dt;
+        a.velocity_.y = 0.0f;
+        a.position_ = to;
+        writeTransform(a);
     }
     return counts;
 }

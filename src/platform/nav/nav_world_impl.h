@@ -75,19 +75,6 @@ struct NavMeshWorld::Impl {
     } grid;
     std::vector<float> px, pz, vx, vz, rad;
     std::vector<unsigned char> movable, wantsPlan;
-    // What a member's move reads from its agent and what it writes back, by agent index, so the
-    // moves (walked in grid order) touch these few bytes and not the agents.
-    struct MemberStep {
-        enum : unsigned char { kHasTarget = 1, kSeek = 2, kCorner = 4 };
-        float aimX, aimZ, targetX, targetZ, y, speed, accel, stop;
-        float svx, svz, blocked; // read and written
-        unsigned int poly;       // read and written
-        float toX, toY, toZ, wantX, wantZ;
-        unsigned char flags;
-    };
-    std::vector<MemberStep> steps;
-    std::vector<unsigned char> steered;                   // agent i is a member moved this step
-    std::vector<std::size_t> order;                       // the members in grid order
     std::size_t detourCursor = 0;                         // round-robin start of the path-search budget
     NavMeshWorld::FollowCounts followCounts;              // of the last step
     std::vector<NavMeshWorld::FollowCounts> workerCounts; // per worker, summed in worker order
@@ -168,9 +155,7 @@ struct NavMeshWorld::Impl {
     int workerCount() const;
     bool prepareAll(float dt);                                     // false when no member is on the mesh
     bool gather(std::size_t i, float dt, const dtNavMeshQuery& q); // true for a member on the mesh
-    static void loadMember(const NavMeshAgent& a, MemberStep& m);
-    void storeMember(std::size_t i, float dt);
-    // Moves the members order[first, last) with query `q`.
+    // Moves the members among agents [first, last) with query `q`.
     NavMeshWorld::FollowCounts steerRange(std::size_t first, std::size_t last, float dt,
                                           const dtNavMeshQuery& q);
     void prepareFollow(NavMeshAgent& a, float dt, const dtNavMeshQuery& q);
