@@ -66,10 +66,13 @@ void NavMeshWorld::Impl::retargetFollow(NavMeshAgent& a, const dtNavMeshQuery& q
             }
         }
     }
+    // The new nearest point is seldom farther from the destination than the old target is.
+    float near = 0.0f;
+    if (a.targetValid_) near = 1.05f * glm::length(d - a.target_) + 0.1f;
     dtPolyRef ref = 0;
     Vec3 at;
-    if (nearest(d, Vec3(snapExtent, std::max(snapExtent, input.agentHeight * 2.0f), snapExtent), ref, at,
-                &q)) {
+    if (nearestWithin(d, Vec3(snapExtent, std::max(snapExtent, input.agentHeight * 2.0f), snapExtent), near,
+                      ref, at, &q)) {
         a.target_ = at;
         a.targetPoly_ = ref;
         a.targetValid_ = true;

@@ -161,6 +161,32 @@ bool NavMeshWorld::Impl::nearest(const Vec3& p, const Vec3& halfExtents, dtPolyR
     return true;
 }
 
+bool NavMeshWorld::Impl::nearestWithin(const Vec3& p, const Vec3& halfExtents, float near, dtPolyRef& ref,
+                                       Vec3& out, const dtNavMeshQuery* q) const {
+    if (query && near > 0.0f && near < halfExtents.x && near < halfExtents.z) {
+        // Every polygon the small box leaves out lies farther than `near` across, so a point
+        // found closer than that (with a little to spare for rounding) is the full search's
+        // own answer: same polygons met in the same order, the nearest one first.
+        const Vec3 small(near, halfExtents.y, near);
+        float pt[3];
+        bool over = false;
+        dtPolyRef found = 0;
+        if (dtStatusSucceed(
+                (q ? q : query.get())->findNearestPoly(&p.x, &small.x, &filter, &found, pt, &over)) &&
+            found) {
+            const float dx = p.x - pt[0], dy = p.y - pt[1], dz = p.z - pt[2];
+            // Over a polygon the search ranks by height alone (less the climb): dy² bounds it.
+            const float d2 = over ? dy * dy : dx * dx + dy * dy + dz * dz;
+            if (d2 < 0.98f * near * near) {
+                ref = found;
+                out = Vec3(pt[0], pt[1], pt[2]);
+                return true;
+            }
+        }
+    }
+    return nearest(p, halfExtents, ref, out, q);
+}
+
 bool NavMeshWorld::Impl::snapAgent(NavMeshAgent& a, const Vec3& p, const dtNavMeshQuery* q) {
     a.onMesh_ = false;
     if (!built()) return false;

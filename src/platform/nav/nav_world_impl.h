@@ -136,6 +136,9 @@ struct NavMeshWorld::Impl {
     // `q`, here and below: the calling worker's query (the scene's own when null).
     bool nearest(const Vec3& p, const Vec3& halfExtents, dtPolyRef& ref, Vec3& out,
                  const dtNavMeshQuery* q = nullptr) const;
+    // The same answer as nearest(), looked for first within `near` of p across.
+    bool nearestWithin(const Vec3& p, const Vec3& halfExtents, float near, dtPolyRef& ref, Vec3& out,
+                       const dtNavMeshQuery* q = nullptr) const;
     // Puts the agent onto the mesh near p.
     bool snapAgent(NavMeshAgent& a, const Vec3& p, const dtNavMeshQuery* q = nullptr);
     bool pointInPoly(dtPolyRef ref, float x, float z) const;
