@@ -35,6 +35,7 @@ constexpr float kSideMax = 0.6f;            // sidestep speed at most, as part o
 constexpr int kCellsPerItem = 4;            // grid cells per item at most; sparse crowds get coarser cells
 constexpr int kNearCircles = 16;            // circles kept per member; more fall back to a full scan
 constexpr std::size_t kParallelFrom = 1024; // fewer agents are steered on the calling thread alone
+constexpr std::size_t kBlock = 256;         // agents a worker takes at a time
 
 float flat(const Vec3& a, const Vec3& b) {
     const float dx = a.x - b.x, dz = a.z - b.z;
@@ -161,7 +162,7 @@ void NavMeshWorld::Impl::shareOut(
             workerQueries.push_back(std::move(q));
         }
         if (workerQueries.size() + 1 >= static_cast<std::size_t>(pool->size())) {
-            pool->run(n, [&](int worker, std::size_t begin, std::size_t end) {
+            pool->runBlocks(n, kBlock, [&](int worker, std::size_t begin, std::size_t end) {
                 job(worker, begin, end,
                     worker == 0 ? *query : *workerQueries[static_cast<std::size_t>(worker - 1)]);
             });
@@ -209,12 +210,14 @@ bool NavMeshWorld::Impl::prepareAll(float dt) {
             found += gather(i, dt, q);
             if (wantsPlan[i]) asking.push_back(i);
         }
-        workerMembers[static_cast<std::size_t>(worker)] = found;
+        workerMembers[static_cast<std::size_t>(worker)] += found;
     });
     bool members = false;
     for (std::size_t c : workerMembers) members = members || c > 0;
     planned.clear();
+    // Workers took blocks in any order: the lists go back to creation order.
     for (const std::vector<std::size_t>& l : workerLists) planned.insert(planned.end(), l.begin(), l.end());
+    std::sort(planned.begin(), planned.end());
     for (std::size_t i : planned) {
         NavMeshAgent& a = *agents[i];
         syncFromTransform(a);
@@ -223,6 +226,7 @@ bool NavMeshWorld::Impl::prepareAll(float dt) {
     stepPlanned(dt);
     wanting.clear();
     for (const std::vector<std::size_t>& l : workerWanting) wanting.insert(wanting.end(), l.begin(), l.end());
+    std::sort(wanting.begin(), wanting.end());
     for (std::size_t i : planned) {
         members = gather(i, dt, *query) || members;
         if (wantsPlan[i]) wanting.insert(std::lower_bound(wanting.begin(), wanting.end(), i), i);
@@ -366,7 +370,9 @@ void NavMeshWorld::Impl::stepAgents(float dt) {
     // navigation query of its own, and every member's arithmetic is the same as on one thread.
     workerCounts.assign(static_cast<std::size_t>(workerCount()), {});
     shareOut(n, [&](int worker, std::size_t begin, std::size_t end, const dtNavMeshQuery& q) {
-        workerCounts[static_cast<std::size_t>(worker)] = steerRange(begin, end, dt, q);
+        const NavMeshWorld::FollowCounts c = steerRange(begin, end, dt, q);
+        workerCounts[static_cast<std::size_t>(worker)].members += c.members;
+        workerCounts[static_cast<std::size_t>(worker)].candidates += c.candidates;
     });
     for (const NavMeshWorld::FollowCounts& c : workerCounts) {
         followCounts.members += c.members;
