@@ -47,6 +47,8 @@ const std::vector<CrowdRoster::Member>& CrowdRoster::refresh(const Scene& scene,
             m.follower = object->getComponent<Follower>();
             m.agent = object->getComponent<NavMeshAgent>();
             m.body = object->getComponent<CharacterLocomotion>();
+            if (const SkinnedMeshRenderer* look = m.follower ? m.follower->myColor.get() : nullptr)
+                m.material = &look->material();
             if (known) ++before;
         }
         if (!carried || !sameNames) m.namedAsLeader = object == &leader || object->name() == leaderName;

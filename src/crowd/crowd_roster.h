@@ -28,6 +28,9 @@ public:
         Follower* follower = nullptr;
         NavMeshAgent* agent = nullptr;
         CharacterLocomotion* body = nullptr;
+        // Where the member's look kept its texture when the member was looked up: only asked
+        // for ahead of use (the steering follows the follower's own reference).
+        const Material* material = nullptr;
         bool namedAsLeader = false; // the leader itself, or an object with the leader's name
     };
 
@@ -35,24 +38,20 @@ public:
     const std::vector<Member>& refresh(const Scene& scene, std::string_view tag,
                                        const std::vector<GameObject*>& crowd, const GameObject& leader);
 
-    // Asks the memory, from the steering loop at member i, for what it will read of the members
-    // ahead: objects and components 16 ahead, the looks' flags and lines 8 ahead (their
-    // followers have come in by then), the looks' materials 4 ahead. Never changes anything.
+    // Asks the memory, from the steering loop at member i, for what it will read of the member
+    // a few places ahead: its object, components and look. Never changes anything.
     void readAhead(std::size_t i) const {
-        const std::size_t n = members_.size();
-        if (i + 16 < n) {
-            const Member& m = members_[i + 16];
-            prefetchLines(m.object);
-            if (m.follower) prefetchLines(m.follower);
-            if (m.agent) prefetchLines(m.agent);
-            if (m.body) prefetchLines(m.body);
+        constexpr std::size_t kAhead = 8;
+        if (i + kAhead >= members_.size()) return;
+        const Member& m = members_[i + kAhead];
+        prefetchLines(m.object);
+        if (m.follower) {
+            prefetchLines(m.follower);
+            m.follower->myColor.prefetch();
         }
-        if (i + 8 < n)
-            if (const Follower* f = members_[i + 8].follower) f->myColor.prefetch();
-        if (i + 4 < n)
-            if (const Follower* f = members_[i + 4].follower)
-                if (const SkinnedMeshRenderer* look = f->myColor.get())
-                    prefetchLines(look->sharedMaterial().get());
+        if (m.agent) prefetchLines(m.agent);
+        if (m.body) prefetchLines(m.body);
+        if (m.material) prefetchLines(m.material);
     }
 
 private:
