@@ -12,18 +12,9 @@
 namespace throng {
 
 namespace {
-constexpr int kLeafSize = 8;
+constexpr int kLeafSize = 8; // two columns of four
+constexpr float kFar = std::numeric_limits<float>::infinity();
 
-// The least squared distance from `here` to the box on the ground: a member inside it, at any
-// height, is at least this far.
-float boxDistanceSquared(float minX, float maxX, float minZ, float maxZ, const Vec3& here) {
-    const float dx = std::max({minX - here.x, here.x - maxX, 0.0f});
-    const float dz = std::max({minZ - here.z, here.z - maxZ, 0.0f});
-    return dx * dx + dz * dz;
-}
-} // namespace
-
-namespace {
 // Spreads the low 16 bits of v over the even bits.
 std::uint32_t spread(std::uint32_t v) {
     v &= 0xFFFF;
@@ -38,7 +29,9 @@ std::uint32_t spread(std::uint32_t v) {
 void NearestMemberGrid::build(const std::vector<GameObject*>& crowd) {
     entries_.clear();
     nodes_.clear();
-    entryOf_.assign(crowd.size(), -1);
+    children_.clear();
+    xs_.clear(), ys_.clear(), zs_.clear(), indexOf_.clear();
+    laneOf_.assign(crowd.size(), -1);
     for (std::size_t i = 0; i < crowd.size(); ++i) {
         const Follower* follower = crowd[i]->getComponent<Follower>();
         if (!follower || follower->involnerable) continue;
@@ -77,108 +70,189 @@ void NearestMemberGrid::build(const std::vector<GameObject*>& crowd) {
     sortedEntries_.resize(n);
     for (std::size_t e = 0; e < n; ++e) sortedEntries_[e] = entries_[static_cast<std::uint32_t>(keys_[e])];
     entries_.swap(sortedEntries_);
-    nodes_.reserve(2 * n / kLeafSize + 2);
-    nodes_.push_back({});
-    split(0, 0, static_cast<int>(n));
-    for (std::size_t e = 0; e < n; ++e)
-        entryOf_[static_cast<std::size_t>(entries_[e].index)] = static_cast<int>(e);
+    const std::size_t lanes = n + 4 * (n / kLeafSize + 1); // at most three empty lanes a leaf
+    xs_.reserve(lanes), ys_.reserve(lanes), zs_.reserve(lanes), indexOf_.reserve(lanes);
+    nodes_.reserve(n / kLeafSize + 2), children_.reserve(kLanes * (n / kLeafSize + 2));
+    nodes_.emplace_back();
+    children_.resize(kLanes);
+    Box box;
+    fill(0, 0, static_cast<int>(n), box);
 }
 
-void NearestMemberGrid::split(int slot, int begin, int end) {
-    Node node{0.0f, 0.0f, 0.0f, 0.0f, begin, end, -1};
-    if (end - begin <= kLeafSize) {
-        const Entry& f = entries_[static_cast<std::size_t>(begin)];
-        node.minX = node.maxX = f.x, node.minZ = node.maxZ = f.z;
-        for (int e = begin + 1; e < end; ++e) {
-            const Entry& m = entries_[static_cast<std::size_t>(e)];
-            node.minX = std::min(node.minX, m.x), node.maxX = std::max(node.maxX, m.x);
-            node.minZ = std::min(node.minZ, m.z), node.maxZ = std::max(node.maxZ, m.z);
-        }
-        nodes_[static_cast<std::size_t>(slot)] = node;
-        return;
-    }
-    // Cut where the curve's keys first differ (the two halves are two squares of the curve);
-    // members on one square of the finest size are halved by count.
+// Where [begin, end) (more than a leaf) is halved: where the curve's keys first differ (the two
+// halves are two squares of the curve); members on one square of the finest size by count.
+int NearestMemberGrid::cut(int begin, int end) const {
     auto curve = [&](int e) { return static_cast<std::uint32_t>(keys_[static_cast<std::size_t>(e)] >> 32); };
     const std::uint32_t lo = curve(begin), hi = curve(end - 1);
-    int mid = begin + (end - begin) / 2;
-    if (lo != hi) {
-        const std::uint32_t bit = 1u << (31 - std::countl_zero(lo ^ hi));
-        int a = begin, b = end - 1; // the first member with the bit set lies in (a, b]
-        while (b - a > 1) {
-            const int m = a + (b - a) / 2;
-            if (curve(m) & bit)
-                b = m;
-            else
-                a = m;
-        }
-        mid = b;
+    if (lo == hi) return begin + (end - begin) / 2;
+    const std::uint32_t bit = 1u << (31 - std::countl_zero(lo ^ hi));
+    int a = begin, b = end - 1; // the first member with the bit set lies in (a, b]
+    while (b - a > 1) {
+        const int m = a + (b - a) / 2;
+        if (curve(m) & bit)
+            b = m;
+        else
+            a = m;
     }
-    // Both children sit next to each other, so a node names only the first.
-    node.first = static_cast<int>(nodes_.size());
-    nodes_.push_back({});
-    nodes_.push_back({});
-    split(node.first, begin, mid);
-    split(node.first + 1, mid, end);
-    const Node& a = nodes_[static_cast<std::size_t>(node.first)];
-    const Node& b = nodes_[static_cast<std::size_t>(node.first + 1)];
-    node.minX = std::min(a.minX, b.minX), node.maxX = std::max(a.maxX, b.maxX);
-    node.minZ = std::min(a.minZ, b.minZ), node.maxZ = std::max(a.maxZ, b.maxZ);
-    nodes_[static_cast<std::size_t>(slot)] = node;
+    return b;
+}
+
+// Node `slot` over [begin, end): the range halved, and each half bigger than a leaf halved
+// again, gives its two to four children, in curve order.
+void NearestMemberGrid::fill(int slot, int begin, int end, Box& box) {
+    int bounds[kLanes + 1] = {begin, end};
+    int parts = 1;
+    for (int round = 0; round < 2; ++round) {
+        int next[kLanes + 1] = {begin};
+        int count = 0;
+        for (int p = 0; p < parts; ++p) {
+            const int b = bounds[p], e = bounds[p + 1];
+            if (e - b > kLeafSize) next[++count] = cut(b, e);
+            next[++count] = e;
+        }
+        std::copy(next, next + count + 1, bounds);
+        parts = count;
+    }
+    Box boxes[kLanes];
+    int codes[kLanes];
+    for (int p = 0; p < parts; ++p) {
+        const int b = bounds[p], e = bounds[p + 1];
+        if (e - b <= kLeafSize) {
+            codes[p] = leaf(b, e, boxes[p]);
+            continue;
+        }
+        codes[p] = static_cast<int>(nodes_.size());
+        nodes_.emplace_back();
+        children_.resize(children_.size() + kLanes);
+        fill(codes[p], b, e, boxes[p]);
+    }
+    Node& node = nodes_[static_cast<std::size_t>(slot)];
+    box = boxes[0];
+    for (int k = 0; k < kLanes; ++k) {
+        const bool used = k < parts;
+        const Box& c = boxes[used ? k : 0];
+        node.minX[k] = used ? c.minX : kFar, node.maxX[k] = used ? c.maxX : kFar;
+        node.minZ[k] = used ? c.minZ : kFar, node.maxZ[k] = used ? c.maxZ : kFar;
+        children_[static_cast<std::size_t>(slot * kLanes + k)] = used ? codes[k] : codes[0];
+        if (!used) continue;
+        box.minX = std::min(box.minX, c.minX), box.maxX = std::max(box.maxX, c.maxX);
+        box.minZ = std::min(box.minZ, c.minZ), box.maxZ = std::max(box.maxZ, c.maxZ);
+    }
+}
+
+// The members of [begin, end) into the next free columns; returns the leaf's child code.
+int NearestMemberGrid::leaf(int begin, int end, Box& box) {
+    const int lane = static_cast<int>(xs_.size());
+    const Entry& f = entries_[static_cast<std::size_t>(begin)];
+    box = {f.x, f.x, f.z, f.z};
+    for (int e = begin; e < end; ++e) {
+        const Entry& m = entries_[static_cast<std::size_t>(e)];
+        box.minX = std::min(box.minX, m.x), box.maxX = std::max(box.maxX, m.x);
+        box.minZ = std::min(box.minZ, m.z), box.maxZ = std::max(box.maxZ, m.z);
+        laneOf_[static_cast<std::size_t>(m.index)] = static_cast<int>(xs_.size());
+        xs_.push_back(m.x), ys_.push_back(m.y), zs_.push_back(m.z), indexOf_.push_back(m.index);
+    }
+    while (xs_.size() % kLanes != 0)
+        xs_.push_back(kFar), ys_.push_back(kFar), zs_.push_back(kFar), indexOf_.push_back(-1);
+    const int columns = (end - begin + kLanes - 1) / kLanes;
+    return ~(lane | (columns - 1));
 }
 
 int NearestMemberGrid::nearest(const Vec3& here, int guess) const {
     // A position the scan could not measure from finds no one either.
     if (entries_.empty() || !std::isfinite(here.x) || !std::isfinite(here.y) || !std::isfinite(here.z))
         return -1;
+    const float hx = here.x, hy = here.y, hz = here.z;
     int best = -1;
-    float bestDistance = std::numeric_limits<float>::infinity();
-    // Boxes are compared by squared ground distance against this bound, so no root is taken
-    // per box. A box is passed over only when it is surely farther than the best so far: a
-    // member there as near (a tie it might win by its index) is never missed. The spare covers
-    // the rounding of the box distance against the members' own.
-    float boundSquared = bestDistance;
-    auto consider = [&](const Entry& m) {
-        // The same arithmetic as measuring the member's position from the house.
-        const Vec3 d = Vec3(m.x, m.y, m.z) - here;
-        const float squared = glm::dot(d, d);
-        if (squared > boundSquared) return; // surely farther than the best: no root needed
+    float bestDistance = kFar;
+    // Members and boxes are compared by squared distance against this bound, so no root is
+    // taken but for the few within it. A member's squared distance, rounded as the scan rounds
+    // it, is never less than its box's (rounding keeps order), so a box beyond the bound holds
+    // no one within it. The bound is passed over only when surely farther than the best so far:
+    // a member as near (a tie it might win by its index) is never missed; the spare covers the
+    // rounding of the root. Before any best, the greatest float: a member whose square
+    // overflows is never the nearest, and the empty lanes (at infinity) are never within.
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    float boundSquared = kLargest;
+    auto consider = [&](int lane, float squared) {
         const float dist = std::sqrt(squared);
-        if (dist < bestDistance || (dist == bestDistance && m.index < best)) {
-            best = m.index;
+        const int index = indexOf_[static_cast<std::size_t>(lane)];
+        if (dist < bestDistance || (dist == bestDistance && index < best)) {
+            best = index;
             bestDistance = dist;
             const float bound = dist + 1e-3f + dist * 1e-5f;
-            boundSquared = bound * bound * (1.0f + 1e-5f);
+            boundSquared = std::min(bound * bound * (1.0f + 1e-5f), kLargest);
         }
     };
-    if (guess >= 0 && static_cast<std::size_t>(guess) < entryOf_.size() &&
-        entryOf_[static_cast<std::size_t>(guess)] >= 0)
-        consider(entries_[static_cast<std::size_t>(entryOf_[static_cast<std::size_t>(guess)])]);
-    auto farther = [&](float awaySquared) { return awaySquared > boundSquared; };
-    struct Pending {
-        int node;
-        float away;
+    // One column: the four squared distances as one wide operation, then the few within the
+    // bound one by one.
+    auto column = [&](int lane) {
+        const float* x = xs_.data() + lane;
+        const float* y = ys_.data() + lane;
+        const float* z = zs_.data() + lane;
+        float squared[kLanes];
+        for (int k = 0; k < kLanes; ++k) {
+            // The same arithmetic as measuring the member's position from the house.
+            const float dx = x[k] - hx, dy = y[k] - hy, dz = z[k] - hz;
+            squared[k] = dx * dx + dy * dy + dz * dz;
+        }
+        int within = 0;
+        for (int k = 0; k < kLanes; ++k) within |= (squared[k] <= boundSquared) << k;
+        while (within != 0) {
+            const int k = std::countr_zero(static_cast<unsigned>(within));
+            within &= within - 1;
+            consider(lane + k, squared[k]);
+        }
     };
-    Pending stack[64];
+    if (guess >= 0 && static_cast<std::size_t>(guess) < laneOf_.size() &&
+        laneOf_[static_cast<std::size_t>(guess)] >= 0)
+        column(laneOf_[static_cast<std::size_t>(guess)] & ~(kLanes - 1));
+
+    // Depth first, the nearest child next and the others kept, farthest deepest. A node keeps
+    // at most three; the tree is at most 63 halvings deep (32 key bits, then halving by count).
+    constexpr int kStack = 3 * 64;
+    int pendingCode[kStack];
+    float pendingAway[kStack];
     int depth = 0;
-    stack[depth++] = {0, 0.0f};
-    while (depth > 0) {
-        const Pending p = stack[--depth];
-        if (farther(p.away)) continue;
-        const Node& node = nodes_[static_cast<std::size_t>(p.node)];
-        if (node.first < 0) {
-            for (int e = node.begin; e < node.end; ++e) consider(entries_[static_cast<std::size_t>(e)]);
-            continue;
+    int code = 0; // the root
+    for (;;) {
+        if (code >= 0) {
+            const Node& node = nodes_[static_cast<std::size_t>(code)];
+            float away[kLanes];
+            for (int k = 0; k < kLanes; ++k) {
+                // The least squared distance on the ground from here to the child's box: a
+                // member inside it, at any height, is at least this far.
+                const float dx = std::max(std::max(node.minX[k] - hx, hx - node.maxX[k]), 0.0f);
+                const float dz = std::max(std::max(node.minZ[k] - hz, hz - node.maxZ[k]), 0.0f);
+                away[k] = dx * dx + dz * dz;
+            }
+            const int* child = children_.data() + static_cast<std::ptrdiff_t>(code) * kLanes;
+            int near[kLanes];
+            float nearAway[kLanes];
+            int count = 0;
+            for (int k = 0; k < kLanes; ++k) {
+                if (!(away[k] <= boundSquared)) continue;
+                // Insertion by distance, nearest first.
+                int at = count++;
+                for (; at > 0 && nearAway[at - 1] > away[k]; --at)
+                    near[at] = near[at - 1], nearAway[at] = nearAway[at - 1];
+                near[at] = child[k], nearAway[at] = away[k];
+            }
+            if (count > 0) {
+                for (int j = count - 1; j > 0; --j)
+                    pendingCode[depth] = near[j], pendingAway[depth++] = nearAway[j];
+                code = near[0];
+                continue;
+            }
+        } else {
+            const int lanes = ~code;
+            column(lanes & ~(kLanes - 1));
+            if (lanes & 1) column((lanes & ~(kLanes - 1)) + kLanes);
         }
-        const Node& a = nodes_[static_cast<std::size_t>(node.first)];
-        const Node& b = nodes_[static_cast<std::size_t>(node.first + 1)];
-        float awayA = boxDistanceSquared(a.minX, a.maxX, a.minZ, a.maxZ, here);
-        float awayB = boxDistanceSquared(b.minX, b.maxX, b.minZ, b.maxZ, here);
-        int nearer = node.first, other = node.first + 1;
-        if (awayB < awayA) std::swap(nearer, other), std::swap(awayA, awayB);
-        // The nearer child goes on top, so it is searched first and tightens the bound.
-        if (!farther(awayB)) stack[depth++] = {other, awayB};
-        if (!farther(awayA)) stack[depth++] = {nearer, awayA};
+        // The next kept child still within the bound.
+        while (depth > 0 && !(pendingAway[depth - 1] <= boundSquared)) --depth;
+        if (depth == 0) break;
+        code = pendingCode[--depth];
     }
     return best;
 }
