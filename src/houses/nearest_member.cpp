@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "crowd/follower.h"
@@ -14,6 +15,28 @@ namespace throng {
 namespace {
 constexpr int kLeafSize = 8; // two columns of four
 constexpr float kFar = std::numeric_limits<float>::infinity();
+
+// Four floats as one wide register (the compiler's vector types: SSE on x86, NEON on ARM).
+using Lanes = float __attribute__((vector_size(16)));
+using LaneMask = int __attribute__((vector_size(16)));
+Lanes load(const float* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+Lanes splat(float f) {
+    return Lanes{f, f, f, f};
+}
+Lanes max(Lanes a, Lanes b) {
+    return a > b ? a : b;
+}
+// Bit k set where lane k is true.
+int mask(LaneMask m) {
+    LaneMask bits = m & LaneMask{1, 2, 4, 8};
+    bits |= __builtin_shufflevector(bits, bits, 2, 3, 0, 1);
+    bits |= __builtin_shufflevector(bits, bits, 1, 0, 3, 2);
+    return bits[0];
+}
 
 // Spreads the low 16 bits of v over the even bits.
 std::uint32_t spread(std::uint32_t v) {
@@ -162,7 +185,7 @@ int NearestMemberGrid::nearest(const Vec3& here, int guess) const {
     // A position the scan could not measure from finds no one either.
     if (entries_.empty() || !std::isfinite(here.x) || !std::isfinite(here.y) || !std::isfinite(here.z))
         return -1;
-    const float hx = here.x, hy = here.y, hz = here.z;
+    const Lanes hx = splat(here.x), hy = splat(here.y), hz = splat(here.z);
     int best = -1;
     float bestDistance = kFar;
     // Members and boxes are compared by squared distance against this bound, so no root is
@@ -184,23 +207,14 @@ int NearestMemberGrid::nearest(const Vec3& here, int guess) const {
             boundSquared = std::min(bound * bound * (1.0f + 1e-5f), kLargest);
         }
     };
-    // One column: the four squared distances as one wide operation, then the few within the
-    // bound one by one.
+    // One column: its four squared distances at once, then the few within the bound in turn.
     auto column = [&](int lane) {
-        const float* x = xs_.data() + lane;
-        const float* y = ys_.data() + lane;
-        const float* z = zs_.data() + lane;
-        float squared[kLanes];
-        for (int k = 0; k < kLanes; ++k) {
-            // The same arithmetic as measuring the member's position from the house.
-            const float dx = x[k] - hx, dy = y[k] - hy, dz = z[k] - hz;
-            squared[k] = dx * dx + dy * dy + dz * dz;
-        }
-        int within = 0;
-        for (int k = 0; k < kLanes; ++k) within |= (squared[k] <= boundSquared) << k;
-        while (within != 0) {
+        const auto at = static_cast<std::size_t>(lane);
+        // The same arithmetic as measuring the member's position from the house.
+        const Lanes dx = load(&xs_[at]) - hx, dy = load(&ys_[at]) - hy, dz = load(&zs_[at]) - hz;
+        const Lanes squared = dx * dx + dy * dy + dz * dz;
+        for (int within = mask(squared <= splat(boundSquared)); within != 0; within &= within - 1) {
             const int k = std::countr_zero(static_cast<unsigned>(within));
-            within &= within - 1;
             consider(lane + k, squared[k]);
         }
     };
@@ -215,30 +229,29 @@ int NearestMemberGrid::nearest(const Vec3& here, int guess) const {
     float pendingAway[kStack];
     int depth = 0;
     int code = 0; // the root
+    const Lanes zero = splat(0.0f);
     for (;;) {
         if (code >= 0) {
             const Node& node = nodes_[static_cast<std::size_t>(code)];
-            float away[kLanes];
-            for (int k = 0; k < kLanes; ++k) {
-                // The least squared distance on the ground from here to the child's box: a
-                // member inside it, at any height, is at least this far.
-                const float dx = std::max(std::max(node.minX[k] - hx, hx - node.maxX[k]), 0.0f);
-                const float dz = std::max(std::max(node.minZ[k] - hz, hz - node.maxZ[k]), 0.0f);
-                away[k] = dx * dx + dz * dz;
-            }
-            const int* child = children_.data() + static_cast<std::ptrdiff_t>(code) * kLanes;
-            int near[kLanes];
-            float nearAway[kLanes];
-            int count = 0;
-            for (int k = 0; k < kLanes; ++k) {
-                if (!(away[k] <= boundSquared)) continue;
-                // Insertion by distance, nearest first.
-                int at = count++;
-                for (; at > 0 && nearAway[at - 1] > away[k]; --at)
-                    near[at] = near[at - 1], nearAway[at] = nearAway[at - 1];
-                near[at] = child[k], nearAway[at] = away[k];
-            }
-            if (count > 0) {
+            // The least squared distance on the ground from here to each child's box: a member
+            // inside it, at any height, is at least this far.
+            const Lanes dx = max(max(load(node.minX) - hx, hx - load(node.maxX)), zero);
+            const Lanes dz = max(max(load(node.minZ) - hz, hz - load(node.maxZ)), zero);
+            const Lanes away = dx * dx + dz * dz;
+            const int* child = &children_[static_cast<std::size_t>(code) * kLanes];
+            int within = mask(away <= splat(boundSquared));
+            if (within != 0) {
+                // The children within, nearest first.
+                int near[kLanes];
+                float nearAway[kLanes];
+                int count = 0;
+                for (; within != 0; within &= within - 1) {
+                    const int k = std::countr_zero(static_cast<unsigned>(within));
+                    int at = count++;
+                    for (; at > 0 && nearAway[at - 1] > away[k]; --at)
+                        near[at] = near[at - 1], nearAway[at] = nearAway[at - 1];
+                    near[at] = child[k], nearAway[at] = away[k];
+                }
                 for (int j = count - 1; j > 0; --j)
                     pendingCode[depth] = near[j], pendingAway[depth++] = nearAway[j];
                 code = near[0];
