@@ -53,7 +53,6 @@ void NearestMemberGrid::build(const std::vector<GameObject*>& crowd) {
     entries_.clear();
     nodes_.clear();
     children_.clear();
-    xs_.clear(), ys_.clear(), zs_.clear(), indexOf_.clear();
     laneOf_.assign(crowd.size(), -1);
     for (std::size_t i = 0; i < crowd.size(); ++i) {
         const Follower* follower = crowd[i]->getComponent<Follower>();
@@ -72,29 +71,29 @@ void NearestMemberGrid::build(const std::vector<GameObject*>& crowd) {
     // no comparison sort per step): neighbours on the ground are mostly neighbours in the list,
     // and a run of the list that shares a key prefix is one square of the curve.
     const std::size_t n = entries_.size();
-    const float sx = all.maxX > all.minX ? 65535.0f / (all.maxX - all.minX) : 0.0f;
-    const float sz = all.maxZ > all.minZ ? 65535.0f / (all.maxZ - all.minZ) : 0.0f;
+    // Twelve bits a side: squares of a few centimetres on a crowd's box, and three sort passes.
+    constexpr float kSide = 4095.0f;
+    const float sx = all.maxX > all.minX ? kSide / (all.maxX - all.minX) : 0.0f;
+    const float sz = all.maxZ > all.minZ ? kSide / (all.maxZ - all.minZ) : 0.0f;
     keys_.resize(n);
     for (std::size_t e = 0; e < n; ++e) {
-        const auto qx =
-            static_cast<std::uint32_t>(std::clamp((entries_[e].x - all.minX) * sx, 0.0f, 65535.0f));
-        const auto qz =
-            static_cast<std::uint32_t>(std::clamp((entries_[e].z - all.minZ) * sz, 0.0f, 65535.0f));
+        const auto qx = static_cast<std::uint32_t>(std::clamp((entries_[e].x - all.minX) * sx, 0.0f, kSide));
+        const auto qz = static_cast<std::uint32_t>(std::clamp((entries_[e].z - all.minZ) * sz, 0.0f, kSide));
         keys_[e] = (static_cast<std::uint64_t>(spread(qx) | (spread(qz) << 1)) << 32) | e;
     }
     sortedKeys_.resize(n);
-    for (int shift = 32; shift < 64; shift += 8) {
+    for (int shift = 32; shift < 56; shift += 8) {
         std::uint32_t count[257] = {};
         for (const std::uint64_t k : keys_) ++count[((k >> shift) & 0xFF) + 1];
         for (int d = 0; d < 256; ++d) count[d + 1] += count[d];
         for (const std::uint64_t k : keys_) sortedKeys_[count[(k >> shift) & 0xFF]++] = k;
         keys_.swap(sortedKeys_);
     }
-    sortedEntries_.resize(n);
-    for (std::size_t e = 0; e < n; ++e) sortedEntries_[e] = entries_[static_cast<std::uint32_t>(keys_[e])];
-    entries_.swap(sortedEntries_);
-    const std::size_t lanes = n + 4 * (n / kLeafSize + 1); // at most three empty lanes a leaf
-    xs_.reserve(lanes), ys_.reserve(lanes), zs_.reserve(lanes), indexOf_.reserve(lanes);
+    // Room for every leaf's columns: a leaf holds at least one member and leaves at most
+    // three lanes empty. Grown, never shrunk.
+    const std::size_t lanes = kLanes * n;
+    if (xs_.size() < lanes) xs_.resize(lanes), ys_.resize(lanes), zs_.resize(lanes), indexOf_.resize(lanes);
+    lanes_ = 0;
     nodes_.reserve(n / kLeafSize + 2), children_.reserve(kLanes * (n / kLeafSize + 2));
     nodes_.emplace_back();
     children_.resize(kLanes);
@@ -165,20 +164,23 @@ void NearestMemberGrid::fill(int slot, int begin, int end, Box& box) {
 
 // The members of [begin, end) into the next free columns; returns the leaf's child code.
 int NearestMemberGrid::leaf(int begin, int end, Box& box) {
-    const int lane = static_cast<int>(xs_.size());
-    const Entry& f = entries_[static_cast<std::size_t>(begin)];
+    const int lane = lanes_;
+    float *x = &xs_[static_cast<std::size_t>(lane)], *y = &ys_[static_cast<std::size_t>(lane)],
+          *z = &zs_[static_cast<std::size_t>(lane)];
+    int* index = &indexOf_[static_cast<std::size_t>(lane)];
+    const Entry& f = entries_[static_cast<std::uint32_t>(keys_[static_cast<std::size_t>(begin)])];
     box = {f.x, f.x, f.z, f.z};
-    for (int e = begin; e < end; ++e) {
-        const Entry& m = entries_[static_cast<std::size_t>(e)];
+    int k = 0;
+    for (; k < end - begin; ++k) {
+        const Entry& m = entries_[static_cast<std::uint32_t>(keys_[static_cast<std::size_t>(begin + k)])];
         box.minX = std::min(box.minX, m.x), box.maxX = std::max(box.maxX, m.x);
         box.minZ = std::min(box.minZ, m.z), box.maxZ = std::max(box.maxZ, m.z);
-        laneOf_[static_cast<std::size_t>(m.index)] = static_cast<int>(xs_.size());
-        xs_.push_back(m.x), ys_.push_back(m.y), zs_.push_back(m.z), indexOf_.push_back(m.index);
+        laneOf_[static_cast<std::size_t>(m.index)] = lane + k;
+        x[k] = m.x, y[k] = m.y, z[k] = m.z, index[k] = m.index;
     }
-    while (xs_.size() % kLanes != 0)
-        xs_.push_back(kFar), ys_.push_back(kFar), zs_.push_back(kFar), indexOf_.push_back(-1);
-    const int columns = (end - begin + kLanes - 1) / kLanes;
-    return ~(lane | (columns - 1));
+    for (; k % kLanes != 0; ++k) x[k] = y[k] = z[k] = kFar, index[k] = -1;
+    lanes_ += k;
+    return ~(lane | (k / kLanes - 1));
 }
 
 int NearestMemberGrid::nearest(const Vec3& here, int guess) const {
@@ -207,20 +209,31 @@ int NearestMemberGrid::nearest(const Vec3& here, int guess) const {
             boundSquared = std::min(bound * bound * (1.0f + 1e-5f), kLargest);
         }
     };
-    // One column: its four squared distances at once, then the few within the bound in turn.
+    // One column: its four squared distances at once, then those within the bound, nearest
+    // first (so the bound tightens at once and the rest mostly fall beyond it).
     auto column = [&](int lane) {
         const auto at = static_cast<std::size_t>(lane);
         // The same arithmetic as measuring the member's position from the house.
         const Lanes dx = load(&xs_[at]) - hx, dy = load(&ys_[at]) - hy, dz = load(&zs_[at]) - hz;
         const Lanes squared = dx * dx + dy * dy + dz * dz;
-        for (int within = mask(squared <= splat(boundSquared)); within != 0; within &= within - 1) {
-            const int k = std::countr_zero(static_cast<unsigned>(within));
+        int within = mask(squared <= splat(boundSquared));
+        while (within != 0) {
+            int k = std::countr_zero(static_cast<unsigned>(within));
+            for (int rest = within & (within - 1); rest != 0; rest &= rest - 1) {
+                const int j = std::countr_zero(static_cast<unsigned>(rest));
+                if (squared[j] < squared[k]) k = j;
+            }
             consider(lane + k, squared[k]);
+            within &= ~(1 << k) & mask(squared <= splat(boundSquared));
         }
     };
+    // The guess's column first, and not again when its leaf comes up.
+    int guessed = -1;
     if (guess >= 0 && static_cast<std::size_t>(guess) < laneOf_.size() &&
-        laneOf_[static_cast<std::size_t>(guess)] >= 0)
-        column(laneOf_[static_cast<std::size_t>(guess)] & ~(kLanes - 1));
+        laneOf_[static_cast<std::size_t>(guess)] >= 0) {
+        guessed = laneOf_[static_cast<std::size_t>(guess)] & ~(kLanes - 1);
+        column(guessed);
+    }
 
     // Depth first, the nearest child next and the others kept, farthest deepest. A node keeps
     // at most three; the tree is at most 63 halvings deep (32 key bits, then halving by count).
@@ -258,9 +271,9 @@ int NearestMemberGrid::nearest(const Vec3& here, int guess) const {
                 continue;
             }
         } else {
-            const int lanes = ~code;
-            column(lanes & ~(kLanes - 1));
-            if (lanes & 1) column((lanes & ~(kLanes - 1)) + kLanes);
+            const int first = ~code & ~(kLanes - 1);
+            if (first != guessed) column(first);
+            if ((~code & 1) && first + kLanes != guessed) column(first + kLanes);
         }
         // The next kept child still within the bound.
         while (depth > 0 && !(pendingAway[depth - 1] <= boundSquared)) --depth;

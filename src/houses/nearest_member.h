@@ -46,7 +46,7 @@ private:
     int cut(int begin, int end) const;
     void fill(int slot, int begin, int end, Box& box);
     int leaf(int begin, int end, Box& box);
-    std::vector<Entry> entries_, sortedEntries_;
+    std::vector<Entry> entries_; // the eligible, in crowd order (keys_ gives the curve's)
     std::vector<std::uint64_t> keys_,
         sortedKeys_;          // per entry: its place on the curve, then its place before the sort
     std::vector<Node> nodes_; // the root first
@@ -56,6 +56,7 @@ private:
     // a leaf leaves empty stand at infinity.
     std::vector<float> xs_, ys_, zs_;
     std::vector<int> indexOf_; // by lane: the member's index in the crowd
+    int lanes_ = 0;            // lanes in use
     std::vector<int> laneOf_;  // by index into the crowd: its lane, -1 if not eligible
 };
 
