@@ -253,6 +253,10 @@ int NearestMemberGrid::nearest(const Vec3& here, int guess) const {
             const Lanes away = dx * dx + dz * dz;
             const int* child = &children_[static_cast<std::size_t>(code) * kLanes];
             int within = mask(away <= splat(boundSquared));
+            if (within != 0 && (within & (within - 1)) == 0) { // mostly a single child
+                code = child[std::countr_zero(static_cast<unsigned>(within))];
+                continue;
+            }
             if (within != 0) {
                 // The children within, nearest first.
                 int near[kLanes];
