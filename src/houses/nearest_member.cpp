@@ -54,39 +54,42 @@ void NearestMemberGrid::build(const std::vector<GameObject*>& crowd) {
     nodes_.clear();
     children_.clear();
     laneOf_.assign(crowd.size(), -1);
+    float minX = kFar, maxX = -kFar, minZ = kFar, maxZ = -kFar;
     for (std::size_t i = 0; i < crowd.size(); ++i) {
         const Follower* follower = crowd[i]->getComponent<Follower>();
         if (!follower || follower->involnerable) continue;
         const Vec3 p = crowd[i]->transform().position();
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) continue; // never the nearest
         entries_.push_back({p.x, p.y, p.z, static_cast<int>(i)});
+        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+        minZ = std::min(minZ, p.z), maxZ = std::max(maxZ, p.z);
     }
     if (entries_.empty()) return;
-    Box all{entries_[0].x, entries_[0].x, entries_[0].z, entries_[0].z};
-    for (const Entry& m : entries_) {
-        all.minX = std::min(all.minX, m.x), all.maxX = std::max(all.maxX, m.x);
-        all.minZ = std::min(all.minZ, m.z), all.maxZ = std::max(all.maxZ, m.z);
-    }
     // The members along a Z-order curve over their box (a radix sort of the curve's keys, so
     // no comparison sort per step): neighbours on the ground are mostly neighbours in the list,
     // and a run of the list that shares a key prefix is one square of the curve.
     const std::size_t n = entries_.size();
     // Twelve bits a side: squares of a few centimetres on a crowd's box, and three sort passes.
     constexpr float kSide = 4095.0f;
-    const float sx = all.maxX > all.minX ? kSide / (all.maxX - all.minX) : 0.0f;
-    const float sz = all.maxZ > all.minZ ? kSide / (all.maxZ - all.minZ) : 0.0f;
+    const float sx = maxX > minX ? kSide / (maxX - minX) : 0.0f;
+    const float sz = maxZ > minZ ? kSide / (maxZ - minZ) : 0.0f;
     keys_.resize(n);
     for (std::size_t e = 0; e < n; ++e) {
-        const auto qx = static_cast<std::uint32_t>(std::clamp((entries_[e].x - all.minX) * sx, 0.0f, kSide));
-        const auto qz = static_cast<std::uint32_t>(std::clamp((entries_[e].z - all.minZ) * sz, 0.0f, kSide));
+        const auto qx = static_cast<std::uint32_t>(std::clamp((entries_[e].x - minX) * sx, 0.0f, kSide));
+        const auto qz = static_cast<std::uint32_t>(std::clamp((entries_[e].z - minZ) * sz, 0.0f, kSide));
         keys_[e] = (static_cast<std::uint64_t>(spread(qx) | (spread(qz) << 1)) << 32) | e;
     }
+    // The three digits' counts in one pass, then a pass a digit.
+    std::uint32_t count[3][257] = {};
+    for (const std::uint64_t k : keys_)
+        ++count[0][((k >> 32) & 0xFF) + 1], ++count[1][((k >> 40) & 0xFF) + 1],
+            ++count[2][((k >> 48) & 0xFF) + 1];
     sortedKeys_.resize(n);
-    for (int shift = 32; shift < 56; shift += 8) {
-        std::uint32_t count[257] = {};
-        for (const std::uint64_t k : keys_) ++count[((k >> shift) & 0xFF) + 1];
-        for (int d = 0; d < 256; ++d) count[d + 1] += count[d];
-        for (const std::uint64_t k : keys_) sortedKeys_[count[(k >> shift) & 0xFF]++] = k;
+    for (int digit = 0; digit < 3; ++digit) {
+        std::uint32_t* at = count[digit];
+        for (int d = 0; d < 256; ++d) at[d + 1] += at[d];
+        const int shift = 32 + 8 * digit;
+        for (const std::uint64_t k : keys_) sortedKeys_[at[(k >> shift) & 0xFF]++] = k;
         keys_.swap(sortedKeys_);
     }
     // Room for every leaf's columns: a leaf holds at least one member and leaves at most
