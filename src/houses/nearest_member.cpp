@@ -30,12 +30,16 @@ Lanes splat(float f) {
 Lanes max(Lanes a, Lanes b) {
     return a > b ? a : b;
 }
-// Bit k set where lane k is true.
+// Bit k set where lane k is true (one instruction on x86).
 int mask(LaneMask m) {
+#if defined(__SSE__)
+    return __builtin_ia32_movmskps(reinterpret_cast<Lanes>(m));
+#else
     LaneMask bits = m & LaneMask{1, 2, 4, 8};
     bits |= __builtin_shufflevector(bits, bits, 2, 3, 0, 1);
     bits |= __builtin_shufflevector(bits, bits, 1, 0, 3, 2);
     return bits[0];
+#endif
 }
 
 // Spreads the low 16 bits of v over the even bits.
