@@ -96,9 +96,10 @@ void NearestMemberGrid::build(const std::vector<GameObject*>& crowd) {
         for (const std::uint64_t k : keys_) sortedKeys_[at[(k >> shift) & 0xFF]++] = k;
         keys_.swap(sortedKeys_);
     }
-    // Room for every leaf's columns: a leaf holds at least one member and leaves at most
-    // three lanes empty. Grown, never shrunk.
-    const std::size_t lanes = kLanes * n;
+    // Room for every leaf's columns (a leaf holds at least one member and leaves at most
+    // three lanes empty) and three more, as the last leaf writes a whole column past its
+    // members. Grown, never shrunk.
+    const std::size_t lanes = kLanes * n + kLanes;
     if (xs_.size() < lanes) xs_.resize(lanes), ys_.resize(lanes), zs_.resize(lanes), indexOf_.resize(lanes);
     lanes_ = 0;
     nodes_.reserve(n / kLeafSize + 2), children_.reserve(kLanes * (n / kLeafSize + 2));
@@ -118,10 +119,9 @@ int NearestMemberGrid::cut(int begin, int end) const {
     int a = begin, b = end - 1; // the first member with the bit set lies in (a, b]
     while (b - a > 1) {
         const int m = a + (b - a) / 2;
-        if (curve(m) & bit)
-            b = m;
-        else
-            a = m;
+        const bool set = (curve(m) & bit) != 0; // either way, no branch to guess
+        b = set ? m : b;
+        a = set ? a : m;
     }
     return b;
 }
@@ -131,16 +131,13 @@ int NearestMemberGrid::cut(int begin, int end) const {
 void NearestMemberGrid::fill(int slot, int begin, int end, Box& box) {
     int bounds[kLanes + 1] = {begin, end};
     int parts = 1;
-    for (int round = 0; round < 2; ++round) {
-        int next[kLanes + 1] = {begin};
-        int count = 0;
-        for (int p = 0; p < parts; ++p) {
-            const int b = bounds[p], e = bounds[p + 1];
-            if (e - b > kLeafSize) next[++count] = cut(b, e);
-            next[++count] = e;
-        }
-        std::copy(next, next + count + 1, bounds);
-        parts = count;
+    if (end - begin > kLeafSize) {
+        const int mid = cut(begin, end);
+        parts = 0;
+        if (mid - begin > kLeafSize) bounds[++parts] = cut(begin, mid);
+        bounds[++parts] = mid;
+        if (end - mid > kLeafSize) bounds[++parts] = cut(mid, end);
+        bounds[++parts] = end;
     }
     Box boxes[kLanes];
     int codes[kLanes];
@@ -185,9 +182,12 @@ int NearestMemberGrid::leaf(int begin, int end, Box& box) {
         laneOf_[static_cast<std::size_t>(m.index)] = lane + k;
         x[k] = m.x, y[k] = m.y, z[k] = m.z, index[k] = m.index;
     }
-    for (; k % kLanes != 0; ++k) x[k] = y[k] = z[k] = kFar, index[k] = -1;
-    lanes_ += k;
-    return ~(lane | (k / kLanes - 1));
+    // The rest of the last column at infinity, written whole (the arrays keep room for it).
+    for (int pad = 0; pad < kLanes - 1; ++pad)
+        x[k + pad] = y[k + pad] = z[k + pad] = kFar, index[k + pad] = -1;
+    const int columns = (k + kLanes - 1) / kLanes;
+    lanes_ += columns * kLanes;
+    return ~(lane | (columns - 1));
 }
 
 int NearestMemberGrid::nearest(const Vec3& here, int guess) const {
