@@ -243,7 +243,7 @@ int NearestMemberGrid::nearest(const Vec3& here, int guess) const {
     }
 
     // Depth first, the nearest child next and the others kept, farthest deepest. A node keeps
-    // at most three; the tree is at most 63 halvings deep (32 key bits, then halving by count).
+    // at most three; the tree is at most 55 halvings deep (24 key bits, then halving by count).
     constexpr int kStack = 3 * 64;
     int pendingCode[kStack];
     float pendingAway[kStack];
