@@ -308,6 +308,22 @@ TEST_F(ViewScene, AnEffectBurstsFromTheMomentItIsShown) {
     EXPECT_FLOAT_EQ(view.gather(scene, look).effects[0].age, 0.0f);
 }
 
+// A house body's model follows which of its model-less siblings is shown, frame by frame.
+TEST_F(ViewScene, AHouseBodyTakesTheModelOfTheSiblingShown) {
+    GameObject& house = scene.createObject("SpawnHouse0");
+    GameObject& box = scene.createObject("BoxHouse", &house.transform());
+    GameObject& normal = scene.createObject("NormalHouse", &house.transform());
+    normal.setActive(false);
+    scene.createObject("HouseBody", &house.transform()).addComponent<MeshRenderer>();
+    scene.tick(1.0f / 60.0f);
+    EXPECT_EQ(of(view.gather(scene, look), MeshKind::BoxHouse).size(), 1u);
+    box.setActive(false);
+    normal.setActive(true);
+    const FrameView& f = view.gather(scene, look);
+    EXPECT_TRUE(of(f, MeshKind::BoxHouse).empty());
+    EXPECT_EQ(of(f, MeshKind::NormalHouse).size(), 1u);
+}
+
 TEST(MeshFor, NamedMeshesFirstThenTheKindOfRendererThenNames) {
     auto ctx = Context::inMemory();
     Scene scene(*ctx);
