@@ -74,8 +74,7 @@ int checkLevel(const Options& options, std::ostream& out, std::ostream& err) {
     }
     const BalanceReport report = buildReport(summaries, options.seed, level.name);
     out << reportTable(report);
-    const std::vector<RuleVerdict> verdicts =
-        balanceVerdicts(report, earlyCollapses(summaries, level.matchSeconds), level.matchSeconds);
+    const std::vector<RuleVerdict> verdicts = balanceVerdicts(report);
     out << verdictLines(verdicts);
     const auto met =
         std::count_if(verdicts.begin(), verdicts.end(), [](const RuleVerdict& v) { return v.met; });

@@ -148,14 +148,7 @@ nlohmann::ordered_json toJson(const BalanceReport& r) {
     return j;
 }
 
-int earlyCollapses(const std::vector<MatchSummary>& summaries, int matchSeconds) {
-    const double early = matchSeconds / 10.0;
-    return static_cast<int>(std::count_if(summaries.begin(), summaries.end(), [&](const MatchSummary& s) {
-        return s.end == MatchEnd::Collapse && s.length < early;
-    }));
-}
-
-std::vector<RuleVerdict> balanceVerdicts(const BalanceReport& r, int early, int matchSeconds) {
+std::vector<RuleVerdict> balanceVerdicts(const BalanceReport& r) {
     // Shares are whole matches out of the total: compare counts, so that 30 of 100 is 30 %.
     const long n = std::max(r.matches, 1);
     auto count = [&](double share) { return std::lround(share * static_cast<double>(n)); };
@@ -182,12 +175,10 @@ std::vector<RuleVerdict> balanceVerdicts(const BalanceReport& r, int early, int 
          lowest ? "lowest " + lowest->tag + " " + percent(lowest->firstShare) + ", highest " + highest->tag +
                       " " + percent(highest->firstShare)
                 : "no rivals"});
-    char rule[128];
-    std::snprintf(
-        rule, sizeof rule,
-        "at most 5 %% of matches end by the player's collapse in the first %g s (a tenth of the clock)",
-        matchSeconds / 10.0);
-    out.push_back({rule, within(early, 0, 5), percent(static_cast<double>(early) / static_cast<double>(n))});
+    out.push_back({"at most 5 % of matches end by the player's collapse in the first " +
+                       fixed(kEarlyCollapse, 0) + " s of play",
+                   within(r.collapsedEarly, 0, 5),
+                   percent(static_cast<double>(r.collapsedEarly) / static_cast<double>(n))});
     return out;
 }
 

@@ -48,9 +48,8 @@ struct RuleVerdict {
     bool met = false;
     std::string measured; // "48 %", "PinkTeam 4 %"
 };
-// A collapse in the first tenth of the clock is an early one: the player's start is too crowded.
-int earlyCollapses(const std::vector<MatchSummary>& summaries, int matchSeconds);
-std::vector<RuleVerdict> balanceVerdicts(const BalanceReport& report, int earlyCollapses, int matchSeconds);
+// Early collapses are the report's own count (kEarlyCollapse of play), whatever the clock.
+std::vector<RuleVerdict> balanceVerdicts(const BalanceReport& report);
 std::string verdictLines(const std::vector<RuleVerdict>& verdicts);
 
 // Plays matches on seeds first, first + 1, ... over `jobs` threads, each match on its own, and

@@ -1,6 +1,7 @@
 #include "houses/nearest_member.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -22,6 +23,18 @@ float boxDistanceSquared(float minX, float maxX, float minZ, float maxZ, const V
 }
 } // namespace
 
+namespace {
+// Spreads the low 16 bits of v over the even bits.
+std::uint32_t spread(std::uint32_t v) {
+    v &= 0xFFFF;
+    v = (v | (v << 8)) & 0x00FF00FF;
+    v = (v | (v << 4)) & 0x0F0F0F0F;
+    v = (v | (v << 2)) & 0x33333333;
+    v = (v | (v << 1)) & 0x55555555;
+    return v;
+}
+} // namespace
+
 void NearestMemberGrid::build(const std::vector<GameObject*>& crowd) {
     entries_.clear();
     nodes_.clear();
@@ -34,22 +47,44 @@ void NearestMemberGrid::build(const std::vector<GameObject*>& crowd) {
         entries_.push_back({p.x, p.y, p.z, static_cast<int>(i)});
     }
     if (entries_.empty()) return;
-    nodes_.reserve(4 * entries_.size() / kLeafSize + 2);
-    nodes_.push_back({});
     Box all{entries_[0].x, entries_[0].x, entries_[0].z, entries_[0].z};
     for (const Entry& m : entries_) {
         all.minX = std::min(all.minX, m.x), all.maxX = std::max(all.maxX, m.x);
         all.minZ = std::min(all.minZ, m.z), all.maxZ = std::max(all.maxZ, m.z);
     }
-    split(0, 0, static_cast<int>(entries_.size()), all);
-    for (std::size_t e = 0; e < entries_.size(); ++e)
+    // The members along a Z-order curve over their box (a radix sort of the curve's keys, so
+    // no comparison sort per step): neighbours on the ground are mostly neighbours in the list,
+    // and a run of the list that shares a key prefix is one square of the curve.
+    const std::size_t n = entries_.size();
+    const float sx = all.maxX > all.minX ? 65535.0f / (all.maxX - all.minX) : 0.0f;
+    const float sz = all.maxZ > all.minZ ? 65535.0f / (all.maxZ - all.minZ) : 0.0f;
+    keys_.resize(n);
+    for (std::size_t e = 0; e < n; ++e) {
+        const auto qx =
+            static_cast<std::uint32_t>(std::clamp((entries_[e].x - all.minX) * sx, 0.0f, 65535.0f));
+        const auto qz =
+            static_cast<std::uint32_t>(std::clamp((entries_[e].z - all.minZ) * sz, 0.0f, 65535.0f));
+        keys_[e] = (static_cast<std::uint64_t>(spread(qx) | (spread(qz) << 1)) << 32) | e;
+    }
+    sortedKeys_.resize(n);
+    for (int shift = 32; shift < 64; shift += 8) {
+        std::uint32_t count[257] = {};
+        for (const std::uint64_t k : keys_) ++count[((k >> shift) & 0xFF) + 1];
+        for (int d = 0; d < 256; ++d) count[d + 1] += count[d];
+        for (const std::uint64_t k : keys_) sortedKeys_[count[(k >> shift) & 0xFF]++] = k;
+        keys_.swap(sortedKeys_);
+    }
+    sortedEntries_.resize(n);
+    for (std::size_t e = 0; e < n; ++e) sortedEntries_[e] = entries_[static_cast<std::uint32_t>(keys_[e])];
+    entries_.swap(sortedEntries_);
+    nodes_.reserve(2 * n / kLeafSize + 2);
+    nodes_.push_back({});
+    split(0, 0, static_cast<int>(n));
+    for (std::size_t e = 0; e < n; ++e)
         entryOf_[static_cast<std::size_t>(entries_[e].index)] = static_cast<int>(e);
 }
 
-void NearestMemberGrid::split(int slot, int begin, int end, Box outline) {
-    // `outline` encloses the members (the parent's box cut at its median): good enough to
-    // choose the side to halve; the node's own box is taken exactly from its leaves upwards,
-    // so no level scans all the members again.
+void NearestMemberGrid::split(int slot, int begin, int end) {
     Node node{0.0f, 0.0f, 0.0f, 0.0f, begin, end, -1};
     if (end - begin <= kLeafSize) {
         const Entry& f = entries_[static_cast<std::size_t>(begin)];
@@ -62,23 +97,29 @@ void NearestMemberGrid::split(int slot, int begin, int end, Box outline) {
         nodes_[static_cast<std::size_t>(slot)] = node;
         return;
     }
+    // Cut where the curve's keys first differ (the two halves are two squares of the curve);
+    // members on one square of the finest size are halved by count.
+    auto curve = [&](int e) { return static_cast<std::uint32_t>(keys_[static_cast<std::size_t>(e)] >> 32); };
+    const std::uint32_t lo = curve(begin), hi = curve(end - 1);
+    int mid = begin + (end - begin) / 2;
+    if (lo != hi) {
+        const std::uint32_t bit = 1u << (31 - std::countl_zero(lo ^ hi));
+        int a = begin, b = end - 1; // the first member with the bit set lies in (a, b]
+        while (b - a > 1) {
+            const int m = a + (b - a) / 2;
+            if (curve(m) & bit)
+                b = m;
+            else
+                a = m;
+        }
+        mid = b;
+    }
     // Both children sit next to each other, so a node names only the first.
     node.first = static_cast<int>(nodes_.size());
     nodes_.push_back({});
     nodes_.push_back({});
-    // Halve by the longer side; the order within a half does not matter, ties go by index.
-    const bool alongX = outline.maxX - outline.minX >= outline.maxZ - outline.minZ;
-    const int mid = begin + (end - begin) / 2;
-    std::nth_element(entries_.begin() + begin, entries_.begin() + mid, entries_.begin() + end,
-                     [alongX](const Entry& a, const Entry& b) { return alongX ? a.x < b.x : a.z < b.z; });
-    const Entry& median = entries_[static_cast<std::size_t>(mid)];
-    Box low = outline, high = outline;
-    if (alongX)
-        low.maxX = high.minX = median.x;
-    else
-        low.maxZ = high.minZ = median.z;
-    split(node.first, begin, mid, low);
-    split(node.first + 1, mid, end, high);
+    split(node.first, begin, mid);
+    split(node.first + 1, mid, end);
     const Node& a = nodes_[static_cast<std::size_t>(node.first)];
     const Node& b = nodes_[static_cast<std::size_t>(node.first + 1)];
     node.minX = std::min(a.minX, b.minX), node.maxX = std::max(a.maxX, b.maxX);

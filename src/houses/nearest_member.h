@@ -15,8 +15,9 @@ struct Time;
 // nearest to me?": built once per physics step from the crowd as last counted, asked by every
 // house. Eligible: a member with a Follower that is no longer protected. The answer is the one a
 // scan of the crowd in order gives: the least distance, ties to the earlier member. The tree
-// halves the members by the longer side of their box down to a few a leaf, so a crowd packed
-// into one spot costs a house a handful of leaves, not the whole pack.
+// cuts the members, laid along a Z-order curve over their box, into the squares of the curve
+// down to a few a leaf, so a crowd packed into one spot costs a house a handful of leaves, not
+// the whole pack; the curve's keys are radix sorted, so a step's build is linear in the crowd.
 class NearestMemberGrid {
 public:
     void build(const std::vector<GameObject*>& crowd);
@@ -39,8 +40,10 @@ private:
     struct Box {
         float minX, maxX, minZ, maxZ;
     };
-    void split(int slot, int begin, int end, Box outline);
-    std::vector<Entry> entries_;
+    void split(int slot, int begin, int end);
+    std::vector<Entry> entries_, sortedEntries_;
+    std::vector<std::uint64_t> keys_,
+        sortedKeys_; // per entry: its place on the curve, then its place before the sort
     std::vector<Node> nodes_;
     std::vector<int> entryOf_; // by index into the crowd: its place in entries_, -1 if not eligible
 };

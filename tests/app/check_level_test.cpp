@@ -98,7 +98,8 @@ TEST(CheckLevel, VerdictsAtTheRulesBounds) {
                    {"RedTeam", c.lowestRival / 100.0},
                    {"PinkTeam", c.highestRival / 100.0},
                    {"GreenTeam", 0.1}};
-        const auto v = balanceVerdicts(r, c.early, 50);
+        r.collapsedEarly = c.early;
+        const auto v = balanceVerdicts(r);
         ASSERT_EQ(v.size(), 3u);
         EXPECT_EQ(v[0].met, c.playerMet);
         EXPECT_EQ(v[1].met, c.rivalsMet) << v[1].measured;
@@ -107,23 +108,27 @@ TEST(CheckLevel, VerdictsAtTheRulesBounds) {
     BalanceReport r;
     r.matches = 100;
     r.teams = {{kPlayerTeam, 0.48}, {"PinkTeam", 0.04}, {"GreenTeam", 0.17}};
+    r.collapsedEarly = 1;
     EXPECT_EQ(
-        verdictLines(balanceVerdicts(r, 1, 50)),
+        verdictLines(balanceVerdicts(r)),
         "meets: the player's team finishes first in 30 to 60 % of matches (48 %)\n"
         "FAILS: every rival finishes first in 5 to 35 % of matches (lowest PinkTeam 4 %, highest GreenTeam "
         "17 %)\n"
-        "meets: at most 5 % of matches end by the player's collapse in the first 5 s (a tenth of the clock) "
-        "(1 %)\n");
+        "meets: at most 5 % of matches end by the player's collapse in the first 15 s of play (1 %)\n");
 }
 
-TEST(CheckLevel, AnEarlyCollapseIsOneInTheFirstTenthOfTheClock) {
-    std::vector<MatchSummary> s(4);
-    s[0].end = MatchEnd::Collapse, s[0].length = 4.9;
-    s[1].end = MatchEnd::Collapse, s[1].length = 5.0;
-    s[2].end = MatchEnd::Clock, s[2].length = 1.0;
-    s[3].end = MatchEnd::Collapse, s[3].length = 0.5;
-    EXPECT_EQ(earlyCollapses(s, 50), 2);
-    EXPECT_EQ(earlyCollapses(s, 180), 3);
+// The check and the report count the same early collapses: the first 15 s of play, whatever the clock.
+TEST(CheckLevel, AnEarlyCollapseIsOneInTheFirstFifteenSecondsOfPlay) {
+    std::vector<MatchSummary> s(5);
+    s[0].end = MatchEnd::Collapse, s[0].length = 14.9;
+    s[1].end = MatchEnd::Collapse, s[1].length = 15.0;
+    s[2].end = MatchEnd::Collapse, s[2].length = 15.1;
+    s[3].end = MatchEnd::Clock, s[3].length = 1.0;
+    s[4].end = MatchEnd::Collapse, s[4].length = 0.5;
+    for (auto& m : s) m.crowds = {{kPlayerTeam, 3}};
+    const BalanceReport r = buildReport(s, 1, "Early");
+    EXPECT_EQ(r.collapsedEarly, 3);
+    EXPECT_FALSE(balanceVerdicts(r)[2].met); // 3 of 5 is far above 5 %
 }
 
 } // namespace

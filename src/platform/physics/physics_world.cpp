@@ -198,10 +198,32 @@ void PhysicsWorld::physicsStep(float dt) {
     impl_->drain();
 }
 
+namespace {
+// Starts loading the lines of a collider's object that the proxies read (flags, transform).
+void fetch(const Collider* c) {
+    const auto* go = reinterpret_cast<const char*>(&c->gameObject());
+    __builtin_prefetch(go);
+    __builtin_prefetch(go + 64);
+    __builtin_prefetch(go + 128);
+}
+} // namespace
+
 void PhysicsWorld::Impl::buildProxies() {
     proxies.clear();
     additionsAtProxies = scene ? scene->componentAdditions() : 0;
-    for (Collider* c : colliders) {
+    // Each collider's fields, its object's flags and its transform lie in three places on the
+    // heap: they are fetched a few colliders ahead, so the loads overlap instead of queueing.
+    constexpr std::size_t kAhead = 8;
+    const std::size_t n = colliders.size();
+    for (std::size_t i = 0; i < n && i < kAhead / 2; ++i) fetch(colliders[i]);
+    for (std::size_t i = 0; i < kAhead && i < n; ++i) __builtin_prefetch(colliders[i]);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) {
+            __builtin_prefetch(colliders[i + kAhead]);
+            __builtin_prefetch(reinterpret_cast<const char*>(colliders[i + kAhead]) + 64);
+        }
+        if (i + kAhead / 2 < n) fetch(colliders[i + kAhead / 2]);
+        Collider* c = colliders[i];
         c->proxy_ = kNone;
         GameObject& go = c->gameObject();
         if (go.destroyed()) continue; // on its way out: no new contacts
@@ -252,6 +274,7 @@ void PhysicsWorld::Impl::mergePairs() {
     nextPairs.clear();
     events.clear();
     cursor = 0;
+    quietLeft = false;
     std::size_t p = 0, f = 0;
     auto nextAlive = [&] {
         while (p < pairs.size() && !pairs[p].alive) ++p;
@@ -277,24 +300,30 @@ void PhysicsWorld::Impl::mergePairs() {
         }
         if (cmp < 0) { // no longer touching
             const TrackedPair& old = pairs[p];
-            if (old.told) events.push_back({ContactEvent::Exit, old.told, false, kNone, old.a, old.b});
+            if (old.told)
+                events.push_back({ContactEvent::Exit, old.told, false, kNone,
+                                  2 * static_cast<std::uint32_t>(nextPairs.size()), old.a, old.b});
             ++p;
         } else if (cmp > 0) { // new contact
-            events.push_back(
-                {ContactEvent::Enter, 0, false, static_cast<std::uint32_t>(nextPairs.size()), cur.a, cur.b});
+            const auto at = static_cast<std::uint32_t>(nextPairs.size());
+            events.push_back({ContactEvent::Enter, 0, false, at, 2 * at + 1, cur.a, cur.b});
             nextPairs.push_back(cur);
             ++f;
         } else {
             cur.told = pairs[p].told;
             const bool quiet = proxies[cur.proxyA].ignoresStay && proxies[cur.proxyB].ignoresStay;
-            events.push_back(
-                {ContactEvent::Stay, 0, quiet, static_cast<std::uint32_t>(nextPairs.size()), cur.a, cur.b});
+            const auto at = static_cast<std::uint32_t>(nextPairs.size());
+            if (quiet)
+                quietLeft = true;
+            else
+                events.push_back({ContactEvent::Stay, 0, false, at, 2 * at + 1, cur.a, cur.b});
             nextPairs.push_back(cur);
             ++p, ++f;
         }
         nextAlive();
     }
     pairs.swap(nextPairs);
+    stepEvents = events.size();
 }
 
 // Which pairs each collider of this step belongs to, so that one leaving play ends its own
@@ -322,7 +351,7 @@ void PhysicsWorld::Impl::endPairsOf(Collider& c, bool deliver) {
         if (!p.alive) continue;
         p.alive = false;
         if (deliver && p.told) {
-            events.push_back({ContactEvent::Exit, p.told, false, kNone, p.a, p.b});
+            events.push_back({ContactEvent::Exit, p.told, false, kNone, 0, p.a, p.b});
             queued = true;
         }
     }
@@ -333,10 +362,39 @@ void PhysicsWorld::Impl::endPairsOf(Collider& c, bool deliver) {
 void PhysicsWorld::Impl::drain() {
     if (draining) return;
     draining = true;
-    while (cursor < events.size()) deliver(cursor++);
+    while (cursor < events.size()) {
+        deliver(cursor++);
+        if (quietLeft && scene && scene->componentAdditions() != additionsAtProxies) spliceQuietStays();
+    }
     events.clear();
     cursor = 0;
+    stepEvents = 0;
+    quietLeft = false;
     draining = false;
+}
+
+// A component was added by the event just delivered: the quiet stays after it are delivered
+// from now on, in their places among the step's events still to come (before any exit queued
+// during delivery).
+void PhysicsWorld::Impl::spliceQuietStays() {
+    quietLeft = false;
+    if (cursor > stepEvents) return; // every quiet stay has had its turn
+    const std::uint32_t after = cursor > 0 ? events[cursor - 1].place : 0;
+    spliced.assign(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(cursor));
+    std::size_t next = cursor;
+    for (std::uint32_t q = 0; q < pairs.size(); ++q) {
+        const TrackedPair& p = pairs[q];
+        const std::uint32_t place = 2 * q + 1;
+        if (place <= after || !p.alive || !proxies[p.proxyA].ignoresStay || !proxies[p.proxyB].ignoresStay)
+            continue;
+        while (next < stepEvents && events[next].place < place) spliced.push_back(events[next++]);
+        // A stay that was not quiet is in the queue already.
+        if (next < stepEvents && events[next].place == place) continue;
+        spliced.push_back({ContactEvent::Stay, 0, true, q, place, p.a, p.b});
+    }
+    spliced.insert(spliced.end(), events.begin() + static_cast<std::ptrdiff_t>(next), events.end());
+    stepEvents = 0;
+    events.swap(spliced);
 }
 
 void PhysicsWorld::Impl::deliver(std::size_t k) {

@@ -32,7 +32,10 @@ struct QueuedEvent {
     std::uint8_t told;  // exits: which sides heard the enter
     bool quiet;         // stays: neither side's components handle them (as of the proxies)
     std::uint32_t pair; // enter/stay: index in pairs
-    Collider* a;        // nulled when the collider is freed before its turn
+    // The step's own events: the place among them and the quiet stays, in delivery order (an
+    // enter or stay 2 * pair + 1, an exit 2 * the pairs kept before it).
+    std::uint32_t place;
+    Collider* a; // nulled when the collider is freed before its turn
     Collider* b;
 };
 
@@ -52,9 +55,14 @@ struct PhysicsWorld::Impl {
     std::vector<TrackedPair> pairs, nextPairs;     // sorted by (orderA, orderB)
     std::vector<std::uint32_t> pairStart, pairsOf; // per proxy of the last step: its pairs
 
-    std::vector<QueuedEvent> events;      // the delivery queue
+    // The delivery queue. The step's quiet stays (neither side handles stays, as of the proxies)
+    // stay out of it: they matter only once a component has been added during delivery, and
+    // then the ones whose turn has not come yet are put in their places.
+    std::vector<QueuedEvent> events, spliced;
     std::uint64_t additionsAtProxies = 0; // the scene's component additions when proxies were built
     std::size_t cursor = 0;
+    std::size_t stepEvents = 0; // the first events of the queue: the step's own, with places
+    bool quietLeft = false;     // quiet stays of this step are still out of the queue
     bool draining = false;
 
     void buildProxies();
@@ -62,6 +70,7 @@ struct PhysicsWorld::Impl {
     void indexPairs();
     void endPairsOf(Collider& c, bool deliver);
     void drain();
+    void spliceQuietStays();
     void deliver(std::size_t eventIndex);
     bool tell(std::size_t eventIndex, bool sideA, ContactEvent type);
 };

@@ -1,7 +1,9 @@
 #include "platform/physics/trigger_grid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/worker_pool.h"
 
@@ -16,18 +18,69 @@ constexpr std::uint32_t kMaxCoarseCells = 1u << 16; // coarse cells for the wide
 constexpr std::uint32_t kMaxCoarsePerItem =
     256; // a wider one looks up the fine grid // fewer colliders are searched on the calling thread
 
-bool mayPair(const ColliderProxy& a, const ColliderProxy& b, const std::uint32_t* masks) {
-    if (!a.trigger && !b.trigger) return false;
-    if (a.objectId == b.objectId) return false;
-    if (a.layer >= 0 && a.layer < 32 && b.layer >= 0 && b.layer < 32)
-        if (!(masks[a.layer] & (1u << b.layer))) return false;
-    return true;
-}
-
-bool interact(const ColliderProxy& a, const ColliderProxy& b, const std::uint32_t* masks) {
-    return boundsOverlap(a, b) && mayPair(a, b, masks) && shapesOverlap(a, b);
+// The gap between two ranges, as rangeGap of the proxies.
+inline float gap(float lo0, float hi0, float lo1, float hi1) {
+    return std::max(0.0f, std::max(lo0, lo1) - std::min(hi0, hi1));
 }
 } // namespace
+
+TriggerGrid::Bounds TriggerGrid::boundsOf(const ColliderProxy& p, std::uint32_t index) {
+    return {p.min.x, p.min.z, p.max.x, p.max.z, index};
+}
+
+TriggerGrid::Detail TriggerGrid::detailOf(const ColliderProxy& p) {
+    return {p.min.y,
+            p.max.y,
+            p.x,
+            p.z,
+            p.y0,
+            p.y1,
+            p.r,
+            p.objectId,
+            p.layer,
+            p.trigger,
+            p.kind == ColliderProxy::Kind::Box};
+}
+
+bool TriggerGrid::WideKey::operator==(const WideKey& o) const {
+    const Detail &d = detail, &e = o.detail;
+    // Bit patterns, not values: a bound that is not a number must still match itself.
+    auto same = [](float x, float y) {
+        return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y);
+    };
+    return same(bounds.x0, o.bounds.x0) && same(bounds.z0, o.bounds.z0) && same(bounds.x1, o.bounds.x1) &&
+           same(bounds.z1, o.bounds.z1) && bounds.index == o.bounds.index && same(d.y0, e.y0) &&
+           same(d.y1, e.y1) && same(d.x, e.x) && same(d.z, e.z) && same(d.sy0, e.sy0) && same(d.sy1, e.sy1) &&
+           same(d.r, e.r) && d.objectId == e.objectId && d.layer == e.layer && d.trigger == e.trigger &&
+           d.box == e.box;
+}
+
+// The proxies' test (overlapping bounds, a pair that may interact, overlapping shapes) on the
+// slim copies, with the same arithmetic.
+bool TriggerGrid::interact(const Bounds& a, const Detail& da, const Bounds& b, const Detail& db,
+                           const std::uint32_t* masks) {
+    if (!(a.x0 < b.x1 && b.x0 < a.x1 && a.z0 < b.z1 && b.z0 < a.z1 && da.y0 < db.y1 && db.y0 < da.y1))
+        return false;
+    if (!da.trigger && !db.trigger) return false;
+    if (da.objectId == db.objectId) return false;
+    if (da.layer >= 0 && da.layer < 32 && db.layer >= 0 && db.layer < 32)
+        if (!(masks[da.layer] & (1u << db.layer))) return false;
+    if (da.box && db.box) return true; // the bounds are the shapes
+    if (!da.box && !db.box) {
+        const float dx = da.x - db.x, dz = da.z - db.z;
+        const float dy = gap(da.sy0, da.sy1, db.sy0, db.sy1);
+        const float rr = da.r + db.r;
+        return dx * dx + dz * dz + dy * dy < rr * rr;
+    }
+    const bool aRound = !da.box;
+    const Detail& round = aRound ? da : db;
+    const Bounds& box = aRound ? b : a;
+    const Detail& boxDetail = aRound ? db : da;
+    const float dx = gap(round.x, round.x, box.x0, box.x1);
+    const float dz = gap(round.z, round.z, box.z0, box.z1);
+    const float dy = gap(round.sy0, round.sy1, boxDetail.y0, boxDetail.y1);
+    return dx * dx + dz * dz + dy * dy < round.r * round.r;
+}
 
 std::int32_t TriggerGrid::cellOf(float v) const {
     const float c = std::clamp(v * inv_, -kMaxCellCoord, kMaxCellCoord);
@@ -57,20 +110,33 @@ void TriggerGrid::forEachIn(const Range& r, Visit&& visit) const {
         for (std::int32_t x = r.x0; x <= r.x1; ++x) {
             const std::uint32_t b = bucketOf(x, z);
             for (std::uint32_t k = buckets_[b], end = buckets_[b + 1]; k < end; ++k)
-                if (sorted_[k].cx == x && sorted_[k].cz == z) visit(k);
+                if (cells_[k].cx == x && cells_[k].cz == z) visit(k);
         }
     }
 }
 
 void TriggerGrid::scan(std::uint32_t self, std::uint32_t from, std::uint32_t to,
                        const std::uint32_t* layerMasks, Pairs& found) const {
-    const Bounds& a = bounds_[self];
-    for (std::uint32_t k = from; k < to; ++k) {
-        const Bounds& e = bounds_[k];
-        // Far cells sharing a bucket fail here too.
-        if (e.x0 >= a.x1 || a.x0 >= e.x1 || e.z0 >= a.z1 || a.z0 >= e.z1) continue;
-        if (!interact(sorted_[self].proxy, sorted_[k].proxy, layerMasks)) continue;
-        found.emplace_back(std::min(a.index, e.index), std::max(a.index, e.index));
+    const Bounds a = bounds_[self];
+    const Detail& da = detail_[self];
+    // The bounds first, without a branch per candidate: the few that overlap are noted, then
+    // tested in full. Far cells sharing a bucket fail here too.
+    constexpr std::uint32_t kChunk = 32;
+    std::uint32_t hits[kChunk];
+    while (from < to) {
+        const std::uint32_t end = std::min(to, from + kChunk);
+        std::uint32_t n = 0;
+        for (std::uint32_t k = from; k < end; ++k) {
+            const Bounds& e = bounds_[k];
+            hits[n] = k;
+            n += (e.x0 < a.x1) & (a.x0 < e.x1) & (e.z0 < a.z1) & (a.z0 < e.z1);
+        }
+        for (std::uint32_t h = 0; h < n; ++h) {
+            const std::uint32_t k = hits[h];
+            if (!interact(a, da, bounds_[k], detail_[k], layerMasks)) continue;
+            found.emplace_back(std::min(a.index, bounds_[k].index), std::max(a.index, bounds_[k].index));
+        }
+        from = end;
     }
 }
 
@@ -81,46 +147,72 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies) {
     inv_ = 1.0f / (cellSize_ * 1.002f);
     large_.clear();
     reach_ = 0.0f;
+
+    // Buckets for every proxy (wide ones included, as their number is not known yet): the
+    // buckets only group the entries, the pairs come out the same for any count.
+    bucketBits_ = 6;
+    while ((std::size_t{1} << bucketBits_) < proxies.size() * 2 && bucketBits_ < 30) ++bucketBits_;
+    rowBits_ = (bucketBits_ + 1) / 2;
+    const std::size_t bucketCount = std::size_t{1} << bucketBits_;
+
+    // Counting sort of the gridded proxies into buckets, each bucket in ascending proxy order:
+    // one pass sorts the wide ones out and counts, the other places the slim copies.
+    bucketOfProxy_.resize(proxies.size());
+    buckets_.assign(bucketCount + 1, 0);
     std::size_t gridded = 0;
     for (std::uint32_t i = 0; i < proxies.size(); ++i) {
         const ColliderProxy& p = proxies[i];
         const float hx = (p.max.x - p.min.x) * 0.5f, hz = (p.max.z - p.min.z) * 0.5f;
-        if (hx > maxHalf || hz > maxHalf)
+        if (hx > maxHalf || hz > maxHalf) {
             large_.push_back(i);
-        else
-            reach_ = std::max({reach_, hx, hz}), ++gridded;
-    }
-
-    bucketBits_ = 6;
-    while ((std::size_t{1} << bucketBits_) < gridded * 2 && bucketBits_ < 30) ++bucketBits_;
-    rowBits_ = (bucketBits_ + 1) / 2;
-    const std::size_t bucketCount = std::size_t{1} << bucketBits_;
-
-    // Counting sort of the gridded proxies into buckets, each bucket in ascending proxy order.
-    cellOfProxy_.assign(proxies.size(), kNone);
-    buckets_.assign(bucketCount + 1, 0);
-    for (std::uint32_t i = 0; i < proxies.size(); ++i) {
-        const ColliderProxy& p = proxies[i];
-        const float hx = (p.max.x - p.min.x) * 0.5f, hz = (p.max.z - p.min.z) * 0.5f;
-        if (hx > maxHalf || hz > maxHalf) continue;
+            bucketOfProxy_[i] = kNone;
+            continue;
+        }
+        reach_ = std::max({reach_, hx, hz});
+        ++gridded;
         const std::uint32_t b = bucketOf(cellOf(p.min.x + hx), cellOf(p.min.z + hz));
-        cellOfProxy_[i] = b;
+        bucketOfProxy_[i] = b;
         ++buckets_[b + 1];
     }
     for (std::size_t b = 1; b <= bucketCount; ++b) buckets_[b] += buckets_[b - 1];
-    sorted_.resize(gridded);
     bounds_.resize(gridded);
+    detail_.resize(gridded);
+    cells_.resize(gridded);
     for (std::uint32_t i = 0; i < proxies.size(); ++i) {
-        const std::uint32_t b = cellOfProxy_[i];
+        const std::uint32_t b = bucketOfProxy_[i];
         if (b == kNone) continue;
         const ColliderProxy& p = proxies[i];
         const float hx = (p.max.x - p.min.x) * 0.5f, hz = (p.max.z - p.min.z) * 0.5f;
-        bounds_[buckets_[b]] = {p.min.x, p.min.z, p.max.x, p.max.z, i};
-        sorted_[buckets_[b]++] = {p, cellOf(p.min.x + hx), cellOf(p.min.z + hz), i};
+        const std::uint32_t at = buckets_[b]++;
+        bounds_[at] = boundsOf(p, i);
+        detail_[at] = detailOf(p);
+        cells_[at] = {cellOf(p.min.x + hx), cellOf(p.min.z + hz)};
     }
     // buckets_[b] now holds the end of bucket b; shift so bucket b spans [b], [b + 1].
     for (std::size_t b = bucketCount; b > 0; --b) buckets_[b] = buckets_[b - 1];
     buckets_[0] = 0;
+
+    largeBounds_.resize(large_.size());
+    largeDetail_.resize(large_.size());
+    for (std::size_t s = 0; s < large_.size(); ++s) {
+        largeBounds_[s] = boundsOf(proxies[large_[s]], large_[s]);
+        largeDetail_[s] = detailOf(proxies[large_[s]]);
+    }
+}
+
+bool TriggerGrid::sameWide(const std::uint32_t* layerMasks) {
+    bool same = wideValid_ && wideKeys_.size() == large_.size() && wideReach_ == reach_ &&
+                wideCell_ == cellSize_ && std::memcmp(wideMasks_, layerMasks, sizeof wideMasks_) == 0;
+    for (std::size_t s = 0; same && s < large_.size(); ++s)
+        same = wideKeys_[s] == WideKey{largeBounds_[s], largeDetail_[s]};
+    if (same) return true;
+    wideKeys_.resize(large_.size());
+    for (std::size_t s = 0; s < large_.size(); ++s) wideKeys_[s] = {largeBounds_[s], largeDetail_[s]};
+    wideReach_ = reach_;
+    wideCell_ = cellSize_;
+    std::memcpy(wideMasks_, layerMasks, sizeof wideMasks_);
+    wideValid_ = true;
+    return false;
 }
 
 std::uint32_t TriggerGrid::coarseCell(float x, float z) const {
@@ -136,10 +228,10 @@ void TriggerGrid::coarseLists(const std::vector<ColliderProxy>& proxies) {
     coarseStart_.clear();
     coarseItems_.clear();
     huge_.clear();
-    if (large_.empty() || sorted_.empty()) {
-        huge_ = large_;
-        return;
-    }
+    auto allHuge = [&] {
+        for (std::uint32_t s = 0; s < large_.size(); ++s) huge_.push_back(s);
+    };
+    if (large_.empty()) return;
     float lox = proxies[large_[0]].min.x, hix = proxies[large_[0]].max.x;
     float loz = proxies[large_[0]].min.z, hiz = proxies[large_[0]].max.z;
     for (const std::uint32_t l : large_) {
@@ -153,7 +245,7 @@ void TriggerGrid::coarseLists(const std::vector<ColliderProxy>& proxies) {
     const double nx = std::floor((double(hix) - lox) / size) + 1,
                  nz = std::floor((double(hiz) - loz) / size) + 1;
     if (!(nx * nz <= double(kMaxCoarseCells))) { // far-flung or not finite: the fine grid serves all
-        huge_ = large_;
+        allHuge();
         return;
     }
     coarseMinX_ = lox, coarseMinZ_ = loz, coarseInv_ = 1.0f / size;
@@ -162,8 +254,8 @@ void TriggerGrid::coarseLists(const std::vector<ColliderProxy>& proxies) {
     coarseStart_.assign(cells + 1, 0);
     // Two passes of a counting sort, wide colliders in ascending order within a cell.
     for (int pass = 0; pass < 2; ++pass) {
-        for (const std::uint32_t l : large_) {
-            const ColliderProxy& p = proxies[l];
+        for (std::uint32_t s = 0; s < large_.size(); ++s) {
+            const ColliderProxy& p = proxies[large_[s]];
             const std::uint32_t c0 = coarseCell(p.min.x - coarsePad_, p.min.z - coarsePad_);
             const std::uint32_t c1 = coarseCell(p.max.x + coarsePad_, p.max.z + coarsePad_);
             const std::uint32_t x0 = c0 % static_cast<std::uint32_t>(coarseNx_),
@@ -171,7 +263,7 @@ void TriggerGrid::coarseLists(const std::vector<ColliderProxy>& proxies) {
             const std::uint32_t x1 = c1 % static_cast<std::uint32_t>(coarseNx_),
                                 z1 = c1 / static_cast<std::uint32_t>(coarseNx_);
             if ((x1 - x0 + 1) * (z1 - z0 + 1) > kMaxCoarsePerItem) {
-                if (pass == 0) huge_.push_back(l);
+                if (pass == 0) huge_.push_back(s);
                 continue;
             }
             for (std::uint32_t z = z0; z <= z1; ++z)
@@ -180,7 +272,7 @@ void TriggerGrid::coarseLists(const std::vector<ColliderProxy>& proxies) {
                     if (pass == 0)
                         ++coarseStart_[c + 1];
                     else
-                        coarseItems_[coarseFill_[c]++] = l;
+                        coarseItems_[coarseFill_[c]++] = s;
                 }
         }
         if (pass == 0) {
@@ -191,11 +283,34 @@ void TriggerGrid::coarseLists(const std::vector<ColliderProxy>& proxies) {
     }
 }
 
+// Wide colliders among themselves (hundreds of house volumes on a big map): swept along x, so
+// only those whose x ranges overlap are tested (bounds that are not a number, which the world
+// never hands in, would overlap nothing and stay out).
+void TriggerGrid::widePairs(const std::uint32_t* layerMasks) {
+    widePairs_.clear();
+    sweep_.clear();
+    for (std::uint32_t s = 0; s < large_.size(); ++s)
+        if (!std::isnan(largeBounds_[s].x0) && !std::isnan(largeBounds_[s].x1)) sweep_.push_back(s);
+    std::sort(sweep_.begin(), sweep_.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const float ax = largeBounds_[a].x0, bx = largeBounds_[b].x0;
+        return ax < bx || (ax == bx && a < b);
+    });
+    for (std::size_t s = 0; s < sweep_.size(); ++s) {
+        const float reachX = largeBounds_[sweep_[s]].x1;
+        for (std::size_t t = s + 1; t < sweep_.size() && largeBounds_[sweep_[t]].x0 < reachX; ++t) {
+            const std::uint32_t lo = std::min(sweep_[s], sweep_[t]), hi = std::max(sweep_[s], sweep_[t]);
+            if (interact(largeBounds_[lo], largeDetail_[lo], largeBounds_[hi], largeDetail_[hi], layerMasks))
+                widePairs_.emplace_back(lo, hi);
+        }
+    }
+    std::sort(widePairs_.begin(), widePairs_.end());
+}
+
 void TriggerGrid::searchRange(std::uint32_t first, std::uint32_t last, const std::uint32_t* layerMasks,
                               Pairs& found) const {
     const std::uint32_t lastBucket = (1u << bucketBits_) - 1;
     for (std::uint32_t k = first; k < last; ++k) {
-        const Entry& self = sorted_[k];
+        const Cell self = cells_[k];
         // The rest of its own cell and the next cell of the row: consecutive buckets.
         const std::uint32_t b0 = bucketOf(self.cx, self.cz), b1 = bucketOf(self.cx + 1, self.cz);
         if (b1 == b0 + 1) {
@@ -223,7 +338,7 @@ void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std
 
     // Gridded colliders among themselves, walked in cell order.
     gridPairs_.clear();
-    const auto gridded = static_cast<std::uint32_t>(sorted_.size());
+    const auto gridded = static_cast<std::uint32_t>(bounds_.size());
     if (pool && pool->size() > 1 && gridded >= kParallelFrom) {
         workerPairs_.resize(static_cast<std::size_t>(pool->size() - 1));
         pool->run(gridded, [&](int worker, std::size_t begin, std::size_t end) {
@@ -250,57 +365,39 @@ void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std
     countingSort(gridPairs_, bySecond_, false);
     countingSort(bySecond_, ordered_, true);
 
+    // Houses stand still: their coarse lists and their pairs among themselves are kept while
+    // the wide colliders, the layer rules and the grid's reach stay as they were.
+    if (!sameWide(layerMasks)) {
+        coarseLists(proxies);
+        widePairs(layerMasks);
+    }
+
     // Wide colliders against the grid: each wide one is listed in the cells of a coarse grid its
     // bounds cover (widened by the grid's reach), and each gridded collider tests only those
     // listed in the coarse cell of its centre, so every possible pair is tested once. A wide one
     // over too many coarse cells looks up the fine grid under it instead.
     largePairs_.clear();
-    coarseLists(proxies);
-    auto testPair = [&](std::uint32_t l, std::uint32_t k) {
-        const std::uint32_t j = sorted_[k].index;
-        if (interact(proxies[l], sorted_[k].proxy, layerMasks))
+    auto testPair = [&](std::uint32_t s, std::uint32_t k) {
+        if (interact(largeBounds_[s], largeDetail_[s], bounds_[k], detail_[k], layerMasks)) {
+            const std::uint32_t l = large_[s], j = bounds_[k].index;
             largePairs_.emplace_back(std::min(l, j), std::max(l, j));
+        }
     };
-    if (!coarseStart_.empty())
-        for (std::uint32_t k = 0; k < sorted_.size(); ++k) {
+    if (!coarseStart_.empty() && gridded > 0)
+        for (std::uint32_t k = 0; k < gridded; ++k) {
             const Bounds& b = bounds_[k];
             const std::uint32_t c = coarseCell(0.5f * (b.x0 + b.x1), 0.5f * (b.z0 + b.z1));
             for (std::uint32_t e = coarseStart_[c]; e < coarseStart_[c + 1]; ++e)
                 testPair(coarseItems_[e], k);
         }
-    for (const std::uint32_t l : huge_) {
-        const Range r = queryRange(proxies[l]);
-        if (cellCount(r) <= static_cast<std::int64_t>(sorted_.size()) + 64)
-            forEachIn(r, [&](std::uint32_t k) { testPair(l, k); });
+    for (const std::uint32_t s : huge_) {
+        const Range r = queryRange(proxies[large_[s]]);
+        if (cellCount(r) <= static_cast<std::int64_t>(gridded) + 64)
+            forEachIn(r, [&](std::uint32_t k) { testPair(s, k); });
         else
-            for (std::uint32_t k = 0; k < sorted_.size(); ++k) testPair(l, k);
+            for (std::uint32_t k = 0; k < gridded; ++k) testPair(s, k);
     }
-    // Wide colliders among themselves (hundreds of house volumes on a big map): swept along x,
-    // so only those whose x ranges overlap are tested (bounds that are not a number, which the
-    // world never hands in, would overlap nothing and stay out).
-    // Houses stand still: the last step's order is kept while the same colliders are wide, and
-    // an insertion sort (nearly nothing to move) brings it up to date.
-    auto before = [&](std::uint32_t a, std::uint32_t b) {
-        const float ax = proxies[a].min.x, bx = proxies[b].min.x;
-        return ax < bx || (ax == bx && a < b);
-    };
-    if (large_ != sweptLarge_) {
-        sweptLarge_ = large_;
-        sweep_.clear();
-        for (const std::uint32_t l : large_)
-            if (!std::isnan(proxies[l].min.x) && !std::isnan(proxies[l].max.x)) sweep_.push_back(l);
-        std::sort(sweep_.begin(), sweep_.end(), before);
-    }
-    for (std::size_t s = 1; s < sweep_.size(); ++s)
-        for (std::size_t t = s; t > 0 && before(sweep_[t], sweep_[t - 1]); --t)
-            std::swap(sweep_[t], sweep_[t - 1]);
-    for (std::size_t s = 0; s < sweep_.size(); ++s) {
-        const float reachX = proxies[sweep_[s]].max.x;
-        for (std::size_t t = s + 1; t < sweep_.size() && proxies[sweep_[t]].min.x < reachX; ++t) {
-            const std::uint32_t lo = std::min(sweep_[s], sweep_[t]), hi = std::max(sweep_[s], sweep_[t]);
-            if (interact(proxies[lo], proxies[hi], layerMasks)) largePairs_.emplace_back(lo, hi);
-        }
-    }
+    for (const auto& [s, t] : widePairs_) largePairs_.emplace_back(large_[s], large_[t]);
     std::sort(largePairs_.begin(), largePairs_.end());
 
     out.reserve(ordered_.size() + largePairs_.size());

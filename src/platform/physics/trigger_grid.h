@@ -16,9 +16,12 @@ class WorkerPool;
 // the grid: each looks up the cells under its own bounds, and they are tested against each other
 // directly.
 //
-// The grid holds copies of the proxies in cell order and the search walks it in that order, so
-// neighbours are close in memory; two stable counting sorts then put the pairs into creation
-// order. Buffers are kept between steps: no allocation once the crowd has settled.
+// The grid keeps a slim copy of each proxy in cell order (its x-z bounds for the scan, the rest
+// of what a pair test needs beside them) and the search walks it in that order, so neighbours
+// are close in memory; two stable counting sorts then put the pairs into creation order. The
+// wide colliders' pairs among themselves and their coarse lists are kept while those colliders
+// and the layer rules stay the same (houses stand still). Buffers are kept between steps: no
+// allocation once the crowd has settled.
 class TriggerGrid {
 public:
     static constexpr float kDefaultCellSize = 1.0f;
@@ -37,23 +40,45 @@ public:
 
 private:
     using Pairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
-    struct Entry {
-        ColliderProxy proxy;
-        std::int32_t cx, cz;
-        std::uint32_t index; // in the caller's proxies
-    };
-    // What the search scans: the x-z bounds of sorted_[k], side by side in memory.
+    // What the search scans: the x-z bounds of a gridded collider, side by side in memory.
     struct Bounds {
         float x0, z0, x1, z1;
-        std::uint32_t index;
+        std::uint32_t index; // in the caller's proxies
+    };
+    // The rest of a collider that a pair test reads, beside its Bounds.
+    struct Detail {
+        float y0, y1;            // bounds
+        float x, z, sy0, sy1, r; // round shapes: the vertical segment and its radius
+        std::uint64_t objectId;
+        std::int32_t layer;
+        bool trigger, box;
+    };
+    struct Cell {
+        std::int32_t cx, cz;
     };
     struct Range {
         std::int32_t x0, z0, x1, z1;
     };
+    // What the wide colliders' cached results depend on, per wide collider.
+    struct WideKey {
+        Bounds bounds;
+        Detail detail;
+        bool operator==(const WideKey&) const;
+    };
+
+    static Bounds boundsOf(const ColliderProxy& p, std::uint32_t index);
+    static Detail detailOf(const ColliderProxy& p);
+    static bool interact(const Bounds& a, const Detail& da, const Bounds& b, const Detail& db,
+                         const std::uint32_t* layerMasks);
 
     void build(const std::vector<ColliderProxy>& proxies);
+    // Whether the wide colliders, the layer rules and the grid's reach are those of the last
+    // search; records them when not.
+    bool sameWide(const std::uint32_t* layerMasks);
     // Lists the wide colliders by the coarse cells they cover; those over too many go to huge_.
     void coarseLists(const std::vector<ColliderProxy>& proxies);
+    // The wide colliders' pairs among themselves, as places in large_.
+    void widePairs(const std::uint32_t* layerMasks);
     std::uint32_t coarseCell(float x, float z) const;
     std::uint32_t bucketOf(std::int32_t cx, std::int32_t cz) const;
     std::int32_t cellOf(float v) const;
@@ -71,18 +96,27 @@ private:
 
     float cellSize_ = kDefaultCellSize;
     float inv_ = 1.0f;
-    float reach_ = 0.0f;                    // largest half-width among the colliders in the grid
-    std::vector<std::uint32_t> large_;      // proxies kept out of the grid, ascending
-    std::vector<std::uint32_t> sweep_;      // the same, by the low x of their bounds
-    std::vector<std::uint32_t> sweptLarge_; // large_ when sweep_ was made
+    float reach_ = 0.0f;               // largest half-width among the colliders in the grid
+    std::vector<std::uint32_t> large_; // proxies kept out of the grid, ascending
+    std::vector<Bounds> largeBounds_;  // parallel to large_
+    std::vector<Detail> largeDetail_;
+    // The wide colliders' state, layer rules, reach and cell size the cached results below hold for.
+    std::vector<WideKey> wideKeys_;
+    std::uint32_t wideMasks_[32] = {};
+    float wideReach_ = -1.0f, wideCell_ = 0.0f;
+    bool wideValid_ = false;
+    // Cached per wide set: coarse lists and huge_ hold places in large_, widePairs_ pairs of them.
+    std::vector<std::uint32_t> sweep_;
     std::vector<std::uint32_t> coarseStart_, coarseFill_, coarseItems_, huge_;
     float coarseMinX_ = 0.0f, coarseMinZ_ = 0.0f, coarseInv_ = 1.0f, coarsePad_ = 0.0f;
     std::int32_t coarseNx_ = 1, coarseNz_ = 1;
-    std::vector<std::uint32_t> cellOfProxy_; // bucket of each gridded proxy, ~0u for large ones
-    std::vector<Entry> sorted_;              // the gridded proxies, grouped by bucket
-    std::vector<Bounds> bounds_;             // parallel to sorted_
-    std::vector<std::uint32_t> buckets_;     // start of each bucket in sorted_, plus one end mark
-    std::vector<std::uint32_t> counts_;      // counting sort by proxy index
+    Pairs widePairs_;
+    std::vector<std::uint32_t> bucketOfProxy_; // bucket of each gridded proxy, ~0u for large ones
+    std::vector<Bounds> bounds_;               // the gridded proxies, grouped by bucket
+    std::vector<Detail> detail_;               // parallel to bounds_
+    std::vector<Cell> cells_;                  // parallel to bounds_
+    std::vector<std::uint32_t> buckets_;       // start of each bucket in bounds_, plus one end mark
+    std::vector<std::uint32_t> counts_;        // counting sort by proxy index
     Pairs gridPairs_, bySecond_, ordered_, largePairs_;
     std::vector<Pairs> workerPairs_; // workers 1, 2, ... of a shared search
     int bucketBits_ = 6;
