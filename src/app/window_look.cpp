@@ -11,6 +11,7 @@
 #include "platform/ui/ui.h"
 #include "player/player_behaviour.h"
 #include "rules/level_objects.h"
+#include "rules/saturating.h"
 #include "rules/teams.h"
 
 namespace throng {
@@ -92,9 +93,8 @@ render::Look gameLook() {
             const GameObject* leader = go.scene().find(kOurPlayer);
             const PlayerBehaviour* crowd = leader ? leader->getComponent<PlayerBehaviour>() : nullptr;
             const int level = crowd ? crowd->houseLevelValue() : 1;
-            if (go.name() == "HouseLevelText")
-                return "House level (houses +" + std::to_string(houseLevelBonus(level)) + " per batch)";
-            return "House level up: houses +" + std::to_string(houseLevelBonus(level + 1)) + " per batch";
+            if (go.name() == "HouseLevelText") return "House level (houses " + houseBonusText(level) + ")";
+            return "House level up: houses " + houseBonusText(saturatingAdd(level, 1));
         }
         for (const auto& [name, caption] : kCaptions)
             if (go.name() == name) return caption;

@@ -3,7 +3,10 @@
 #include "rules/teams.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <numeric>
+#include <string>
 
 #include "platform/core/game_object.h"
 
@@ -40,10 +43,37 @@ int batchSize(HouseType type) {
     return type == HouseType::ThreeStoreys ? 2 : 1;
 }
 
-int houseLevelBonus(int houseLevel) {
-    // Stored values are outside input: a level far beyond any price still spawns a sane batch.
-    constexpr int kMostExtra = 20;
-    return std::clamp(houseLevel - 1, 0, kMostExtra);
+HouseBonusRate houseLevelRate(int houseLevel) {
+    // Level L gives L-1 members every L+2 batches: a quarter of a member a batch at level 2, two
+    // fifths at 3, a half at 4, nearing but never reaching one a batch, while the price doubles.
+    // Stored values are outside input: a level far beyond any price still gives a sane rate.
+    constexpr int kHighestCounted = 1000;
+    const int level = std::clamp(houseLevel, 1, kHighestCounted);
+    const int members = level - 1, batches = level + 2;
+    const int common = std::gcd(members, batches);
+    return {members / common, batches / common};
+}
+
+std::string houseBonusText(int houseLevel) {
+    const HouseBonusRate rate = houseLevelRate(houseLevel);
+    if (rate.members == 0) return "+0 per batch";
+    if (rate.members >= rate.batches) return "+" + std::to_string(rate.members / rate.batches) + " per batch";
+    if (rate.members > 1)
+        return "+" + std::to_string(rate.members) + " every " + std::to_string(rate.batches) + " batches";
+    const int n = rate.batches;
+    const char* suffix = (n % 100 >= 11 && n % 100 <= 13) ? "th"
+                         : n % 10 == 1                    ? "st"
+                         : n % 10 == 2                    ? "nd"
+                         : n % 10 == 3                    ? "rd"
+                                                          : "th";
+    return "+1 every " + std::to_string(n) + suffix + " batch";
+}
+
+int houseLevelBonus(int houseLevel, int batch) {
+    const HouseBonusRate rate = houseLevelRate(houseLevel);
+    if (batch <= 0 || rate.members <= 0 || rate.batches <= 0) return 0;
+    const auto upTo = [&](std::int64_t n) { return n * rate.members / rate.batches; };
+    return static_cast<int>(upTo(batch) - upTo(static_cast<std::int64_t>(batch) - 1));
 }
 
 int progressValue(float accumulator) {

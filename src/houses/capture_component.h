@@ -4,6 +4,7 @@
 // retexturing of a house's storeys and the scene writes that tolerate a missing piece.
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/core/component.h"
@@ -56,9 +57,20 @@ inline constexpr float kTallerProductionRate = 10.0f; // two or three storeys
 float productionInterval(HouseType type);
 // Members per batch: one for one or two storeys, two for three.
 int batchSize(HouseType type);
-// The player's house upgrade: every house the player owns adds this many members to each
-// batch it produces, one for each house level above the first (level 3: two more a batch).
-int houseLevelBonus(int houseLevel);
+// The player's house upgrade: every house the player owns gives `members` more every `batches`
+// of its batches (in lowest terms). One more a batch per level doubled a small house's output
+// and made the player's win nearly certain, so the bonus grows slower than the level.
+struct HouseBonusRate {
+    int members = 0;
+    int batches = 1;
+    bool operator==(const HouseBonusRate&) const = default;
+};
+HouseBonusRate houseLevelRate(int houseLevel);
+// The rate as the upgrade button says it: "+1 every 4th batch", "+2 every 5 batches".
+std::string houseBonusText(int houseLevel);
+// Extra members in the house's batch number `batch` (1: the batch given at the capture), the
+// rate's members spread evenly over its batches; 0 at house level 1 and for batch 0 or less.
+int houseLevelBonus(int houseLevel, int batch);
 
 // A progress accumulator as the bar shows it: nearest integer, halfway to even. Values beyond
 // the integer range saturate rather than overflow.

@@ -11,6 +11,7 @@
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
 #include "player/player_behaviour.h"
+#include "rules/saturating.h"
 #include "rules/teams.h"
 #include "world/spawn_manger.h"
 
@@ -204,7 +205,8 @@ void PlayerCapture::SpawingAndColoring() {
     const PlayerBehaviour* crowd = playerCrowd();
     if (!spawner || !spawnPoint) return;
     const TextureRef texture = crowd ? crowd->myTexture : nullptr;
-    const int extra = crowd ? houseLevelBonus(crowd->houseLevelValue()) : 0;
+    playerBatches = saturatingAdd(playerBatches, 1);
+    const int extra = crowd ? houseLevelBonus(crowd->houseLevelValue(), playerBatches) : 0;
     for (int i = batchSize(houseType()) + extra; i > 0; --i)
         spawner->SpawnAi(spawnPoint.get(), texture, std::string(kPlayerTeam));
 }

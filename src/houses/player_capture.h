@@ -77,6 +77,7 @@ private:
 public:
     bool iAmTaking = false;    // an opponent has picked this player-owned house as its target
     int completedCaptures = 0; // the player's captures of this house that completed
+    int playerBatches = 0;     // batches this house has given the player, the capture's included
     Color teamColor;           // kept for the scene; nothing reads it
 
     void awake() override;

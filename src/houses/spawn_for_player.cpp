@@ -163,7 +163,9 @@ Sequence SpawnForPlayer::playerProduction() {
         if (b->hcurrent == 100) {
             const PlayerBehaviour* crowd =
                 player ? player->gameObject().getComponent<PlayerBehaviour>() : nullptr;
-            const int batch = (isNormal() ? 1 : 2) + (crowd ? houseLevelBonus(crowd->houseLevelValue()) : 0);
+            playerBatches = saturatingAdd(playerBatches, 1);
+            const int batch =
+                (isNormal() ? 1 : 2) + (crowd ? houseLevelBonus(crowd->houseLevelValue(), playerBatches) : 0);
             if (followerAi && spawnPoint)
                 context().feedback->moment(Moment::HouseProduced, transform().position(), batch);
             for (int i = 0; i < batch; ++i) {

@@ -65,7 +65,8 @@ public:
     Ref<CapsuleCollider> bulidingColliders;
     bool spawning = false; // nothing reads it
     Ref<Transform> spawnPoint;
-    std::string tagof; // the opponent team served by EnemySpawning
+    std::string tagof;     // the opponent team served by EnemySpawning
+    int playerBatches = 0; // batches this house has given the player
 
     void start() override;
     void onTriggerEnter(Collider& other) override;

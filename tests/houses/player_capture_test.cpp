@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <utility>
+
 #include "house_fixture.h"
 #include "platform/anim/animator.h"
 #include "world/game_environment.h"
@@ -165,6 +168,32 @@ TEST_F(PlayerCaptureTest, ThreeStoreyHouseSpawnsTwoAtOnceAndTwoMoreEveryTenSecon
         EXPECT_EQ(made->getComponentInChildren<SkinnedMeshRenderer>()->material().mainTexture,
                   crowd->myTexture);
 }
+
+// The house level read from the profile adds members to the batches its rate names, counted
+// from the batch given at the capture; level 1 adds none.
+struct HouseLevelProduction : PlayerCaptureTest,
+                              ::testing::WithParamInterface<std::pair<int, std::array<int, 4>>> {};
+
+TEST_P(HouseLevelProduction, MembersAfterEachOfTheFirstFourBatches) {
+    const auto& [level, totals] = GetParam();
+    ctx->store.setInt("houseLev", level);
+    makeHouse(HouseType::TwoStoreys); // one a batch, every ten seconds
+    ASSERT_EQ(crowd->houseLevelValue(), level);
+    GameObject& m = eligibleMember({3, 0, 0});
+    ASSERT_GT(captureSteps(), 0);
+    m.setActive(false);
+    const Vec3 spot = spawnSpot();
+    for (int batch = 1; batch <= 4; ++batch) {
+        if (batch > 1) stepSeconds(10.1f);
+        EXPECT_EQ(membersAt(kPlayerTeam, spot), totals[batch - 1]) << "after batch " << batch;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, HouseLevelProduction,
+                         ::testing::Values(std::pair{1, std::array{1, 2, 3, 4}},
+                                           std::pair{2, std::array{1, 2, 3, 5}},
+                                           std::pair{3, std::array{1, 2, 4, 5}},
+                                           std::pair{4, std::array{1, 3, 4, 6}}));
 
 TEST_F(PlayerCaptureTest, ProductionPausesWhileAnOpponentIsTakingTheHouse) {
     makeHouse(HouseType::TwoStoreys);

@@ -184,6 +184,22 @@ TEST_F(SpawnHouse, NormalHouseProducesOneAndBoxHouseTwoPerBatch) {
     }
 }
 
+// At house level 4 (one more every second batch) the normal house's second batch is two.
+TEST_F(SpawnHouse, TheHouseLevelAddsToTheBatchesItsRateNames) {
+    ctx->store.setInt("houseLev", 4);
+    makeSpawnHouse();
+    model(0);
+    walk(kInside);
+    ASSERT_GT(frameUntil([&] { return blue(); }), 0);
+    walk(kOutside);
+    runSeconds(3.5f);
+    EXPECT_EQ(membersAt(kPlayerTeam, spot()), 1);
+    runSeconds(3.4f);
+    EXPECT_EQ(membersAt(kPlayerTeam, spot()), 3);
+    runSeconds(3.4f);
+    EXPECT_EQ(membersAt(kPlayerTeam, spot()), 4);
+}
+
 TEST_F(SpawnHouse, OpponentProductionRunsWhileItsLeaderIsActiveThenGreysTheHouse) {
     makeSpawnHouse(kGreenTeam);
     model(0);
