@@ -118,4 +118,19 @@ TEST(MatchThreads, PoolCutsEveryRangeOnceInOrder) {
     }
 }
 
+TEST(MatchThreads, PoolHandsOutEveryBlockOnce) {
+    WorkerPool pool(4);
+    for (std::size_t n : {0u, 1u, 255u, 256u, 257u, 5000u}) {
+        std::vector<int> seen(n, 0);
+        std::vector<std::size_t> perWorker(4, 0);
+        pool.runBlocks(n, 256, [&](int worker, std::size_t begin, std::size_t end) {
+            ASSERT_LE(end - begin, 256u);
+            for (std::size_t i = begin; i < end; ++i) ++seen[i];
+            perWorker[static_cast<std::size_t>(worker)] += end - begin;
+        });
+        for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(seen[i], 1) << n << " " << i;
+        EXPECT_EQ(perWorker[0] + perWorker[1] + perWorker[2] + perWorker[3], n);
+    }
+}
+
 } // namespace

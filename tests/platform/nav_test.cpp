@@ -15,6 +15,7 @@
 #include "platform/nav/nav_agent.h"
 #include "platform/nav/nav_mesh.h"
 #include "platform/nav/nav_obstacle.h"
+#include "platform/nav/nav_world_impl.h"
 
 using namespace throng;
 
@@ -634,4 +635,45 @@ TEST(NavBakeShared, OneBakePerInputAcrossScenesAndThreads) {
     ASSERT_TRUE(NavMeshWorld::of(*scenes[1]).build(other));
     EXPECT_EQ(NavMeshWorld::bakeCount(), before + 2);
     EXPECT_NE(NavMeshWorld::of(*scenes[1]).detourMesh(), NavMeshWorld::of(*scenes[2]).detourMesh());
+}
+
+// Targets are looked for first in a small box round the destination; whenever that answer is
+// taken it must be the full search's own, to the bit, or members' targets (and every match)
+// would drift from what the full search gives.
+TEST(NavNearest, TheSmallBoxFirstGivesTheFullSearchsAnswer) {
+    auto ctx = Context::inMemory();
+    Scene scene(*ctx);
+    NavMeshWorld& world = NavMeshWorld::of(scene);
+    NavBuildInput in;
+    in.obstacles = {{Vec3(0, 2, 0), Vec3(4, 2, 4)},
+                    {Vec3(12, 2, 3), Vec3(1, 2, 6)},
+                    {Vec3(-15, 1, -10), Vec3(9, 1, 2)},
+                    {Vec3(20, 2, -20), Vec3(3, 2, 3)}};
+    ASSERT_TRUE(world.build(in));
+    NavMeshWorld::Impl m;
+    ASSERT_TRUE(m.install(in, std::shared_ptr<dtNavMesh>(world.detourMesh(), [](dtNavMesh*) {})));
+    const Vec3 ext(m.snapExtent, std::max(m.snapExtent, in.agentHeight * 2.0f), m.snapExtent);
+    std::uint32_t state = 12345;
+    auto unit = [&] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / 16777216.0f;
+    };
+    int quick = 0;
+    for (int k = 0; k < 4000; ++k) {
+        // Mostly round the houses (inside them too), some at other heights, some off the map.
+        const NavBox& box = in.obstacles[static_cast<std::size_t>(k) % in.obstacles.size()];
+        Vec3 p = box.center + Vec3((unit() * 2.0f - 1.0f) * (box.halfExtents.x + 3.0f), unit() * 6.0f - 3.0f,
+                                   (unit() * 2.0f - 1.0f) * (box.halfExtents.z + 3.0f));
+        if (k % 7 == 0) p = Vec3(unit() * 120.0f - 60.0f, 0.0f, unit() * 120.0f - 60.0f);
+        const float near = unit() * unit() * 12.0f;
+        dtPolyRef full = 0, fast = 0;
+        Vec3 fullAt(-1.0f), fastAt(-2.0f);
+        const bool found = m.nearest(p, ext, full, fullAt);
+        ASSERT_EQ(m.nearestWithin(p, ext, near, fast, fastAt), found) << k;
+        if (!found) continue;
+        EXPECT_EQ(fast, full) << k;
+        EXPECT_EQ(std::memcmp(&fastAt, &fullAt, sizeof fastAt), 0) << k;
+        quick += near < ext.x;
+    }
+    EXPECT_GT(quick, 1000); // the small box was tried often enough to mean something
 }

@@ -1,6 +1,7 @@
 #include "platform/core/worker_pool.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace throng {
 
@@ -51,6 +52,19 @@ void WorkerPool::run(std::size_t n, const std::function<void(int, std::size_t, s
     std::unique_lock<std::mutex> hold(lock_);
     done_.wait(hold, [this] { return pending_ == 0; });
     job_ = nullptr;
+}
+
+void WorkerPool::runBlocks(std::size_t n, std::size_t block,
+                           const std::function<void(int, std::size_t, std::size_t)>& job) {
+    block = std::max<std::size_t>(block, 1);
+    const std::size_t blocks = (n + block - 1) / block;
+    std::atomic<std::size_t> next{0};
+    run(std::min<std::size_t>(static_cast<std::size_t>(size()), blocks),
+        [&](int worker, std::size_t, std::size_t) {
+            for (std::size_t b = next.fetch_add(1, std::memory_order_relaxed); b < blocks;
+                 b = next.fetch_add(1, std::memory_order_relaxed))
+                job(worker, b * block, std::min(n, (b + 1) * block));
+        });
 }
 
 void WorkerPool::loop(int worker) {

@@ -24,6 +24,12 @@ public:
 
     // job(worker, begin, end) over [0, n) in size() pieces (fewer when n is small).
     void run(std::size_t n, const std::function<void(int, std::size_t, std::size_t)>& job);
+    // job(worker, begin, end) over [0, n) in blocks of `block`, each thread taking the next
+    // block as it finishes one, so a slow or descheduled thread holds the others up by one
+    // block at most. Which worker ran a block is up to the machine: callers keep nothing that
+    // depends on it but sums.
+    void runBlocks(std::size_t n, std::size_t block,
+                   const std::function<void(int, std::size_t, std::size_t)>& job);
 
     // The machine's cores, at most `cap`.
     static int defaultWorkers(int cap = 8);

@@ -53,33 +53,36 @@ private:
     friend struct NavMeshWorld::Impl;
     friend class NavMeshWorld;
 
-    NavMeshWorld* world_ = nullptr;
+    // What every navigation step reads and writes comes first, so an agent's step touches as
+    // few cache lines as it can; what only leaders or detours use follows.
     Vec3 destination_{0.0f};
     Vec3 position_{0.0f}; // where the agent stands on the mesh (last written to the object)
     Vec3 velocity_{0.0f};
     Vec3 desiredVelocity_{0.0f};
-    Vec3 steerVelocity_{0.0f}; // Follow: integrated seek velocity, without the separation pushes
-    Vec3 target_{0.0f};        // destination snapped onto the mesh
-    Vec3 requested_{0.0f};     // Planned: target of the last full path request
-    Vec3 corners_[4];          // Follow: detour around a wall, corner by corner
-    Vec3 detourGoal_{0.0f};    // target the detour was planned for
+    Vec3 steerVelocity_{0.0f};    // Follow: integrated seek velocity, without the separation pushes
+    Vec3 target_{0.0f};           // destination snapped onto the mesh
+    unsigned int poly_ = 0;       // polygon the agent stands on
+    unsigned int targetPoly_ = 0; // polygon of target_
+    float blockedTime_ = 0.0f;    // Follow: how long walls or other agents have been eating its steps
+    float planWait_ = 0.0f;       // Follow: after a search found no way round, wait this long
     int cornerCount_ = 0;
     int cornerIndex_ = 0;
-    float detourAge_ = 0.0f;
-    float blockedTime_ = 0.0f; // Follow: how long walls or other agents have been eating its steps
-    float planWait_ = 0.0f;    // Follow: after a search found no way round, wait this long
-    float pathRemaining_ = 0.0f;
-    float paramKey_[5] = {-1, -1, -1, -1, -1}; // Planned: parameters last handed to the planner
+    int crowdIndex_ = -1;
     bool hasDestination_ = false;
     bool destinationDirty_ = false;
     bool onMesh_ = false;
     bool targetValid_ = false;
     bool crowdTargetActive_ = false; // Planned: the planner is walking a path for us
     bool arrived_ = false;           // Planned: parked within stopping distance
-    int crowdIndex_ = -1;
-    unsigned int poly_ = 0;       // polygon the agent stands on
-    unsigned int targetPoly_ = 0; // polygon of target_
-    std::uint64_t order_ = 0;     // creation order of the object, for stepping order
+
+    NavMeshWorld* world_ = nullptr;
+    Vec3 corners_[4];       // Follow: detour around a wall, corner by corner
+    Vec3 detourGoal_{0.0f}; // target the detour was planned for
+    Vec3 requested_{0.0f};  // Planned: target of the last full path request
+    float detourAge_ = 0.0f;
+    float pathRemaining_ = 0.0f;
+    float paramKey_[5] = {-1, -1, -1, -1, -1}; // Planned: parameters last handed to the planner
+    std::uint64_t order_ = 0;                  // creation order of the object, for stepping order
 };
 
 } // namespace throng

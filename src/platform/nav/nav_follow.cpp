@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
@@ -34,6 +35,7 @@ constexpr float kSideMax = 0.6f;            // sidestep speed at most, as part o
 constexpr int kCellsPerItem = 4;            // grid cells per item at most; sparse crowds get coarser cells
 constexpr int kNearCircles = 16;            // circles kept per member; more fall back to a full scan
 constexpr std::size_t kParallelFrom = 1024; // fewer agents are steered on the calling thread alone
+constexpr std::size_t kBlock = 256;         // agents a worker takes at a time
 
 float flat(const Vec3& a, const Vec3& b) {
     const float dx = a.x - b.x, dz = a.z - b.z;
@@ -44,7 +46,7 @@ float flat(const Vec3& a, const Vec3& b) {
 
 // Keeps target_ on the mesh as the destination moves: inside the same polygon it is free,
 // a short move slides over the surface, anything else is a nearest-point search.
-void NavMeshWorld::Impl::retargetFollow(NavMeshAgent& a) {
+void NavMeshWorld::Impl::retargetFollow(NavMeshAgent& a, const dtNavMeshQuery& q) {
     a.destinationDirty_ = false;
     const Vec3 d = a.destination_;
     if (a.targetValid_) {
@@ -56,7 +58,7 @@ void NavMeshWorld::Impl::retargetFollow(NavMeshAgent& a) {
         if (jx * jx + jz * jz < kTargetJump * kTargetJump) {
             dtPolyRef ref = a.targetPoly_;
             const Vec3 to(d.x, a.target_.y, d.z);
-            const Vec3 r = slide(ref, a.target_, to);
+            const Vec3 r = slide(ref, a.target_, to, &q);
             const float sx = d.x - r.x, sz = d.z - r.z;
             if (sx * sx + sz * sz < kSlideSlack * kSlideSlack) {
                 a.target_ = r;
@@ -65,9 +67,13 @@ void NavMeshWorld::Impl::retargetFollow(NavMeshAgent& a) {
             }
         }
     }
+    // The new nearest point is seldom farther from the destination than the old target is.
+    float near = 0.0f;
+    if (a.targetValid_) near = 1.05f * glm::length(d - a.target_) + 0.1f;
     dtPolyRef ref = 0;
     Vec3 at;
-    if (nearest(d, Vec3(snapExtent, std::max(snapExtent, input.agentHeight * 2.0f), snapExtent), ref, at)) {
+    if (nearestWithin(d, Vec3(snapExtent, std::max(snapExtent, input.agentHeight * 2.0f), snapExtent), near,
+                      ref, at, &q)) {
         a.target_ = at;
         a.targetPoly_ = ref;
         a.targetValid_ = true;
@@ -108,8 +114,8 @@ void NavMeshWorld::Impl::planDetour(NavMeshAgent& a, const dtNavMeshQuery& q) {
 }
 
 // A member's target follows its destination, and its detour corners are ticked off or dropped.
-void NavMeshWorld::Impl::prepareFollow(NavMeshAgent& a, float dt) {
-    if (a.destinationDirty_) retargetFollow(a);
+void NavMeshWorld::Impl::prepareFollow(NavMeshAgent& a, float dt, const dtNavMeshQuery& q) {
+    if (a.destinationDirty_) retargetFollow(a, q);
     a.planWait_ = std::max(0.0f, a.planWait_ - dt);
     if (a.cornerIndex_ < a.cornerCount_) {
         a.detourAge_ += dt;
@@ -121,7 +127,60 @@ void NavMeshWorld::Impl::prepareFollow(NavMeshAgent& a, float dt) {
     }
 }
 
-bool NavMeshWorld::Impl::buildGrid(float dt) {
+// One agent's start-of-step state for the grid; a member on the mesh first brings its target
+// and detour corners up to date. Writes only agent i and its own slots of the arrays.
+bool NavMeshWorld::Impl::gather(std::size_t i, float dt, const dtNavMeshQuery& q) {
+    NavMeshAgent& a = *agents[i];
+    bool member = false;
+    wantsPlan[i] = 0;
+    if (a.steering == NavSteering::Follow && a.onMesh_) {
+        member = true;
+        prepareFollow(a, dt, q);
+        // Who would like to search a way round; the budget is shared out afterwards.
+        wantsPlan[i] = a.hasDestination_ && a.targetValid_ && !a.isStopped &&
+                       a.blockedTime_ > kBlockedDelay && a.cornerIndex_ >= a.cornerCount_ &&
+                       a.planWait_ <= 0.0f;
+    }
+    px[i] = a.position_.x;
+    pz[i] = a.position_.z;
+    vx[i] = a.velocity_.x;
+    vz[i] = a.velocity_.z;
+    rad[i] = a.onMesh_ ? std::max(0.0f, a.radius) : -1.0f; // negative: not taking part
+    // 0: pushed by no one; 1: on its way; 2: standing where it wants to be.
+    const bool resting = glm::dot(a.desiredVelocity_, a.desiredVelocity_) < kRestSpeed * kRestSpeed;
+    movable[i] = a.steering == NavSteering::Follow && a.updatePosition ? (resting ? 2 : 1) : 0;
+    return member;
+}
+
+void NavMeshWorld::Impl::shareOut(
+    std::size_t n, const std::function<void(int, std::size_t, std::size_t, const dtNavMeshQuery&)>& job) {
+    WorkerPool* pool = scene ? scene->context().workers.get() : nullptr;
+    if (pool && pool->size() > 1 && n >= kParallelFrom) {
+        while (workerQueries.size() + 1 < static_cast<std::size_t>(pool->size())) {
+            std::unique_ptr<dtNavMeshQuery, NavMeshDeleter> q(dtAllocNavMeshQuery());
+            if (!q || dtStatusFailed(q->init(mesh.get(), 4096))) break;
+            workerQueries.push_back(std::move(q));
+        }
+        if (workerQueries.size() + 1 >= static_cast<std::size_t>(pool->size())) {
+            pool->runBlocks(n, kBlock, [&](int worker, std::size_t begin, std::size_t end) {
+                job(worker, begin, end,
+                    worker == 0 ? *query : *workerQueries[static_cast<std::size_t>(worker - 1)]);
+            });
+            return;
+        }
+    }
+    job(0, 0, n, *query);
+}
+
+int NavMeshWorld::Impl::workerCount() const {
+    const WorkerPool* pool = scene ? scene->context().workers.get() : nullptr;
+    return pool ? std::max(pool->size(), 1) : 1;
+}
+
+// Members first, on the workers: each one's sync with its object, target and corners touch
+// only itself. Leaders (and members the planner still holds) then go through the planner in
+// creation order on this thread, and the step's grid is built over all of them.
+bool NavMeshWorld::Impl::prepareAll(float dt) {
     const std::size_t n = agents.size(), items = n + circles.size();
     px.resize(items);
     pz.resize(items);
@@ -129,6 +188,56 @@ bool NavMeshWorld::Impl::buildGrid(float dt) {
     vz.resize(items);
     rad.resize(items);
     movable.resize(n);
+    wantsPlan.resize(n);
+    const auto workers = static_cast<std::size_t>(workerCount());
+    workerLists.resize(workers);
+    for (std::vector<std::size_t>& l : workerLists) l.clear();
+    workerWanting.resize(workers);
+    for (std::vector<std::size_t>& l : workerWanting) l.clear();
+    workerMembers.assign(workers, 0);
+    shareOut(n, [&](int worker, std::size_t begin, std::size_t end, const dtNavMeshQuery& q) {
+        std::vector<std::size_t>& later = workerLists[static_cast<std::size_t>(worker)];
+        std::vector<std::size_t>& asking = workerWanting[static_cast<std::size_t>(worker)];
+        std::size_t found = 0;
+        for (std::size_t i = begin; i < end; ++i) {
+            NavMeshAgent& a = *agents[i];
+            if (a.steering != NavSteering::Follow || a.crowdIndex_ >= 0) {
+                later.push_back(i);
+                continue;
+            }
+            syncFromTransform(a, &q);
+            if (!a.onMesh_) snapAgent(a, a.transform().position(), &q);
+            found += gather(i, dt, q);
+            if (wantsPlan[i]) asking.push_back(i);
+        }
+        workerMembers[static_cast<std::size_t>(worker)] += found;
+    });
+    bool members = false;
+    for (std::size_t c : workerMembers) members = members || c > 0;
+    planned.clear();
+    // Workers took blocks in any order: the lists go back to creation order.
+    for (const std::vector<std::size_t>& l : workerLists) planned.insert(planned.end(), l.begin(), l.end());
+    std::sort(planned.begin(), planned.end());
+    for (std::size_t i : planned) {
+        NavMeshAgent& a = *agents[i];
+        syncFromTransform(a);
+        if (!a.onMesh_) snapAgent(a, a.transform().position());
+    }
+    stepPlanned(dt);
+    wanting.clear();
+    for (const std::vector<std::size_t>& l : workerWanting) wanting.insert(wanting.end(), l.begin(), l.end());
+    std::sort(wanting.begin(), wanting.end());
+    for (std::size_t i : planned) {
+        members = gather(i, dt, *query) || members;
+        if (wantsPlan[i]) wanting.insert(std::lower_bound(wanting.begin(), wanting.end(), i), i);
+    }
+    if (!members) return false;
+    buildGrid();
+    return true;
+}
+
+void NavMeshWorld::Impl::buildGrid() {
+    const std::size_t n = agents.size(), items = n + circles.size();
     float lox = 0.0f, loz = 0.0f, hix = 0.0f, hiz = 0.0f;
     bool first = true;
     int taking = 0;
@@ -143,29 +252,7 @@ bool NavMeshWorld::Impl::buildGrid(float dt) {
         lox = std::min(lox, px[it] - r), hix = std::max(hix, px[it] + r);
         loz = std::min(loz, pz[it] - r), hiz = std::max(hiz, pz[it] + r);
     };
-    wantsPlan.assign(n, 0);
-    bool members = false;
-    for (std::size_t i = 0; i < n; ++i) {
-        NavMeshAgent& a = *agents[i];
-        if (a.steering == NavSteering::Follow && a.onMesh_) {
-            members = true;
-            prepareFollow(a, dt);
-            // Who would like to search a way round; the budget is shared out afterwards.
-            wantsPlan[i] = a.hasDestination_ && a.targetValid_ && !a.isStopped &&
-                           a.blockedTime_ > kBlockedDelay && a.cornerIndex_ >= a.cornerCount_ &&
-                           a.planWait_ <= 0.0f;
-        }
-        px[i] = a.position_.x;
-        pz[i] = a.position_.z;
-        vx[i] = a.velocity_.x;
-        vz[i] = a.velocity_.z;
-        rad[i] = a.onMesh_ ? std::max(0.0f, a.radius) : -1.0f; // negative: not taking part
-        // 0: pushed by no one; 1: on its way; 2: standing where it wants to be.
-        const bool resting = glm::dot(a.desiredVelocity_, a.desiredVelocity_) < kRestSpeed * kRestSpeed;
-        movable[i] = a.steering == NavSteering::Follow && a.updatePosition ? (resting ? 2 : 1) : 0;
-        grow(i);
-    }
-    if (!members) return false;
+    for (std::size_t i = 0; i < n; ++i) grow(i);
     for (std::size_t k = 0; k < circles.size(); ++k) {
         const std::size_t it = n + k;
         px[it] = circles[k].x;
@@ -232,7 +319,6 @@ bool NavMeshWorld::Impl::buildGrid(float dt) {
     // Placing moved every start one cell on; shift them back.
     for (std::size_t c = cells; c > 0; --c) g.start[c] = g.start[c - 1];
     g.start[0] = 0;
-    return true;
 }
 
 void NavMeshWorld::Impl::pushOutOfCircles(float& x, float& z, float r) const {
@@ -260,18 +346,20 @@ void NavMeshWorld::Impl::pushOutOf(float& x, float& z, float r, const int* ids, 
     }
 }
 
-void NavMeshWorld::Impl::stepFollow(float dt) {
-    // One pass over the agents gathers the grid's items and brings members' targets and
-    // detour corners up to date.
-    if (!buildGrid(dt)) return;
+void NavMeshWorld::Impl::stepAgents(float dt) {
+    followCounts = {};
+    if (!prepareAll(dt)) return;
     const std::size_t n = agents.size();
 
     // The searches of a step go round the members in turn, so none waits for ever.
+    // (Only those who asked are walked: in creation order from the cursor on, round to it.)
     if (detourCursor >= n) detourCursor = 0;
+    const std::size_t asked = wanting.size();
+    const std::size_t from = static_cast<std::size_t>(
+        std::lower_bound(wanting.begin(), wanting.end(), detourCursor) - wanting.begin());
     int granted = 0;
-    for (std::size_t k = 0; k < n && granted < kDetoursPerStep; ++k) {
-        const std::size_t i = (detourCursor + k) % n;
-        if (!wantsPlan[i]) continue;
+    for (std::size_t k = 0; k < asked && granted < kDetoursPerStep; ++k) {
+        const std::size_t i = wanting[(from + k) % asked];
         wantsPlan[i] = 2;
         ++granted;
         if (granted == kDetoursPerStep) detourCursor = (i + 1) % n;
@@ -280,31 +368,27 @@ void NavMeshWorld::Impl::stepFollow(float dt) {
     // Each member's move reads only the start-of-step grid and its own agent, and writes only
     // its own agent and object: the members can be cut into ranges, one per worker, each with a
     // navigation query of its own, and every member's arithmetic is the same as on one thread.
-    WorkerPool* pool = scene ? scene->context().workers.get() : nullptr;
-    if (pool && pool->size() > 1 && n >= kParallelFrom) {
-        while (workerQueries.size() + 1 < static_cast<std::size_t>(pool->size())) {
-            std::unique_ptr<dtNavMeshQuery, NavMeshDeleter> q(dtAllocNavMeshQuery());
-            if (!q || dtStatusFailed(q->init(mesh.get(), 4096))) break;
-            workerQueries.push_back(std::move(q));
-        }
-        if (workerQueries.size() + 1 >= static_cast<std::size_t>(pool->size())) {
-            pool->run(n, [&](int worker, std::size_t begin, std::size_t end) {
-                const dtNavMeshQuery& q =
-                    worker == 0 ? *query : *workerQueries[static_cast<std::size_t>(worker - 1)];
-                steerRange(begin, end, dt, q);
-            });
-            return;
-        }
+    workerCounts.assign(static_cast<std::size_t>(workerCount()), {});
+    shareOut(n, [&](int worker, std::size_t begin, std::size_t end, const dtNavMeshQuery& q) {
+        const NavMeshWorld::FollowCounts c = steerRange(begin, end, dt, q);
+        workerCounts[static_cast<std::size_t>(worker)].members += c.members;
+        workerCounts[static_cast<std::size_t>(worker)].candidates += c.candidates;
+    });
+    for (const NavMeshWorld::FollowCounts& c : workerCounts) {
+        followCounts.members += c.members;
+        followCounts.candidates += c.candidates;
     }
-    steerRange(0, n, dt, *query);
 }
 
-void NavMeshWorld::Impl::steerRange(std::size_t first, std::size_t last, float dt, const dtNavMeshQuery& q) {
+NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std::size_t last, float dt,
+                                                          const dtNavMeshQuery& q) {
     const Grid& g = grid;
     const std::size_t n = agents.size();
+    NavMeshWorld::FollowCounts counts;
     for (std::size_t i = first; i < last; ++i) {
         NavMeshAgent& a = *agents[i];
         if (a.steering != NavSteering::Follow || !a.onMesh_) continue;
+        ++counts.members;
 
         // Seek: straight at the target (or the next detour corner), braking so that it comes
         // to rest at the stopping distance without overshooting.
@@ -419,6 +503,7 @@ void NavMeshWorld::Impl::steerRange(std::size_t first, std::size_t last, float d
         for (int gz = z0; gz <= z1; ++gz) {
             // One row of the window is one run of entries.
             const int end = start[gz * g.nx + x1 + 1];
+            counts.candidates += static_cast<std::size_t>(end - start[gz * g.nx + x0]);
             for (int e = start[gz * g.nx + x0]; e < end; ++e) {
                 const Entry& q = entries[e];
                 if (q.item < 0) {
@@ -471,6 +556,7 @@ void NavMeshWorld::Impl::steerRange(std::size_t first, std::size_t last, float d
         a.position_ = to;
         writeTransform(a);
     }
+    return counts;
 }
 
 } // namespace throng

@@ -56,6 +56,9 @@ dtNavMesh* NavMeshWorld::detourMesh() const {
 std::size_t NavMeshWorld::agentCount() const {
     return impl_->agents.size();
 }
+NavMeshWorld::FollowCounts NavMeshWorld::followCounts() const {
+    return impl_->followCounts;
+}
 std::size_t NavMeshWorld::plannedAgentCount() const {
     return static_cast<std::size_t>(std::count_if(impl_->crowdSlots.begin(), impl_->crowdSlots.end(),
                                                   [](const NavMeshAgent* a) { return a != nullptr; }));
@@ -137,12 +140,7 @@ void NavMeshWorld::physicsStep(float dt) {
         const Vec3 c = o->transform().position() + o->center;
         m.circles.push_back({c.x, c.z, o->radius});
     }
-    for (NavMeshAgent* a : m.agents) {
-        m.syncFromTransform(*a);
-        if (!a->onMesh_) m.snapAgent(*a, a->transform().position());
-    }
-    m.stepPlanned(dt);
-    m.stepFollow(dt);
+    m.stepAgents(dt);
 }
 
 // ---- queries -------------------------------------------------------------------------------
@@ -151,27 +149,55 @@ void NavMeshWorld::Impl::log(const char* line) const {
     if (scene) scene->context().log.write(line);
 }
 
-bool NavMeshWorld::Impl::nearest(const Vec3& p, const Vec3& halfExtents, dtPolyRef& ref, Vec3& out) const {
+bool NavMeshWorld::Impl::nearest(const Vec3& p, const Vec3& halfExtents, dtPolyRef& ref, Vec3& out,
+                                 const dtNavMeshQuery* q) const {
     if (!query) return false;
     float pt[3];
     ref = 0;
-    if (dtStatusFailed(query->findNearestPoly(&p.x, &halfExtents.x, &filter, &ref, pt)) || ref == 0)
+    if (dtStatusFailed((q ? q : query.get())->findNearestPoly(&p.x, &halfExtents.x, &filter, &ref, pt)) ||
+        ref == 0)
         return false;
     out = Vec3(pt[0], pt[1], pt[2]);
     return true;
 }
 
-bool NavMeshWorld::Impl::snapAgent(NavMeshAgent& a, const Vec3& p) {
+bool NavMeshWorld::Impl::nearestWithin(const Vec3& p, const Vec3& halfExtents, float near, dtPolyRef& ref,
+                                       Vec3& out, const dtNavMeshQuery* q) const {
+    if (query && near > 0.0f && near < halfExtents.x && near < halfExtents.z) {
+        // Every polygon the small box leaves out lies farther than `near` across, so a point
+        // found closer than that (with a little to spare for rounding) is the full search's
+        // own answer: same polygons met in the same order, the nearest one first.
+        const Vec3 small(near, halfExtents.y, near);
+        float pt[3];
+        bool over = false;
+        dtPolyRef found = 0;
+        if (dtStatusSucceed(
+                (q ? q : query.get())->findNearestPoly(&p.x, &small.x, &filter, &found, pt, &over)) &&
+            found) {
+            const float dx = p.x - pt[0], dy = p.y - pt[1], dz = p.z - pt[2];
+            // Over a polygon the search ranks by height alone (less the climb): dy² bounds it.
+            const float d2 = over ? dy * dy : dx * dx + dy * dy + dz * dz;
+            if (d2 < 0.98f * near * near) {
+                ref = found;
+                out = Vec3(pt[0], pt[1], pt[2]);
+                return true;
+            }
+        }
+    }
+    return nearest(p, halfExtents, ref, out, q);
+}
+
+bool NavMeshWorld::Impl::snapAgent(NavMeshAgent& a, const Vec3& p, const dtNavMeshQuery* q) {
     a.onMesh_ = false;
     if (!built()) return false;
     dtPolyRef ref = 0;
     Vec3 at;
     // A generous search first: an agent left off the mesh would never move again.
     const float e = snapExtent;
-    if (!nearest(p, Vec3(e, std::max(e, input.agentHeight * 2.0f), e), ref, at)) {
+    if (!nearest(p, Vec3(e, std::max(e, input.agentHeight * 2.0f), e), ref, at, q)) {
         const Vec3 size = input.groundMax - input.groundMin;
         const float big = std::max(size.x, size.z);
-        if (!nearest(p, Vec3(big, big, big), ref, at)) return false;
+        if (!nearest(p, Vec3(big, big, big), ref, at, q)) return false;
     }
     a.poly_ = ref;
     a.position_ = at;
@@ -288,13 +314,13 @@ void NavMeshWorld::Impl::writeTransform(NavMeshAgent& a) const {
 
 // An object moved by someone else than its agent (spawn placement, a teleport) takes its
 // agent along: the agent restarts from the new spot.
-void NavMeshWorld::Impl::syncFromTransform(NavMeshAgent& a) {
+void NavMeshWorld::Impl::syncFromTransform(NavMeshAgent& a, const dtNavMeshQuery* q) {
     if (!a.updatePosition || !a.onMesh_) return;
     const Vec3 p = a.transform().position();
     const float dx = p.x - a.position_.x, dz = p.z - a.position_.z;
     if (dx * dx + dz * dz > 1e-6f) {
         a.steerVelocity_ = a.velocity_ = Vec3(0.0f);
-        snapAgent(a, p);
+        snapAgent(a, p, q);
     }
 }
 

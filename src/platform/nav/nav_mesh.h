@@ -76,6 +76,12 @@ public:
     void removeObstacle(NavMeshObstacle& obstacle);
 
     std::size_t agentCount() const;
+    // What the members' steering looked at in the last step, for measurements: members
+    // steered, and neighbour candidates (grid entries) they went through.
+    struct FollowCounts {
+        std::size_t members = 0, candidates = 0;
+    };
+    FollowCounts followCounts() const;
     // Planned agents currently held by the path-planning crowd.
     std::size_t plannedAgentCount() const;
     const NavBuildInput& input() const;

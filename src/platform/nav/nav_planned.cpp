@@ -248,9 +248,11 @@ void NavMeshWorld::Impl::finishPlanned(NavMeshAgent& a, float dt) {
     }
 }
 
+// Over this step's planned list only: the members are not walked.
 void NavMeshWorld::Impl::stepPlanned(float dt) {
     bool any = false;
-    for (NavMeshAgent* a : agents) {
+    for (std::size_t i : planned) {
+        NavMeshAgent* a = agents[i];
         if (a->steering == NavSteering::Planned && a->onMesh_) {
             preparePlanned(*a);
             any = any || a->crowdIndex_ >= 0;
@@ -260,8 +262,8 @@ void NavMeshWorld::Impl::stepPlanned(float dt) {
     }
     if (!any || !crowd) return;
     crowd->update(dt, nullptr);
-    for (NavMeshAgent* a : agents)
-        if (a->crowdIndex_ >= 0) finishPlanned(*a, dt);
+    for (std::size_t i : planned)
+        if (agents[i]->crowdIndex_ >= 0) finishPlanned(*agents[i], dt);
 }
 
 } // namespace throng

@@ -5,6 +5,7 @@
 #include <DetourNavMeshQuery.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,7 +75,14 @@ struct NavMeshWorld::Impl {
     } grid;
     std::vector<float> px, pz, vx, vz, rad;
     std::vector<unsigned char> movable, wantsPlan;
-    std::size_t detourCursor = 0; // round-robin start of the path-search budget
+    std::size_t detourCursor = 0;                         // round-robin start of the path-search budget
+    NavMeshWorld::FollowCounts followCounts;              // of the last step
+    std::vector<NavMeshWorld::FollowCounts> workerCounts; // per worker, summed in worker order
+    std::vector<std::vector<std::size_t>> workerLists;    // per worker: agents left to the planner's pass
+    std::vector<std::size_t> workerMembers;               // per worker: members on the mesh
+    std::vector<std::vector<std::size_t>> workerWanting;  // per worker: members asking for a search
+    std::vector<std::size_t> planned;                     // this step's leaders, in creation order
+    std::vector<std::size_t> wanting;                     // members asking for a search, in creation order
 
     // The one tile's polygons laid out for the members' per-step tests: corners side by side
     // and the height of a level polygon (one whose corners and detail points share a height).
@@ -125,23 +133,36 @@ struct NavMeshWorld::Impl {
         p = &oneTile->polys[ip];
         return true;
     }
-    bool nearest(const Vec3& p, const Vec3& halfExtents, dtPolyRef& ref, Vec3& out) const;
-    bool snapAgent(NavMeshAgent& a, const Vec3& p); // puts the agent onto the mesh near p
+    // `q`, here and below: the calling worker's query (the scene's own when null).
+    bool nearest(const Vec3& p, const Vec3& halfExtents, dtPolyRef& ref, Vec3& out,
+                 const dtNavMeshQuery* q = nullptr) const;
+    // The same answer as nearest(), looked for first within `near` of p across.
+    bool nearestWithin(const Vec3& p, const Vec3& halfExtents, float near, dtPolyRef& ref, Vec3& out,
+                       const dtNavMeshQuery* q = nullptr) const;
+    // Puts the agent onto the mesh near p.
+    bool snapAgent(NavMeshAgent& a, const Vec3& p, const dtNavMeshQuery* q = nullptr);
     bool pointInPoly(dtPolyRef ref, float x, float z) const;
     float heightAt(dtPolyRef ref, const Vec3& p) const;
     // Moves from `from` (on poly `ref`) towards `to` over the surface; updates ref.
-    // `q`: the calling worker's query (the scene's own when null).
     Vec3 slide(dtPolyRef& ref, const Vec3& from, const Vec3& to, const dtNavMeshQuery* q = nullptr) const;
 
     // Steering.
-    void syncFromTransform(NavMeshAgent& a);
-    void retargetFollow(NavMeshAgent& a);
+    void syncFromTransform(NavMeshAgent& a, const dtNavMeshQuery* q = nullptr);
+    void retargetFollow(NavMeshAgent& a, const dtNavMeshQuery& q);
     void planDetour(NavMeshAgent& a, const dtNavMeshQuery& q);
-    void stepFollow(float dt);
+    // The whole step: members prepared on the workers, leaders planned, then members moved.
+    void stepAgents(float dt);
+    // job(worker, first, last, query) over [0, n), shared over the workers from kParallelFrom.
+    void shareOut(std::size_t n,
+                  const std::function<void(int, std::size_t, std::size_t, const dtNavMeshQuery&)>& job);
+    int workerCount() const;
+    bool prepareAll(float dt);                                     // false when no member is on the mesh
+    bool gather(std::size_t i, float dt, const dtNavMeshQuery& q); // true for a member on the mesh
     // Moves the members among agents [first, last) with query `q`.
-    void steerRange(std::size_t first, std::size_t last, float dt, const dtNavMeshQuery& q);
-    void prepareFollow(NavMeshAgent& a, float dt);
-    bool buildGrid(float dt); // false when no member is on the mesh
+    NavMeshWorld::FollowCounts steerRange(std::size_t first, std::size_t last, float dt,
+                                          const dtNavMeshQuery& q);
+    void prepareFollow(NavMeshAgent& a, float dt, const dtNavMeshQuery& q);
+    void buildGrid();
     void pushOutOfCircles(float& x, float& z, float r) const;
     void pushOutOf(float& x, float& z, float r, const int* ids, int count) const;
 
