@@ -1,6 +1,7 @@
-// The houses' share of a physics step: 40 checkpoint houses, each measuring the player's whole
-// crowd to find its nearest eligible member, then running its capture or production step. The
-// crowd stands in a round formation as the leader keeps it, somewhere among the houses.
+// The houses' share of a physics step: 40 checkpoint houses, each asking the step's tree of the
+// player's crowd for its nearest eligible member (the first builds it), then running its capture
+// or production step. The crowd stands in a round formation as the leader keeps it, somewhere
+// among the houses.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "crowd/member_template.h"
 #include "houses/enemy_capture.h"
 #include "houses/house_builder.h"
+#include "houses/nearest_member.h"
 #include "houses/player_capture.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
@@ -69,8 +71,11 @@ struct HouseField {
         for (int i = 0; i < 10; ++i) scene.tick(0.02f);
     }
 
-    // The houses' own work in one physics step, in the order the scene runs it.
+    // The houses' own work in one physics step, in the order the scene runs it: the first
+    // house builds the step's tree of the crowd (the grid is told to forget the last one, as a
+    // new step's time would), then every house asks it.
     void housesStep() {
+        NearestMembers::of(scene).levelLoading();
         for (std::size_t i = 0; i < players.size(); ++i) {
             players[i]->fixedUpdate();
             enemies[i]->fixedUpdate();

@@ -181,6 +181,9 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
     std::vector<double> frameMs, stepMs; // whole frames, and the game's own step within them
     std::size_t peakFigures = 0;
     bool quit = false;
+    // Each frame is handed to the driver at its end and shown after the next game step, so a
+    // software renderer draws it while the game steps (one step later on screen).
+    bool drawnUnshown = false;
     std::optional<glm::mat4> lastView;
     std::uint64_t marksLoad = scene.loadCount();
     auto last = Clock::now();
@@ -228,6 +231,9 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
         }
         if (!paused) scene.tick(dt);
         stepMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - stepBegin).count());
+        // The last frame, drawn by the driver while the game stepped, is shown now.
+        if (drawnUnshown) window->swap();
+        drawnUnshown = false;
 
         int width = 0, height = 0;
         window->pixelSize(width, height);
@@ -309,7 +315,9 @@ int playWindowed(const Options& options, std::ostream& out, std::ostream& err) {
                 << options.frames << " frames\n";
             quit = true;
         } else {
-            window->endUiAndSwap();
+            window->endUi();
+            window->flush();
+            drawnUnshown = true;
         }
         frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
         // Where the swap doesn't wait for the display (no vsync: some drivers, Xvfb), don't

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "crowd/follower.h"
@@ -12,18 +13,35 @@
 namespace throng {
 
 namespace {
-constexpr int kLeafSize = 8;
+constexpr int kLeafSize = 8; // two columns of four
+constexpr float kFar = std::numeric_limits<float>::infinity();
 
-// The least squared distance from `here` to the box on the ground: a member inside it, at any
-// height, is at least this far.
-float boxDistanceSquared(float minX, float maxX, float minZ, float maxZ, const Vec3& here) {
-    const float dx = std::max({minX - here.x, here.x - maxX, 0.0f});
-    const float dz = std::max({minZ - here.z, here.z - maxZ, 0.0f});
-    return dx * dx + dz * dz;
+// Four floats as one wide register (the compiler's vector types: SSE on x86, NEON on ARM).
+using Lanes = float __attribute__((vector_size(16)));
+using LaneMask = int __attribute__((vector_size(16)));
+Lanes load(const float* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
-} // namespace
+Lanes splat(float f) {
+    return Lanes{f, f, f, f};
+}
+Lanes max(Lanes a, Lanes b) {
+    return a > b ? a : b;
+}
+// Bit k set where lane k is true (one instruction on x86).
+int mask(LaneMask m) {
+#if defined(__SSE__)
+    return __builtin_ia32_movmskps(reinterpret_cast<Lanes>(m));
+#else
+    LaneMask bits = m & LaneMask{1, 2, 4, 8};
+    bits |= __builtin_shufflevector(bits, bits, 2, 3, 0, 1);
+    bits |= __builtin_shufflevector(bits, bits, 1, 0, 3, 2);
+    return bits[0];
+#endif
+}
 
-namespace {
 // Spreads the low 16 bits of v over the even bits.
 std::uint32_t spread(std::uint32_t v) {
     v &= 0xFFFF;
@@ -38,147 +56,240 @@ std::uint32_t spread(std::uint32_t v) {
 void NearestMemberGrid::build(const std::vector<GameObject*>& crowd) {
     entries_.clear();
     nodes_.clear();
-    entryOf_.assign(crowd.size(), -1);
+    children_.clear();
+    laneOf_.assign(crowd.size(), -1);
+    float minX = kFar, maxX = -kFar, minZ = kFar, maxZ = -kFar;
     for (std::size_t i = 0; i < crowd.size(); ++i) {
         const Follower* follower = crowd[i]->getComponent<Follower>();
         if (!follower || follower->involnerable) continue;
         const Vec3 p = crowd[i]->transform().position();
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) continue; // never the nearest
         entries_.push_back({p.x, p.y, p.z, static_cast<int>(i)});
+        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+        minZ = std::min(minZ, p.z), maxZ = std::max(maxZ, p.z);
     }
     if (entries_.empty()) return;
-    Box all{entries_[0].x, entries_[0].x, entries_[0].z, entries_[0].z};
-    for (const Entry& m : entries_) {
-        all.minX = std::min(all.minX, m.x), all.maxX = std::max(all.maxX, m.x);
-        all.minZ = std::min(all.minZ, m.z), all.maxZ = std::max(all.maxZ, m.z);
-    }
     // The members along a Z-order curve over their box (a radix sort of the curve's keys, so
     // no comparison sort per step): neighbours on the ground are mostly neighbours in the list,
     // and a run of the list that shares a key prefix is one square of the curve.
     const std::size_t n = entries_.size();
-    const float sx = all.maxX > all.minX ? 65535.0f / (all.maxX - all.minX) : 0.0f;
-    const float sz = all.maxZ > all.minZ ? 65535.0f / (all.maxZ - all.minZ) : 0.0f;
+    // Twelve bits a side: squares of a few centimetres on a crowd's box, and three sort passes.
+    constexpr float kSide = 4095.0f;
+    const float sx = maxX > minX ? kSide / (maxX - minX) : 0.0f;
+    const float sz = maxZ > minZ ? kSide / (maxZ - minZ) : 0.0f;
     keys_.resize(n);
     for (std::size_t e = 0; e < n; ++e) {
-        const auto qx =
-            static_cast<std::uint32_t>(std::clamp((entries_[e].x - all.minX) * sx, 0.0f, 65535.0f));
-        const auto qz =
-            static_cast<std::uint32_t>(std::clamp((entries_[e].z - all.minZ) * sz, 0.0f, 65535.0f));
+        const auto qx = static_cast<std::uint32_t>(std::clamp((entries_[e].x - minX) * sx, 0.0f, kSide));
+        const auto qz = static_cast<std::uint32_t>(std::clamp((entries_[e].z - minZ) * sz, 0.0f, kSide));
         keys_[e] = (static_cast<std::uint64_t>(spread(qx) | (spread(qz) << 1)) << 32) | e;
     }
+    // The three digits' counts in one pass, then a pass a digit.
+    std::uint32_t count[3][257] = {};
+    for (const std::uint64_t k : keys_)
+        ++count[0][((k >> 32) & 0xFF) + 1], ++count[1][((k >> 40) & 0xFF) + 1],
+            ++count[2][((k >> 48) & 0xFF) + 1];
     sortedKeys_.resize(n);
-    for (int shift = 32; shift < 64; shift += 8) {
-        std::uint32_t count[257] = {};
-        for (const std::uint64_t k : keys_) ++count[((k >> shift) & 0xFF) + 1];
-        for (int d = 0; d < 256; ++d) count[d + 1] += count[d];
-        for (const std::uint64_t k : keys_) sortedKeys_[count[(k >> shift) & 0xFF]++] = k;
+    for (int digit = 0; digit < 3; ++digit) {
+        std::uint32_t* at = count[digit];
+        for (int d = 0; d < 256; ++d) at[d + 1] += at[d];
+        const int shift = 32 + 8 * digit;
+        for (const std::uint64_t k : keys_) sortedKeys_[at[(k >> shift) & 0xFF]++] = k;
         keys_.swap(sortedKeys_);
     }
-    sortedEntries_.resize(n);
-    for (std::size_t e = 0; e < n; ++e) sortedEntries_[e] = entries_[static_cast<std::uint32_t>(keys_[e])];
-    entries_.swap(sortedEntries_);
-    nodes_.reserve(2 * n / kLeafSize + 2);
-    nodes_.push_back({});
-    split(0, 0, static_cast<int>(n));
-    for (std::size_t e = 0; e < n; ++e)
-        entryOf_[static_cast<std::size_t>(entries_[e].index)] = static_cast<int>(e);
+    // Room for every leaf's columns (a leaf holds at least one member and leaves at most
+    // three lanes empty) and three more, as the last leaf writes a whole column past its
+    // members. Grown, never shrunk.
+    const std::size_t lanes = kLanes * n + kLanes;
+    if (xs_.size() < lanes) xs_.resize(lanes), ys_.resize(lanes), zs_.resize(lanes), indexOf_.resize(lanes);
+    lanes_ = 0;
+    nodes_.reserve(n / kLeafSize + 2), children_.reserve(kLanes * (n / kLeafSize + 2));
+    nodes_.emplace_back();
+    children_.resize(kLanes);
+    Box box;
+    fill(0, 0, static_cast<int>(n), box);
 }
 
-void NearestMemberGrid::split(int slot, int begin, int end) {
-    Node node{0.0f, 0.0f, 0.0f, 0.0f, begin, end, -1};
-    if (end - begin <= kLeafSize) {
-        const Entry& f = entries_[static_cast<std::size_t>(begin)];
-        node.minX = node.maxX = f.x, node.minZ = node.maxZ = f.z;
-        for (int e = begin + 1; e < end; ++e) {
-            const Entry& m = entries_[static_cast<std::size_t>(e)];
-            node.minX = std::min(node.minX, m.x), node.maxX = std::max(node.maxX, m.x);
-            node.minZ = std::min(node.minZ, m.z), node.maxZ = std::max(node.maxZ, m.z);
-        }
-        nodes_[static_cast<std::size_t>(slot)] = node;
-        return;
-    }
-    // Cut where the curve's keys first differ (the two halves are two squares of the curve);
-    // members on one square of the finest size are halved by count.
+// Where [begin, end) (more than a leaf) is halved: where the curve's keys first differ (the two
+// halves are two squares of the curve); members on one square of the finest size by count.
+int NearestMemberGrid::cut(int begin, int end) const {
     auto curve = [&](int e) { return static_cast<std::uint32_t>(keys_[static_cast<std::size_t>(e)] >> 32); };
     const std::uint32_t lo = curve(begin), hi = curve(end - 1);
-    int mid = begin + (end - begin) / 2;
-    if (lo != hi) {
-        const std::uint32_t bit = 1u << (31 - std::countl_zero(lo ^ hi));
-        int a = begin, b = end - 1; // the first member with the bit set lies in (a, b]
-        while (b - a > 1) {
-            const int m = a + (b - a) / 2;
-            if (curve(m) & bit)
-                b = m;
-            else
-                a = m;
-        }
-        mid = b;
+    if (lo == hi) return begin + (end - begin) / 2;
+    const std::uint32_t bit = 1u << (31 - std::countl_zero(lo ^ hi));
+    int a = begin, b = end - 1; // the first member with the bit set lies in (a, b]
+    while (b - a > 1) {
+        const int m = a + (b - a) / 2;
+        const bool set = (curve(m) & bit) != 0; // either way, no branch to guess
+        b = set ? m : b;
+        a = set ? a : m;
     }
-    // Both children sit next to each other, so a node names only the first.
-    node.first = static_cast<int>(nodes_.size());
-    nodes_.push_back({});
-    nodes_.push_back({});
-    split(node.first, begin, mid);
-    split(node.first + 1, mid, end);
-    const Node& a = nodes_[static_cast<std::size_t>(node.first)];
-    const Node& b = nodes_[static_cast<std::size_t>(node.first + 1)];
-    node.minX = std::min(a.minX, b.minX), node.maxX = std::max(a.maxX, b.maxX);
-    node.minZ = std::min(a.minZ, b.minZ), node.maxZ = std::max(a.maxZ, b.maxZ);
-    nodes_[static_cast<std::size_t>(slot)] = node;
+    return b;
+}
+
+// Node `slot` over [begin, end): the range halved, and each half bigger than a leaf halved
+// again, gives its two to four children, in curve order.
+void NearestMemberGrid::fill(int slot, int begin, int end, Box& box) {
+    int bounds[kLanes + 1] = {begin, end};
+    int parts = 1;
+    if (end - begin > kLeafSize) {
+        const int mid = cut(begin, end);
+        parts = 0;
+        if (mid - begin > kLeafSize) bounds[++parts] = cut(begin, mid);
+        bounds[++parts] = mid;
+        if (end - mid > kLeafSize) bounds[++parts] = cut(mid, end);
+        bounds[++parts] = end;
+    }
+    Box boxes[kLanes];
+    int codes[kLanes];
+    for (int p = 0; p < parts; ++p) {
+        const int b = bounds[p], e = bounds[p + 1];
+        if (e - b <= kLeafSize) {
+            codes[p] = leaf(b, e, boxes[p]);
+            continue;
+        }
+        codes[p] = static_cast<int>(nodes_.size());
+        nodes_.emplace_back();
+        children_.resize(children_.size() + kLanes);
+        fill(codes[p], b, e, boxes[p]);
+    }
+    Node& node = nodes_[static_cast<std::size_t>(slot)];
+    box = boxes[0];
+    for (int k = 0; k < kLanes; ++k) {
+        const bool used = k < parts;
+        const Box& c = boxes[used ? k : 0];
+        node.minX[k] = used ? c.minX : kFar, node.maxX[k] = used ? c.maxX : kFar;
+        node.minZ[k] = used ? c.minZ : kFar, node.maxZ[k] = used ? c.maxZ : kFar;
+        children_[static_cast<std::size_t>(slot * kLanes + k)] = used ? codes[k] : codes[0];
+        if (!used) continue;
+        box.minX = std::min(box.minX, c.minX), box.maxX = std::max(box.maxX, c.maxX);
+        box.minZ = std::min(box.minZ, c.minZ), box.maxZ = std::max(box.maxZ, c.maxZ);
+    }
+}
+
+// The members of [begin, end) into the next free columns; returns the leaf's child code.
+int NearestMemberGrid::leaf(int begin, int end, Box& box) {
+    const int lane = lanes_;
+    float *x = &xs_[static_cast<std::size_t>(lane)], *y = &ys_[static_cast<std::size_t>(lane)],
+          *z = &zs_[static_cast<std::size_t>(lane)];
+    int* index = &indexOf_[static_cast<std::size_t>(lane)];
+    const Entry& f = entries_[static_cast<std::uint32_t>(keys_[static_cast<std::size_t>(begin)])];
+    box = {f.x, f.x, f.z, f.z};
+    int k = 0;
+    for (; k < end - begin; ++k) {
+        const Entry& m = entries_[static_cast<std::uint32_t>(keys_[static_cast<std::size_t>(begin + k)])];
+        box.minX = std::min(box.minX, m.x), box.maxX = std::max(box.maxX, m.x);
+        box.minZ = std::min(box.minZ, m.z), box.maxZ = std::max(box.maxZ, m.z);
+        laneOf_[static_cast<std::size_t>(m.index)] = lane + k;
+        x[k] = m.x, y[k] = m.y, z[k] = m.z, index[k] = m.index;
+    }
+    // The rest of the last column at infinity, written whole (the arrays keep room for it).
+    for (int pad = 0; pad < kLanes - 1; ++pad)
+        x[k + pad] = y[k + pad] = z[k + pad] = kFar, index[k + pad] = -1;
+    const int columns = (k + kLanes - 1) / kLanes;
+    lanes_ += columns * kLanes;
+    return ~(lane | (columns - 1));
 }
 
 int NearestMemberGrid::nearest(const Vec3& here, int guess) const {
     // A position the scan could not measure from finds no one either.
     if (entries_.empty() || !std::isfinite(here.x) || !std::isfinite(here.y) || !std::isfinite(here.z))
         return -1;
+    const Lanes hx = splat(here.x), hy = splat(here.y), hz = splat(here.z);
     int best = -1;
-    float bestDistance = std::numeric_limits<float>::infinity();
-    // Boxes are compared by squared ground distance against this bound, so no root is taken
-    // per box. A box is passed over only when it is surely farther than the best so far: a
-    // member there as near (a tie it might win by its index) is never missed. The spare covers
-    // the rounding of the box distance against the members' own.
-    float boundSquared = bestDistance;
-    auto consider = [&](const Entry& m) {
-        // The same arithmetic as measuring the member's position from the house.
-        const Vec3 d = Vec3(m.x, m.y, m.z) - here;
-        const float squared = glm::dot(d, d);
-        if (squared > boundSquared) return; // surely farther than the best: no root needed
+    float bestDistance = kFar;
+    // Members and boxes are compared by squared distance against this bound, so no root is
+    // taken but for the few within it. A member's squared distance, rounded as the scan rounds
+    // it, is never less than its box's (rounding keeps order), so a box beyond the bound holds
+    // no one within it. The bound is passed over only when surely farther than the best so far:
+    // a member as near (a tie it might win by its index) is never missed; the spare covers the
+    // rounding of the root. Before any best, the greatest float: a member whose square
+    // overflows is never the nearest, and the empty lanes (at infinity) are never within.
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    float boundSquared = kLargest;
+    auto consider = [&](int lane, float squared) {
         const float dist = std::sqrt(squared);
-        if (dist < bestDistance || (dist == bestDistance && m.index < best)) {
-            best = m.index;
+        const int index = indexOf_[static_cast<std::size_t>(lane)];
+        if (dist < bestDistance || (dist == bestDistance && index < best)) {
+            best = index;
             bestDistance = dist;
             const float bound = dist + 1e-3f + dist * 1e-5f;
-            boundSquared = bound * bound * (1.0f + 1e-5f);
+            boundSquared = std::min(bound * bound * (1.0f + 1e-5f), kLargest);
         }
     };
-    if (guess >= 0 && static_cast<std::size_t>(guess) < entryOf_.size() &&
-        entryOf_[static_cast<std::size_t>(guess)] >= 0)
-        consider(entries_[static_cast<std::size_t>(entryOf_[static_cast<std::size_t>(guess)])]);
-    auto farther = [&](float awaySquared) { return awaySquared > boundSquared; };
-    struct Pending {
-        int node;
-        float away;
+    // One column: its four squared distances at once, then those within the bound, nearest
+    // first (so the bound tightens at once and the rest mostly fall beyond it).
+    auto column = [&](int lane) {
+        const auto at = static_cast<std::size_t>(lane);
+        // The same arithmetic as measuring the member's position from the house.
+        const Lanes dx = load(&xs_[at]) - hx, dy = load(&ys_[at]) - hy, dz = load(&zs_[at]) - hz;
+        const Lanes squared = dx * dx + dy * dy + dz * dz;
+        int within = mask(squared <= splat(boundSquared));
+        while (within != 0) {
+            int k = std::countr_zero(static_cast<unsigned>(within));
+            for (int rest = within & (within - 1); rest != 0; rest &= rest - 1) {
+                const int j = std::countr_zero(static_cast<unsigned>(rest));
+                if (squared[j] < squared[k]) k = j;
+            }
+            consider(lane + k, squared[k]);
+            within &= ~(1 << k) & mask(squared <= splat(boundSquared));
+        }
     };
-    Pending stack[64];
+    // The guess's column first, and not again when its leaf comes up.
+    int guessed = -1;
+    if (guess >= 0 && static_cast<std::size_t>(guess) < laneOf_.size() &&
+        laneOf_[static_cast<std::size_t>(guess)] >= 0) {
+        guessed = laneOf_[static_cast<std::size_t>(guess)] & ~(kLanes - 1);
+        column(guessed);
+    }
+
+    // Depth first, the nearest child next and the others kept, farthest deepest. A node keeps
+    // at most three; the tree is at most 55 halvings deep (24 key bits, then halving by count).
+    constexpr int kStack = 3 * 64;
+    int pendingCode[kStack];
+    float pendingAway[kStack];
     int depth = 0;
-    stack[depth++] = {0, 0.0f};
-    while (depth > 0) {
-        const Pending p = stack[--depth];
-        if (farther(p.away)) continue;
-        const Node& node = nodes_[static_cast<std::size_t>(p.node)];
-        if (node.first < 0) {
-            for (int e = node.begin; e < node.end; ++e) consider(entries_[static_cast<std::size_t>(e)]);
-            continue;
+    int code = 0; // the root
+    const Lanes zero = splat(0.0f);
+    for (;;) {
+        if (code >= 0) {
+            const Node& node = nodes_[static_cast<std::size_t>(code)];
+            // The least squared distance on the ground from here to each child's box: a member
+            // inside it, at any height, is at least this far.
+            const Lanes dx = max(max(load(node.minX) - hx, hx - load(node.maxX)), zero);
+            const Lanes dz = max(max(load(node.minZ) - hz, hz - load(node.maxZ)), zero);
+            const Lanes away = dx * dx + dz * dz;
+            const int* child = &children_[static_cast<std::size_t>(code) * kLanes];
+            int within = mask(away <= splat(boundSquared));
+            if (within != 0 && (within & (within - 1)) == 0) { // mostly a single child
+                code = child[std::countr_zero(static_cast<unsigned>(within))];
+                continue;
+            }
+            if (within != 0) {
+                // The children within, nearest first.
+                int near[kLanes];
+                float nearAway[kLanes];
+                int count = 0;
+                for (; within != 0; within &= within - 1) {
+                    const int k = std::countr_zero(static_cast<unsigned>(within));
+                    int at = count++;
+                    for (; at > 0 && nearAway[at - 1] > away[k]; --at)
+                        near[at] = near[at - 1], nearAway[at] = nearAway[at - 1];
+                    near[at] = child[k], nearAway[at] = away[k];
+                }
+                for (int j = count - 1; j > 0; --j)
+                    pendingCode[depth] = near[j], pendingAway[depth++] = nearAway[j];
+                code = near[0];
+                continue;
+            }
+        } else {
+            const int first = ~code & ~(kLanes - 1);
+            if (first != guessed) column(first);
+            if ((~code & 1) && first + kLanes != guessed) column(first + kLanes);
         }
-        const Node& a = nodes_[static_cast<std::size_t>(node.first)];
-        const Node& b = nodes_[static_cast<std::size_t>(node.first + 1)];
-        float awayA = boxDistanceSquared(a.minX, a.maxX, a.minZ, a.maxZ, here);
-        float awayB = boxDistanceSquared(b.minX, b.maxX, b.minZ, b.maxZ, here);
-        int nearer = node.first, other = node.first + 1;
-        if (awayB < awayA) std::swap(nearer, other), std::swap(awayA, awayB);
-        // The nearer child goes on top, so it is searched first and tightens the bound.
-        if (!farther(awayB)) stack[depth++] = {other, awayB};
-        if (!farther(awayA)) stack[depth++] = {nearer, awayA};
+        // The next kept child still within the bound.
+        while (depth > 0 && !(pendingAway[depth - 1] <= boundSquared)) --depth;
+        if (depth == 0) break;
+        code = pendingCode[--depth];
     }
     return best;
 }

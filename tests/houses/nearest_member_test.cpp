@@ -37,7 +37,8 @@ int scanNearest(const std::vector<GameObject*>& crowd, const Vec3& here) {
 
 // Random crowds on a coarse lattice, so equal distances (and members on one spot) are common;
 // some members protected, some without a Follower, some far out; houses inside the crowd, at
-// its edge and far away.
+// its edge and far away. Each house is asked with no guess and with a guess (any member), as
+// the guess's column of members is searched before the tree.
 TEST(NearestMemberGrid, AnswersAsTheScanOnRandomCrowdsTiesIncluded) {
     std::mt19937 rng(21);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -53,6 +54,10 @@ TEST(NearestMemberGrid, AnswersAsTheScanOnRandomCrowdsTiesIncluded) {
             Vec3 p(static_cast<float>(pick(-spread, spread)), pick(0, 3) == 0 ? 0.5f : 0.0f,
                    static_cast<float>(pick(-spread, spread)));
             if (pick(0, 30) == 0) p.x += 200.0f; // a straggler far out widens the box
+            // Now and then one the scan cannot measure, or one so far its square overflows:
+            // never the nearest.
+            if (pick(0, 150) == 0) p.z = std::nanf("");
+            if (pick(0, 150) == 0) p.z = 3e19f;
             m.transform().setPosition(p);
             if (pick(0, 9) != 0) m.addComponent<Follower>().involnerable = pick(0, 3) == 0;
             crowd.push_back(&m);
@@ -61,8 +66,9 @@ TEST(NearestMemberGrid, AnswersAsTheScanOnRandomCrowdsTiesIncluded) {
         grid.build(crowd);
         for (int q = 0; q < 40; ++q) {
             const int far = pick(0, 4) == 0 ? 60 : 0;
-            const Vec3 here(static_cast<float>(pick(-spread - far, spread + far)), 0.0f,
-                            static_cast<float>(pick(-spread, spread)));
+            Vec3 here(static_cast<float>(pick(-spread - far, spread + far)), 0.0f,
+                      static_cast<float>(pick(-spread, spread)));
+            if (pick(0, 100) == 0) here.z = -3e19f; // from so far that every square overflows
             const int expected = scanNearest(crowd, here);
             ASSERT_EQ(grid.nearest(here), expected) << "round " << round << " query " << q;
             // A guess (any member, eligible or not, or none at all) never changes the answer.

@@ -11,6 +11,7 @@
 #include "platform/core/scene.h"
 #include "platform/input/stick_input.h"
 #include "platform/render/camera.h"
+#include "platform/render_model/draw_registry.h"
 #include "platform/ui/ui.h"
 
 namespace throng::render {
@@ -111,21 +112,23 @@ void Hud::drawCanvases(const Scene& scene, const Look& look, Vec2 screen, bool e
     boxes_.clear();
     buttons_.clear();
     ImGui::BeginDisabled(!enabled);
-    std::vector<std::pair<int, const GameObject*>> roots;
-    for (const auto& owned : scene.objects()) {
-        const GameObject& go = *owned;
-        if (!go.activeInHierarchy() || go.destroyed()) continue;
-        const Canvas* canvas = go.getComponent<Canvas>();
-        if (!canvas || !canvas->enabled()) continue;
-        if (go.transform().parent())
-            continue; // nested canvases draw with their root; others stand in the world
-        roots.emplace_back(canvas->sortingOrder, &go);
-    }
-    std::stable_sort(roots.begin(), roots.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    roots_.clear();
+    if (const DrawRegistry* registry = DrawRegistry::find(scene))
+        for (const Canvas* canvas : registry->canvases()) {
+            const GameObject& go = canvas->gameObject();
+            if (go.destroyed()) continue;
+            if (go.transform().parent())
+                continue; // nested canvases draw with their root; others stand in the world
+            roots_.push_back({canvas->sortingOrder, go.id(), &go});
+        }
+    // By sorting order, then as made.
+    std::sort(roots_.begin(), roots_.end(), [](const Root& a, const Root& b) {
+        return a.order != b.order ? a.order < b.order : a.id < b.id;
+    });
 
     std::vector<Panel> panels;
-    for (const auto& [order, go] : roots) {
+    for (const Root& root : roots_) {
+        const GameObject* go = root.object;
         // What no placed panel holds gathers in the middle of the screen.
         panels.push_back({PanelPlace{}, go->id(), {}});
         collect(*go, look, screen, panels, panels.size() - 1);

@@ -82,6 +82,12 @@ private:
     void noteButton();
     Color shown(const Color& c) const;
 
+    struct Root { // a screen canvas
+        int order;
+        std::uint64_t id;
+        const GameObject* object;
+    };
+    std::vector<Root> roots_;
     std::unordered_set<std::uint64_t> done_;   // objects already drawn as part of a button or row
     std::unordered_set<std::uint64_t> headed_; // tables whose column heads are drawn this frame
     std::vector<const GameObject*> pointers_;  // placed by their own screen position

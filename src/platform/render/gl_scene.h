@@ -1,8 +1,8 @@
 #pragma once
-// Draws a FrameView with OpenGL 3.3 core: one instanced draw call per model, what is off screen
-// left out. Figures walk in the vertex shader from their instance's speed, phase and lean; far
-// ones blend into a cheaper model over a band of distance; every figure and house stands on a
-// soft round shadow under a directional light.
+// Draws a FrameView with OpenGL 3.3 core: every model's instances in batches of plain draws
+// that read the instance data from one buffer per frame, what is off screen left out. Figures walk in the
+// vertex shader from their instance's speed, phase and lean; far ones blend into a cheaper model over a band
+// of distance; every figure and house stands on a soft round shadow under a directional light.
 #include <array>
 #include <cstddef>
 #include <vector>
@@ -30,27 +30,38 @@ public:
     std::size_t drawCalls() const { return calls_; }
 
 private:
+    // Models are drawn in batches of up to kCopies instances, each batch one plain draw.
+    static constexpr std::size_t kCopies = 256;
+    static constexpr std::size_t kTexelsPerInstance = sizeof(Instance) / sizeof(glm::vec4);
     struct Model {
-        unsigned vao = 0, vertices = 0, instances = 0;
-        int vertexCount = 0;
-        std::size_t capacity = 0;
+        unsigned vao = 0, vertices = 0, indices = 0;
+        int indexCount = 0; // of one copy
     };
     struct Program {
         unsigned id = 0;
-        int viewProj = -1, light = -1, ground = -1;
+        int viewProj = -1, light = -1, groundLight = -1, base = -1;
+    };
+    struct Draw { // one model's instances in this frame's buffer
+        int program;
+        MeshKind kind;
+        std::size_t first, count;
     };
     static Program build(int mode, int fade);
-    void drawModel(MeshKind kind, const std::vector<Instance>& list);
-    void use(int program);
+    void queue(int program, MeshKind kind, const std::vector<Instance>& list);
+    void upload(const Instance* first, std::size_t count);
+    void submit(const Draw& draw, bool wholeFrame);
 
     std::array<Program, 7> programs_{};
-    unsigned groundTexture_ = 0;
+    unsigned groundTexture_ = 0, instanceBuffer_ = 0, instanceTexture_ = 0;
+    std::size_t capacity_ = 0, maxInstances_ = 0; // of the instance buffer
     glm::mat4 viewProjection_{1.0f};
-    Vec3 light_{0.0f, 1.0f, 0.0f};
+    Vec3 light_{0.0f, 1.0f, 0.0f}, groundLight_{1.0f};
+    int current_ = -1; // the program in use
     std::array<Model, kMeshCount> models_{};
     std::size_t triangles_ = 0, calls_ = 0;
     // This frame's lists, kept so their storage is reused.
-    std::vector<Instance> near_, far_, band_, shown_, shadows_;
+    std::vector<Instance> near_, far_, band_, shown_, shadows_, staged_;
+    std::vector<Draw> draws_;
     std::vector<std::pair<float, std::uint32_t>> order_;
 };
 

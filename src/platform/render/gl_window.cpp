@@ -213,9 +213,8 @@ void GlWindow::swap() {
     SDL_GL_SwapWindow(window_);
 }
 
-void GlWindow::endUiAndSwap() {
-    endUi();
-    swap();
+void GlWindow::flush() {
+    glFlush();
 }
 
 std::vector<std::uint8_t> GlWindow::readPixels(int& width, int& height) const {

@@ -42,9 +42,11 @@ public:
     bool uiWantsPointer() const;
 
     void beginUi();
-    void endUiAndSwap();
     void endUi(); // draws the HUD without presenting, for a picture read back before the swap
-    void swap();
+    // Hands the frame drawn so far to the driver to render now, without waiting for it: on a
+    // software renderer the picture is then drawn while the game steps the next frame.
+    void flush();
+    void swap(); // presents the frame, once it is drawn
     // The frame as drawn, RGB rows from the top.
     std::vector<std::uint8_t> readPixels(int& width, int& height) const;
 

@@ -24,19 +24,19 @@ struct Builder {
         tri(a, c, d);
     }
     // An axis-aligned box from min to max corner, optionally narrower at the top.
-    void box(Vec3 lo, Vec3 hi, float topShrink = 0.0f) {
+    void box(Vec3 lo, Vec3 hi, float topShrink = 0.0f, bool withBottom = true) {
         const Vec3 c = (lo + hi) * 0.5f;
         auto top = [&](float x, float z) {
             return Vec3(x + (c.x - x) * topShrink, hi.y, z + (c.z - z) * topShrink);
         };
         const Vec3 b0(lo.x, lo.y, lo.z), b1(hi.x, lo.y, lo.z), b2(hi.x, lo.y, hi.z), b3(lo.x, lo.y, hi.z);
         const Vec3 t0 = top(lo.x, lo.z), t1 = top(hi.x, lo.z), t2 = top(hi.x, hi.z), t3 = top(lo.x, hi.z);
-        quad(b0, b1, t1, t0); // -z side
-        quad(b1, b2, t2, t1); // +x
-        quad(b2, b3, t3, t2); // +z
-        quad(b3, b0, t0, t3); // -x
-        quad(t0, t1, t2, t3); // top
-        quad(b0, b3, b2, b1); // bottom
+        quad(t0, t1, b1, b0); // -z side
+        quad(t1, t2, b2, b1); // +x
+        quad(t2, t3, b3, b2); // +z
+        quad(t3, t0, b0, b3); // -x
+        quad(t3, t2, t1, t0); // top
+        if (withBottom) quad(b1, b2, b3, b0);
     }
     // A triangular prism standing upright (legs): three sides and two caps, 8 triangles.
     void prism(Vec3 centre, float r, float y0, float y1) {
@@ -60,8 +60,8 @@ struct Builder {
         for (int i = 0; i < 4; ++i) {
             const Vec3& a = ring[i];
             const Vec3& b = ring[(i + 1) % 4];
-            tri(a, b, top);
-            tri(b, a, bottom);
+            tri(b, a, top);
+            tri(a, b, bottom);
         }
     }
     // A pitched roof over a footprint, ridge along x.
@@ -69,18 +69,18 @@ struct Builder {
         const float zc = (lo.z + hi.z) * 0.5f;
         const Vec3 a(lo.x, lo.y, lo.z), b(hi.x, lo.y, lo.z), c(hi.x, lo.y, hi.z), d(lo.x, lo.y, hi.z);
         const Vec3 r0(lo.x, ridge, zc), r1(hi.x, ridge, zc);
-        quad(a, b, r1, r0);
-        quad(c, d, r0, r1);
-        tri(b, c, r1);
-        tri(d, a, r0);
+        quad(r0, r1, b, a);
+        quad(r1, r0, d, c);
+        tri(c, b, r1);
+        tri(a, d, r0);
     }
     void pyramid(Vec3 lo, Vec3 hi, float apex) {
         const Vec3 a(lo.x, lo.y, lo.z), b(hi.x, lo.y, lo.z), c(hi.x, lo.y, hi.z), d(lo.x, lo.y, hi.z);
         const Vec3 p((lo.x + hi.x) * 0.5f, apex, (lo.z + hi.z) * 0.5f);
-        tri(a, b, p);
-        tri(b, c, p);
-        tri(c, d, p);
-        tri(d, a, p);
+        tri(b, a, p);
+        tri(c, b, p);
+        tri(d, c, p);
+        tri(a, d, p);
     }
 };
 
@@ -166,6 +166,21 @@ Mesh house(MeshKind kind) {
     return h.mesh;
 }
 
+// Each corner's normal the mean of its faces': a model a few pixels tall then has 8 corners to
+// transform rather than 20, and looks the same.
+Mesh smoothed(Mesh mesh) {
+    for (Vertex& v : mesh) {
+        Vec3 sum(0.0f);
+        for (std::size_t t = 0; t + 2 < mesh.size(); t += 3)
+            for (std::size_t i = t; i < t + 3; ++i)
+                if (mesh[i].position == v.position)
+                    sum += glm::cross(mesh[t + 1].position - mesh[t].position,
+                                      mesh[t + 2].position - mesh[t].position);
+        v.normal = glm::normalize(sum);
+    }
+    return mesh;
+}
+
 } // namespace
 
 Mesh buildMesh(MeshKind kind) {
@@ -173,9 +188,10 @@ Mesh buildMesh(MeshKind kind) {
     switch (kind) {
     case MeshKind::Figure:
         return figure();
-    case MeshKind::FigureFar: // one tapered block, for figures far from the camera
-        b.box(Vec3(-0.28f, 0.0f, -0.17f), Vec3(0.28f, 1.8f, 0.17f), 0.45f);
-        return b.mesh;
+    case MeshKind::FigureFar: // one tapered block, for figures far from the camera; its sole is
+                              // never seen
+        b.box(Vec3(-0.28f, 0.0f, -0.17f), Vec3(0.28f, 1.8f, 0.17f), 0.45f, false);
+        return smoothed(b.mesh);
     case MeshKind::Block:
         b.box(Vec3(-0.5f), Vec3(0.5f));
         return b.mesh;

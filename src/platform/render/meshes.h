@@ -1,6 +1,7 @@
 #pragma once
 // The window's low-poly models, built in code: positions and flat normals, triangles wound
-// counter-clockwise seen from outside. Sizes are unit footprints that instances scale.
+// counter-clockwise seen from outside (the window culls the faces turned away). Sizes are unit footprints
+// that instances scale.
 #include <array>
 #include <cstddef>
 #include <vector>
@@ -11,7 +12,7 @@ namespace throng::render {
 
 enum class MeshKind : std::size_t {
     Figure,    // crowd member / leader: head, body, arms and legs, 1.8 units tall
-    FigureFar, // the same figure far from the camera: 12 triangles, no limbs
+    FigureFar, // the same figure far from the camera: 10 triangles, no limbs
     Block,     // unit cube centred on its origin
     Ground,    // unit square in the xz plane
     Disc,      // flat unit-radius disc a hair above the ground

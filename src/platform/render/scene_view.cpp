@@ -37,9 +37,49 @@ Color tinted(const Material& m) {
     return c;
 }
 
+// atan2 to within 1e-5 radians at a fraction of the library's cost: it runs for every figure
+// every frame.
+float fastAtan2(float y, float x) {
+    constexpr float kPi = 3.14159265f;
+    const float ax = std::abs(x), ay = std::abs(y);
+    const float big = std::max(ax, ay);
+    if (big == 0.0f) return 0.0f;
+    const float t = std::min(ax, ay) / big; // 0..1
+    const float t2 = t * t;
+    // Minimax odd polynomial for atan on [0, 1].
+    float a = ((((((-0.0040540580f * t2 + 0.0218612288f) * t2 - 0.0559098861f) * t2 + 0.0964200441f) * t2 -
+                 0.1390853351f) *
+                    t2 +
+                0.1994653599f) *
+                   t2 -
+               0.3332985605f) *
+                  t2 * t +
+              t;
+    if (ay > ax) a = kPi * 0.5f - a;
+    if (x < 0.0f) a = kPi - a;
+    return y < 0.0f ? -a : a;
+}
+
+float yawOf(const Quat& q) {
+    // The forward axis (+z) turned by q, on the ground.
+    const float fx = 2.0f * (q.x * q.z + q.w * q.y), fz = 1.0f - 2.0f * (q.x * q.x + q.y * q.y);
+    return fastAtan2(fx, fz);
+}
+
 float yawOf(const Transform& t) {
-    const Vec3 f = t.forward();
-    return std::atan2(f.x, f.z);
+    return yawOf(t.rotation());
+}
+
+// World position and rotation in one walk up the parents (asking for each apart walks twice).
+void worldPose(const Transform& t, Vec3& at, Quat& rotation) {
+    at = t.localPosition();
+    rotation = t.localRotation();
+    static const Quat kNoTurn(1.0f, 0.0f, 0.0f, 0.0f);
+    for (const Transform* p = t.parent(); p; p = p->parent()) {
+        // A body usually sits unturned at its root's origin: nothing to turn then.
+        at = p->localPosition() + (at == Vec3(0.0f) ? at : p->localRotation() * at);
+        rotation = rotation == kNoTurn ? p->localRotation() : p->localRotation() * rotation;
+    }
 }
 
 bool contains(std::string_view name, std::string_view part) {
@@ -110,6 +150,18 @@ bool hasRendererBelow(const GameObject& go) {
     for (const Transform* child : go.transform().children())
         if (child->gameObject().getComponentInChildren<Renderer>()) return true;
     return false;
+}
+
+// Which of an object's siblings are shown, a bit each (the 65th shares the first's): what a
+// house body's model follows.
+std::uint64_t siblingsShown(const GameObject& go) {
+    const Transform* parent = go.transform().parent();
+    if (!parent) return 0;
+    std::uint64_t bits = 0;
+    const auto& children = parent->children();
+    for (std::size_t i = 0; i < children.size(); ++i)
+        if (children[i]->gameObject().activeInHierarchy()) bits ^= std::uint64_t(1) << (i % 64);
+    return bits;
 }
 
 // "Storey2" is the second storey of a stacked house; 0 when the name is no storey.
@@ -235,37 +287,7 @@ const FrameView& SceneView::gather(const Scene& scene, const Look& look) {
 
     if (const DrawRegistry* registry = DrawRegistry::find(scene)) {
         const auto& renderers = registry->renderers();
-        const std::size_t n = renderers.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            // The renderers, their objects, materials and parents lie all over the heap: ask
-            // for each a few steps before it is read, each step one pointer further along.
-            if (i + 12 < n) __builtin_prefetch(renderers[i + 12]);
-            if (i + 8 < n) {
-                __builtin_prefetch(&renderers[i + 8]->gameObject());
-                __builtin_prefetch(renderers[i + 8]->sharedMaterial().get());
-            }
-            if (i + 4 < n)
-                if (const Transform* parent = renderers[i + 4]->gameObject().transform().parent())
-                    __builtin_prefetch(parent);
-            Renderer* r = renderers[i];
-            GameObject& go = r->gameObject();
-            if (go.destroyed()) continue;
-            DrawState& state = r->drawState;
-            if (state.model == DrawState::kUnresolved || state.modelFollowsSiblings) {
-                const std::optional<MeshKind> kind = meshFor(*r, go);
-                state.model = kind ? static_cast<std::int8_t>(*kind) : DrawState::kNothing;
-                state.modelFollowsSiblings = r->mesh.empty() &&
-                                             !dynamic_cast<const SkinnedMeshRenderer*>(r) &&
-                                             parentOf(go) != nullptr;
-                const GameObject& root = rootOf(go);
-                state.leader =
-                    std::any_of(look.leaders.begin(), look.leaders.end(), [&](const LeaderLook& l) {
-                        return l.name == root.name() || l.name == go.name();
-                    });
-            }
-            if (state.model == DrawState::kNothing) continue;
-            addRenderer(*r, static_cast<MeshKind>(state.model), dt);
-        }
+        addRenderers(renderers, look, dt);
         for (VisualEffect* e : registry->effects()) {
             const GameObject& go = e->gameObject();
             if (go.destroyed()) continue;
@@ -305,12 +327,57 @@ const FrameView& SceneView::gather(const Scene& scene, const Look& look) {
     return frame_;
 }
 
+// How many renderers ahead each step of the prefetch chain runs.
+constexpr std::size_t kAhead = 8;
+
+void SceneView::addRenderers(const std::vector<Renderer*>& renderers, const Look& look, float dt) {
+    const std::size_t n = renderers.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        // The renderers, their objects, materials and parents lie all over the heap, cold
+        // after the game's step: ask for each a few steps before it is read, each step one
+        // pointer further along.
+        if (i + 3 * kAhead < n) {
+            __builtin_prefetch(renderers[i + 3 * kAhead]);
+            __builtin_prefetch(&renderers[i + 3 * kAhead]->drawState);
+        }
+        if (i + 2 * kAhead < n) {
+            const Renderer* next = renderers[i + 2 * kAhead];
+            __builtin_prefetch(&next->gameObject());
+            __builtin_prefetch(&next->gameObject().transform());
+            __builtin_prefetch(next->sharedMaterial().get());
+        }
+        if (i + kAhead < n)
+            if (const Transform* parent = renderers[i + kAhead]->gameObject().transform().parent())
+                __builtin_prefetch(parent);
+        Renderer* r = renderers[i];
+        GameObject& go = r->gameObject();
+        if (go.destroyed()) continue;
+        DrawState& state = r->drawState;
+        if (state.model == DrawState::kUnresolved ||
+            (state.modelFollowsSiblings && state.siblingsShown != siblingsShown(go))) {
+            state.siblingsShown = siblingsShown(go);
+            const std::optional<MeshKind> kind = meshFor(*r, go);
+            state.model = kind ? static_cast<std::int8_t>(*kind) : DrawState::kNothing;
+            state.modelFollowsSiblings =
+                r->mesh.empty() && !dynamic_cast<const SkinnedMeshRenderer*>(r) && parentOf(go) != nullptr;
+            const GameObject& root = rootOf(go);
+            state.leader = std::any_of(look.leaders.begin(), look.leaders.end(), [&](const LeaderLook& l) {
+                return l.name == root.name() || l.name == go.name();
+            });
+        }
+        if (state.model == DrawState::kNothing) continue;
+        addRenderer(*r, static_cast<MeshKind>(state.model), dt);
+    }
+}
+
 void SceneView::addRenderer(Renderer& r, MeshKind kind, float dt) {
     const GameObject& go = r.gameObject();
     const Transform& t = go.transform();
     DrawState& state = r.drawState;
-    Vec3 at = t.position();
-    const float yaw = yawOf(t);
+    Vec3 at;
+    Quat rotation;
+    worldPose(t, at, rotation);
+    const float yaw = yawOf(rotation);
     // A colour change (a member won over) flashes before it settles.
     const Color color = tinted(r.material());
     if (state.seen && (color.r != state.color.r || color.g != state.color.g || color.b != state.color.b))

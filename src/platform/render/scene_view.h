@@ -98,6 +98,7 @@ private:
         float scale = 1.0f; // this frame's, from its crowd
     };
     void rescan(const Scene& scene, const Look& look);
+    void addRenderers(const std::vector<Renderer*>& renderers, const Look& look, float dt);
     void addRenderer(Renderer& r, MeshKind kind, float dt);
     void addCollider(const GameObject& go);
     void addUi(const GameObject& go);

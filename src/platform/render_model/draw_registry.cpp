@@ -4,6 +4,7 @@
 #include "platform/core/scene.h"
 #include "platform/render_model/renderers.h"
 #include "platform/render_model/visual_effect.h"
+#include "platform/ui/ui.h"
 
 namespace throng {
 
@@ -49,6 +50,12 @@ void DrawRegistry::add(VisualEffect& e) {
 void DrawRegistry::remove(VisualEffect& e) {
     leave(effects_, e);
 }
+void DrawRegistry::add(Canvas& c) {
+    join(canvases_, c);
+}
+void DrawRegistry::remove(Canvas& c) {
+    leave(canvases_, c);
+}
 
 Renderer::~Renderer() {
     if (registry_) registry_->remove(*this);
@@ -68,6 +75,16 @@ void VisualEffect::onEnable() {
     DrawRegistry::of(scene()).add(*this);
 }
 void VisualEffect::onDisable() {
+    if (registry_) registry_->remove(*this);
+}
+
+Canvas::~Canvas() {
+    if (registry_) registry_->remove(*this);
+}
+void Canvas::onEnable() {
+    DrawRegistry::of(scene()).add(*this);
+}
+void Canvas::onDisable() {
     if (registry_) registry_->remove(*this);
 }
 

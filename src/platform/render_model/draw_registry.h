@@ -1,7 +1,7 @@
 #pragma once
-// What the window draws, kept as it changes: renderers join when they come into play and leave
-// when they are switched off, deactivated or destroyed; world effects and crowns join by kind.
-// Drawing a frame walks these lists only, never the scene.
+// What the window draws, kept as it changes: renderers and canvases join when they come into
+// play and leave when they are switched off, deactivated or destroyed; world effects and crowns
+// join by kind. Drawing a frame walks these lists only, never the scene.
 #include <cstdint>
 #include <vector>
 
@@ -12,6 +12,7 @@ namespace throng {
 class Scene;
 class Renderer;
 class VisualEffect;
+class Canvas;
 
 class DrawRegistry : public SceneSystem {
 public:
@@ -20,6 +21,8 @@ public:
 
     const std::vector<Renderer*>& renderers() const { return renderers_; }
     const std::vector<VisualEffect*>& effects() const { return effects_; }
+    // In no order: the HUD sorts them.
+    const std::vector<Canvas*>& canvases() const { return canvases_; }
     // Goes up with every join and leave.
     std::uint64_t changes() const { return changes_; }
 
@@ -27,6 +30,8 @@ public:
     void remove(Renderer& r);
     void add(VisualEffect& e);
     void remove(VisualEffect& e);
+    void add(Canvas& c);
+    void remove(Canvas& c);
 
 private:
     template <class T>
@@ -36,6 +41,7 @@ private:
 
     std::vector<Renderer*> renderers_;
     std::vector<VisualEffect*> effects_;
+    std::vector<Canvas*> canvases_;
     std::uint64_t changes_ = 0;
 };
 

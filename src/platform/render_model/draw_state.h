@@ -12,6 +12,8 @@ struct DrawState {
     static constexpr std::int8_t kNothing = -2; // holds a colour for parts drawn below it
     std::int8_t model = kUnresolved;
     bool modelFollowsSiblings = false; // a house body told by which sibling is shown: asked again
+                                       // when that changes
+    std::uint64_t siblingsShown = 0;   // which of them were shown when last asked, a bit each
     bool leader = false;
     bool seen = false; // walk fields below hold the last frame's figure
     Vec3 at{0.0f};

@@ -1,6 +1,7 @@
 #pragma once
 // The UI model: what the HUD shows, independent of how (or whether) it is drawn.
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "platform/render_model/texture.h"
 
 namespace throng {
+
+class DrawRegistry;
 
 // A picture shown by an image; frames of a sprite animation are a list of these.
 using Sprite = TextureRef;
@@ -39,9 +42,19 @@ private:
     float fillAmount_ = 1.0f;
 };
 
+// While in play and switched on, a canvas is in its scene's DrawRegistry.
 class Canvas : public Component {
 public:
+    ~Canvas() override;
+    void onEnable() override;
+    void onDisable() override;
+
     int sortingOrder = 0;
+
+private:
+    friend class DrawRegistry;
+    DrawRegistry* registry_ = nullptr;
+    std::uint32_t slot_ = 0;
 };
 
 // Where a UI element sits relative to its parent's anchor, in canvas units (+y up).

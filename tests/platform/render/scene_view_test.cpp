@@ -10,6 +10,7 @@
 #include "platform/render/meshes.h"
 #include "platform/render/scene_view.h"
 #include "platform/render/walk.h"
+#include "platform/render_model/draw_registry.h"
 #include "platform/render_model/mesh_names.h"
 #include "platform/render_model/renderers.h"
 #include "platform/render_model/visual_effect.h"
@@ -173,6 +174,46 @@ TEST_F(ViewScene, DrawsExactlyTheMembersShownInTheirColours) {
     }
 }
 
+// The HUD reads its canvases from the registry: exactly those in play and switched on.
+TEST_F(ViewScene, TheRegistryHoldsExactlyTheCanvasesShown) {
+    struct Case {
+        const char* what;
+        std::function<void(GameObject& screen, GameObject& clock)> change;
+        std::vector<std::string> canvases; // by object name, sorted
+    };
+    const Case cases[] = {
+        {"nothing changed", [](GameObject&, GameObject&) {}, {"Canvas", "Clock"}},
+        {"canvas switched off",
+         [](GameObject& screen, GameObject&) { screen.getComponent<Canvas>()->setEnabled(false); },
+         {"Clock"}},
+        {"canvas hidden", [](GameObject& screen, GameObject&) { screen.setActive(false); }, {"Clock"}},
+        {"its house taken out of play",
+         [](GameObject&, GameObject& clock) { clock.transform().parent()->gameObject().setActive(false); },
+         {"Canvas"}},
+        {"canvas destroyed",
+         [this](GameObject& screen, GameObject&) {
+             scene.destroy(screen);
+             scene.tick(1.0f / 60.0f);
+         },
+         {"Clock"}},
+        {"hidden and shown again",
+         [](GameObject& screen, GameObject&) {
+             screen.setActive(false);
+             screen.setActive(true);
+         },
+         {"Canvas", "Clock"}},
+    };
+    for (const Case& c : cases) {
+        SetUp(); // a fresh level
+        c.change(*scene.find("Canvas"), *scene.find("Clock"));
+        std::vector<std::string> names;
+        for (const Canvas* canvas : DrawRegistry::find(scene)->canvases())
+            names.push_back(canvas->gameObject().name());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.canvases) << c.what;
+    }
+}
+
 // A figure asked to be cheap is still drawn, marked for the far model; the others are not.
 TEST_F(ViewScene, ACheapFigureIsDrawnAndMarkedForTheFarModel) {
     skins[1]->lowDetail = true;
@@ -267,6 +308,22 @@ TEST_F(ViewScene, AnEffectBurstsFromTheMomentItIsShown) {
     EXPECT_FLOAT_EQ(view.gather(scene, look).effects[0].age, 0.0f);
 }
 
+// A house body's model follows which of its model-less siblings is shown, frame by frame.
+TEST_F(ViewScene, AHouseBodyTakesTheModelOfTheSiblingShown) {
+    GameObject& house = scene.createObject("SpawnHouse0");
+    GameObject& box = scene.createObject("BoxHouse", &house.transform());
+    GameObject& normal = scene.createObject("NormalHouse", &house.transform());
+    normal.setActive(false);
+    scene.createObject("HouseBody", &house.transform()).addComponent<MeshRenderer>();
+    scene.tick(1.0f / 60.0f);
+    EXPECT_EQ(of(view.gather(scene, look), MeshKind::BoxHouse).size(), 1u);
+    box.setActive(false);
+    normal.setActive(true);
+    const FrameView& f = view.gather(scene, look);
+    EXPECT_TRUE(of(f, MeshKind::BoxHouse).empty());
+    EXPECT_EQ(of(f, MeshKind::NormalHouse).size(), 1u);
+}
+
 TEST(MeshFor, NamedMeshesFirstThenTheKindOfRendererThenNames) {
     auto ctx = Context::inMemory();
     Scene scene(*ctx);
@@ -320,6 +377,48 @@ TEST(Meshes, FiguresStayCheapAndEveryModelIsWellFormed) {
         ASSERT_FALSE(m.empty()) << k;
         EXPECT_EQ(m.size() % 3, 0u) << k;
         for (const Vertex& v : m) EXPECT_NEAR(glm::length(v.normal), 1.0f, 1e-4f) << k;
+    }
+}
+
+// The window culls faces turned away and lights faces by their normals, so every face of a
+// solid must turn outwards: a piece (triangles joined by shared corners) that is convex has
+// each face's normal pointing away from its middle, and a flat piece faces up. The crown's
+// band is drawn from both sides and is left out.
+TEST(Meshes, EveryFaceTurnsOutwards) {
+    for (std::size_t k = 0; k < kMeshCount; ++k) {
+        if (static_cast<MeshKind>(k) == MeshKind::Crown) continue;
+        const Mesh m = buildMesh(static_cast<MeshKind>(k));
+        const std::size_t n = m.size() / 3;
+        std::vector<std::size_t> piece(n);
+        for (std::size_t t = 0; t < n; ++t) piece[t] = t;
+        auto root = [&](std::size_t t) {
+            while (piece[t] != t) t = piece[t] = piece[piece[t]];
+            return t;
+        };
+        for (std::size_t a = 0; a < n; ++a)
+            for (std::size_t b = a + 1; b < n; ++b)
+                for (int i = 0; i < 3; ++i)
+                    for (int j = 0; j < 3; ++j)
+                        if (m[a * 3 + i].position == m[b * 3 + j].position) piece[root(b)] = root(a);
+        std::vector<Vec3> middle(n, Vec3(0.0f));
+        std::vector<float> corners(n, 0.0f);
+        for (std::size_t t = 0; t < n; ++t)
+            for (int i = 0; i < 3; ++i) {
+                middle[root(t)] += m[t * 3 + i].position;
+                corners[root(t)] += 1.0f;
+            }
+        for (std::size_t t = 0; t < n; ++t) {
+            const Vec3 centre = middle[root(t)] / corners[root(t)];
+            const Vec3 face = (m[t * 3].position + m[t * 3 + 1].position + m[t * 3 + 2].position) / 3.0f;
+            const Vec3 normal = m[t * 3].normal;
+            const Vec3 wound = glm::cross(m[t * 3 + 1].position - m[t * 3].position,
+                                          m[t * 3 + 2].position - m[t * 3].position);
+            EXPECT_GT(glm::dot(wound, normal), 0.0f) << "mesh " << k << " triangle " << t;
+            if (glm::length(face - centre) < 1e-4f || std::abs(glm::dot(normal, face - centre)) < 1e-5f)
+                EXPECT_GT(normal.y, 0.99f) << "mesh " << k << " triangle " << t << " is flat and faces down";
+            else
+                EXPECT_GT(glm::dot(normal, face - centre), 0.0f) << "mesh " << k << " triangle " << t;
+        }
     }
 }
 
