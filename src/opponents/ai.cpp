@@ -111,18 +111,21 @@ void Ai::crowdStep() {
 
     if (crowd <= kSteeredAbove) return; // too few to steer: every member keeps its course
     Transform& self = transform();
-    const GameObject& leader = gameObject();
-    const std::string& leaderName = leader.name();
+    const std::vector<CrowdRoster::Member>& roster =
+        roster_.refresh(scene(), teamTag, totalCrowd, gameObject());
     NavMeshAgent* own = agent.get();
+    const SlotFrame slots(self);
+    constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < totalCrowd.size(); ++i) {
+        roster_.readAhead(i);
+        if (i + kAhead < followerTarget.size()) followerTarget[i + kAhead].prefetch();
+        const CrowdRoster::Member& m = roster[i];
+        // The leader itself, or an object named as it, is not one of the members steered.
+        if (m.namedAsLeader) continue;
         GameObject& member = *totalCrowd[i];
-        // The leader itself, or an object named as it, is not one of the members steered (names
-        // of other lengths are told apart without reading them).
-        if (&member == &leader || member.name() == leaderName) continue;
-        auto* memberAgent = member.getComponent<NavMeshAgent>();
-        auto* body = member.getComponent<CharacterLocomotion>();
-        auto* follower = member.getComponent<Follower>();
-        if (follower && memberAgent) {
+        NavMeshAgent* memberAgent = m.agent;
+        CharacterLocomotion* body = m.body;
+        if (Follower* follower = m.follower; follower && memberAgent) {
             follower->myCrowd = crowd;
             follower->master.set(&self);
             if (SkinnedMeshRenderer* look = follower->myColor.get())
@@ -130,7 +133,7 @@ void Ai::crowdStep() {
             // Members beyond the last slot keep their last destination.
             if (i < followerTarget.size())
                 if (GameObject* slot = followerTarget[i].get()) {
-                    memberAgent->setDestination(slot->transform().position());
+                    memberAgent->setDestination(slots.of(slot->transform()));
                     follower->target.set(&slot->transform());
                 }
             member.setLayer(TeamLayer);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "crowd/crowd_roster.h"
 #include "platform/anim/animator.h"
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
@@ -108,6 +109,8 @@ public:
 private:
     Sequence refresh();
     void crowdStep();
+
+    CrowdRoster roster_; // the members' components, looked up once
 };
 
 } // namespace throng

@@ -103,11 +103,17 @@ void PlayerBehaviour::update() {
 void PlayerBehaviour::steer() {
     Transform& self = transform();
     const std::size_t lastDrawn = static_cast<std::size_t>(std::max(crowdDetail, 0));
+    const std::vector<CrowdRoster::Member>& roster =
+        roster_.refresh(scene(), kPlayerTeam, totalCrowd, gameObject());
+    const SlotFrame slots(self);
+    constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < totalCrowd.size(); ++i) {
+        roster_.readAhead(i);
+        if (i + kAhead < followerTarget.size()) followerTarget[i + kAhead].prefetch();
         GameObject& member = *totalCrowd[i];
-        auto* agent = member.getComponent<NavMeshAgent>();
-        auto* body = member.getComponent<CharacterLocomotion>();
-        auto* follower = member.getComponent<Follower>();
+        NavMeshAgent* agent = roster[i].agent;
+        CharacterLocomotion* body = roster[i].body;
+        Follower* follower = roster[i].follower;
         SkinnedMeshRenderer* look = follower ? follower->myColor.get() : nullptr;
 
         if (look && look->material().mainTexture != myTexture) look->material().mainTexture = myTexture;
@@ -126,7 +132,7 @@ void PlayerBehaviour::steer() {
         // Members beyond the last slot keep their last destination.
         if (i < followerTarget.size())
             if (GameObject* slot = followerTarget[i].get()) {
-                if (agent) agent->setDestination(slot->transform().position());
+                if (agent) agent->setDestination(slots.of(slot->transform()));
                 if (follower) follower->target.set(&slot->transform());
             }
         // Drawn with the cheap model while past the detail; drawInFullWhoLeft draws it in full

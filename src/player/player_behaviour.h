@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "crowd/crowd_roster.h"
 #include "match/counter.h"
 #include "platform/anim/animator.h"
 #include "platform/core/component.h"
@@ -80,6 +81,7 @@ private:
         Ref<SkinnedMeshRenderer> look;
     };
     std::vector<Cheap> cheap_, cheapNow_;
+    CrowdRoster roster_; // the members' components, looked up once
 };
 
 } // namespace throng

@@ -36,6 +36,16 @@ TEST(AnimatorTest, FloatsAndTriggersAreKeptByName) {
     EXPECT_EQ(a.getFloat("Forward"), 0.75f);
     EXPECT_EQ(a.getFloat("Turn"), -1.0f);
 
+    // Places stay with their parameters, whichever was made first.
+    const int turn = a.floatIndex("Turn"), forward = a.floatIndex("Forward");
+    a.setFloat(turn, 2.0f);
+    a.setFloat(forward, 0.5f);
+    a.setFloat(a.floatIndex("Lean"), 3.0f);
+    EXPECT_EQ(a.getFloat("Turn"), 2.0f);
+    EXPECT_EQ(a.getFloat("Forward"), 0.5f);
+    EXPECT_EQ(a.getFloat("Lean"), 3.0f);
+    EXPECT_EQ(a.floatIndex("Turn"), turn);
+
     EXPECT_FALSE(a.isTriggerSet("Captured"));
     a.setTrigger("Captured");
     a.setTrigger("Captured");

@@ -5,6 +5,7 @@
 
 #include "platform/anim/animator.h"
 #include "platform/core/game_object.h"
+#include "platform/core/scene.h"
 #include "platform/core/time.h"
 
 namespace throng {
@@ -12,6 +13,19 @@ namespace throng {
 namespace {
 // Below this ground speed a humanoid keeps its heading rather than spin on noise.
 constexpr float kTurnThreshold = 1e-3f;
+
+// The remainder of a turn by a full turn, for turns within two full turns either way (two
+// headings in -pi..pi): one step of a full turn, exact (the difference of two floats within a
+// factor of two of each other is), so it equals std::remainder, sign of a zero included,
+// without its general loop.
+float shortestTurn(float turn) {
+    constexpr float kFull = 2.0f * glm::pi<float>();
+    constexpr float kHalf = glm::pi<float>();
+    if (!(std::fabs(turn) <= kFull)) return std::remainder(turn, kFull);
+    if (turn > kHalf) return turn - kFull;
+    if (turn < -kHalf) return turn == -kFull ? -0.0f : turn + kFull; // the remainder keeps the sign
+    return turn;
+}
 } // namespace
 
 void CharacterLocomotion::move(const Vec3& desiredVelocity, bool /*crouch*/, bool /*jump*/) {
@@ -19,8 +33,9 @@ void CharacterLocomotion::move(const Vec3& desiredVelocity, bool /*crouch*/, boo
     const float speed = glm::length(ground);
     forward_ = maxSpeed > 0.0f ? std::clamp(speed / maxSpeed, 0.0f, 1.0f) : 0.0f;
 
+    GameObject& self = gameObject();
     if (speed > kTurnThreshold) {
-        Transform& t = transform();
+        Transform& t = self.transform();
         const Quat now = t.rotation();
         float current = yaw_;
         if (now != written_) {
@@ -29,8 +44,8 @@ void CharacterLocomotion::move(const Vec3& desiredVelocity, bool /*crouch*/, boo
         }
         const float wanted = std::atan2(ground.x, ground.y);
         // Shortest signed turn, limited by this frame's share of the turn speed.
-        float delta = std::remainder(wanted - current, 2.0f * glm::pi<float>());
-        const float maxStep = glm::radians(movingTurnSpeed) * time().deltaTime;
+        float delta = shortestTurn(wanted - current);
+        const float maxStep = glm::radians(movingTurnSpeed) * self.scene().time().deltaTime;
         delta = std::clamp(delta, -maxStep, maxStep);
         yaw_ = current + delta;
         if (yaw_ > glm::pi<float>()) yaw_ -= 2.0f * glm::pi<float>();
@@ -39,13 +54,19 @@ void CharacterLocomotion::move(const Vec3& desiredVelocity, bool /*crouch*/, boo
         written_ = t.rotation();
     }
 
-    if (Animator* animator = gameObject().getComponent<Animator>()) {
+    // The object's own Animator, looked up again only when components were added to objects in
+    // play (or before this one's birth, when more may still come).
+    const std::uint64_t additions = self.scene().lateComponentAdditions();
+    if (!animatorKnown_ || additions != animatorAdditions_) {
+        Animator* animator = self.getComponent<Animator>();
         if (animator != animator_) {
             animator_ = animator;
-            forwardIndex_ = animator->floatIndex("Forward");
+            if (animator) forwardIndex_ = animator->floatIndex("Forward");
         }
-        animator->setFloat(forwardIndex_, forward_);
+        animatorKnown_ = self.born();
+        animatorAdditions_ = additions;
     }
+    if (animator_) animator_->setFloat(forwardIndex_, forward_);
 }
 
 } // namespace throng

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 #include "platform/core/component.h"
 #include "platform/core/math.h"
 
@@ -25,8 +27,10 @@ private:
     float yaw_ = 0.0f;
     Quat written_{0.0f, 0.0f, 0.0f, 0.0f}; // no rotation is written yet
     // The animator's "Forward", by place.
-    const Animator* animator_ = nullptr;
+    Animator* animator_ = nullptr;
     int forwardIndex_ = -1;
+    bool animatorKnown_ = false;
+    std::uint64_t animatorAdditions_ = 0; // the scene's late additions when animator_ was found
 };
 
 } // namespace throng

@@ -9,9 +9,6 @@ namespace throng {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const {
-    return owner_->transform();
-}
 Scene& Component::scene() const {
     return owner_->scene();
 }

@@ -29,7 +29,8 @@ public:
     Component& operator=(const Component&) = delete;
 
     GameObject& gameObject() const { return *owner_; }
-    Transform& transform() const;
+    // Defined with GameObject (game_object.h), so that the frame's many calls are inline.
+    inline Transform& transform() const;
     Scene& scene() const;
 
     bool enabled() const { return enabled_; }
@@ -86,6 +87,7 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool destroyed_ = false;
+    bool ownerActive_ = true;     // the owner's activeInHierarchy, kept here for the frame loop
     std::uint8_t emptySteps_ = 0; // Step bits
     std::uint32_t liveSequences_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "platform/core/game_object.h"
 
+#include <atomic>
+
 #include "platform/core/scene.h"
 
 namespace throng {
@@ -14,24 +16,33 @@ const AliveToken& aliveToken(const Transform* transform) {
     return transform->gameObject().alive();
 }
 
+std::uint16_t GameObject::nextComponentTypeNumber() {
+    static std::atomic<std::uint16_t> last{0};
+    return ++last;
+}
+
 GameObject::GameObject(Scene& scene, std::uint64_t id, std::string name)
-    : scene_(&scene), id_(id), name_(std::move(name)), transform_(*this),
-      alive_(std::make_shared<bool>(true)) {}
+    : scene_(&scene), id_(id), name_(scene.holdName(std::move(name))), tag_(scene.holdTag("Untagged")),
+      transform_(*this), alive_(std::make_shared<bool>(true)) {}
 
 GameObject::~GameObject() {
     *alive_ = false;
+    scene_->releaseName(name_);
+    --tag_->second.holders;
 }
 
 void GameObject::setName(std::string name) {
-    if (name == name_) return;
-    std::string old = std::exchange(name_, std::move(name));
-    scene_->rename(*this, old);
+    if (name == name_->first) return;
+    IndexEntry* old = std::exchange(name_, scene_->holdName(std::move(name)));
+    scene_->rename(*this, *old);
+    scene_->releaseName(old);
 }
 
 void GameObject::setTag(std::string tag) {
-    if (tag == tag_) return;
-    std::string old = std::exchange(tag_, std::move(tag));
-    scene_->retag(*this, old);
+    if (tag == tag_->first) return;
+    IndexEntry* old = std::exchange(tag_, scene_->holdTag(std::move(tag)));
+    --old->second.holders;
+    scene_->retag(*this, *old);
 }
 
 void GameObject::setActive(bool active) {
@@ -44,7 +55,7 @@ void GameObject::attach(std::unique_ptr<Component> component) {
     Component& c = *component;
     c.owner_ = this;
     components_.push_back(std::move(component));
-    lookupCache_.clear();
+    lookups_.fill(0);
     ignoredSteps_ = 0;
     scene_->registerComponent(c);
 }

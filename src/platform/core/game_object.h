@@ -1,8 +1,10 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -13,6 +15,17 @@
 namespace throng {
 
 class Scene;
+class GameObject;
+
+// The objects of the scene's index under one name or tag, in creation order, stamped with the
+// scene's count of index changes at the list's last change.
+struct IndexedObjects {
+    std::vector<GameObject*> objects;
+    std::uint64_t version = 0;
+    std::uint32_t holders = 0; // objects that carry the name or tag, listed or not
+};
+// A name or tag as the scene keeps it: objects point at the scene's one copy.
+using IndexEntry = std::pair<const std::string, IndexedObjects>;
 
 // One scene object: name, tag, layer, active flag, transform and its components.
 // Objects are owned by their scene; create them with Scene::createObject or copy a Template.
@@ -28,11 +41,11 @@ public:
     Transform& transform() { return transform_; }
     const Transform& transform() const { return transform_; }
 
-    const std::string& name() const { return name_; }
+    const std::string& name() const { return name_->first; }
     void setName(std::string name);
-    const std::string& tag() const { return tag_; }
+    const std::string& tag() const { return tag_->first; }
     void setTag(std::string tag);
-    bool compareTag(std::string_view tag) const { return tag_ == tag; }
+    bool compareTag(std::string_view tag) const { return tag_->first == tag; }
     int layer() const { return layer_; }
     void setLayer(int layer) { layer_ = layer; }
 
@@ -40,6 +53,8 @@ public:
     bool activeInHierarchy() const { return activeInHierarchy_; }
     void setActive(bool active);
     bool destroyed() const { return destroyRequested_; }
+    // Its creation steps have run (or will, once it is active): it has all its first components.
+    bool born() const { return born_; }
     // An object that drives a run from outside the game (a pilot, a bot) rather than being part
     // of the match: the state hash leaves it out, so runs with and without it compare equal.
     bool outsideGame() const { return outsideGame_; }
@@ -56,13 +71,28 @@ public:
     // Component lookups; each matches the type or any type derived from it.
     template <class T>
     T* getComponent() const {
-        const void* key = &typeKey<T>;
-        for (const auto& [k, c] : lookupCache_)
-            if (k == key) return static_cast<T*>(c);
+        // The answers for a few types are remembered in the object itself, by type number and
+        // place; an object asked about more types than that looks the rest up every time.
+        const std::uint32_t key = static_cast<std::uint32_t>(componentTypeNumber<T>()) << 16;
+        for (std::uint32_t entry : lookups_) {
+            if (entry == 0) break;
+            if ((entry & 0xFFFF0000u) != key) continue;
+            const std::uint32_t place = entry & 0xFFFFu;
+            if (place == kNoPlace) return nullptr;
+            Component* c = components_[place].get();
+            if constexpr (std::is_base_of_v<Component, T>)
+                return static_cast<T*>(c);
+            else
+                return dynamic_cast<T*>(c);
+        }
         T* found = nullptr;
-        for (const auto& c : components_)
-            if ((found = dynamic_cast<T*>(c.get()))) break;
-        lookupCache_.emplace_back(key, found);
+        std::uint32_t place = kNoPlace;
+        for (std::size_t i = 0; i < components_.size(); ++i)
+            if ((found = dynamic_cast<T*>(components_[i].get()))) {
+                place = static_cast<std::uint32_t>(i);
+                break;
+            }
+        if (components_.size() < kNoPlace) remember(key | place);
         return found;
     }
     template <class T>
@@ -105,15 +135,28 @@ public:
 
 private:
     friend class Scene;
+    static constexpr std::uint32_t kNoPlace = 0xFFFF;
+    // A number per component type, from 1, handed out on first use.
+    static std::uint16_t nextComponentTypeNumber();
     template <class T>
-    static constexpr char typeKey = 0;
+    static std::uint16_t componentTypeNumber() {
+        static const std::uint16_t number = nextComponentTypeNumber();
+        return number;
+    }
+    void remember(std::uint32_t entry) const {
+        for (std::uint32_t& slot : lookups_)
+            if (slot == 0) {
+                slot = entry;
+                return;
+            }
+    }
 
     void attach(std::unique_ptr<Component> component);
 
     Scene* scene_;
     std::uint64_t id_;
-    std::string name_;
-    std::string tag_ = "Untagged";
+    IndexEntry* name_; // the scene's entries: kept for the scene's life while held
+    IndexEntry* tag_;
     int layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
@@ -125,8 +168,13 @@ private:
     mutable std::uint8_t ignoredSteps_ = 0; // Component::Step bits; beside the flags read with it
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
-    mutable std::vector<std::pair<const void*, Component*>> lookupCache_;
+    // Remembered lookups: type number << 16 | place in components_ (kNoPlace: none); 0 is free.
+    mutable std::array<std::uint32_t, 6> lookups_{};
     AliveToken alive_;
 };
+
+inline Transform& Component::transform() const {
+    return owner_->transform();
+}
 
 } // namespace throng

@@ -18,6 +18,13 @@ const AliveToken& aliveToken(const GameObject* object);
 const AliveToken& aliveToken(const Component* component);
 const AliveToken& aliveToken(const Transform* transform);
 
+// Asks the memory for every line of *p; p may be stale, as a prefetch reads nothing.
+template <class T>
+inline void prefetchLines(const T* p) {
+    const char* bytes = reinterpret_cast<const char*>(p);
+    for (std::size_t at = 0; at < sizeof(T); at += 64) __builtin_prefetch(bytes + at);
+}
+
 template <class T>
 class Ref {
 public:
@@ -35,6 +42,14 @@ public:
     explicit operator bool() const { return get() != nullptr; }
     bool operator==(const Ref& o) const { return get() == o.get(); }
     bool operator==(const T* p) const { return get() == p; }
+
+    // Asks the memory for what get() and a use of the object will read (the flag and the
+    // object's lines), a few members ahead in a loop over many. Never follows anything.
+    void prefetch() const {
+        if (!ptr_) return;
+        __builtin_prefetch(alive_.get());
+        prefetchLines(ptr_);
+    }
 
     // Assigns only when the target changes, so per-frame writes of the same value stay cheap.
     void set(T* p) {

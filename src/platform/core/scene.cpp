@@ -10,22 +10,46 @@ namespace throng {
 namespace {
 const std::vector<GameObject*> kNoObjects;
 
-void insertById(std::vector<GameObject*>& list, GameObject* go) {
-    auto it = std::lower_bound(list.begin(), list.end(), go->id(),
-                               [](const GameObject* a, std::uint64_t id) { return a->id() < id; });
-    if (it == list.end() || *it != go) list.insert(it, go);
+// A step's list drops most of its components after the first frame (those whose step is
+// empty): gives back what it no longer needs, so the list stays a few pages, not many.
+void giveBackSpare(std::vector<Component*>& list) {
+    if (list.capacity() > 64 && list.size() < list.capacity() / 4) list.shrink_to_fit();
 }
-
-void eraseById(ObjectIndex& index, const std::string& key, GameObject* go) {
-    auto found = index.find(key);
-    if (found == index.end()) return;
-    auto& list = found->second;
-    auto it = std::lower_bound(list.begin(), list.end(), go->id(),
-                               [](const GameObject* a, std::uint64_t id) { return a->id() < id; });
-    if (it != list.end() && *it == go) list.erase(it);
-}
-
 } // namespace
+
+void Scene::insertById(IndexedObjects& indexed, GameObject* go) {
+    auto& list = indexed.objects;
+    auto it = std::lower_bound(list.begin(), list.end(), go->id(),
+                               [](const GameObject* a, std::uint64_t id) { return a->id() < id; });
+    if (it != list.end() && *it == go) return;
+    list.insert(it, go);
+    indexed.version = ++indexChanges_;
+}
+
+void Scene::eraseById(IndexedObjects& indexed, GameObject* go) {
+    auto& list = indexed.objects;
+    auto it = std::lower_bound(list.begin(), list.end(), go->id(),
+                               [](const GameObject* a, std::uint64_t id) { return a->id() < id; });
+    if (it == list.end() || *it != go) return;
+    list.erase(it);
+    indexed.version = ++indexChanges_;
+}
+
+IndexEntry* Scene::holdName(std::string name) {
+    IndexEntry& entry = *byName_.try_emplace(std::move(name)).first;
+    ++entry.second.holders;
+    return &entry;
+}
+
+IndexEntry* Scene::holdTag(std::string tag) {
+    IndexEntry& entry = *byTag_.try_emplace(std::move(tag)).first;
+    ++entry.second.holders;
+    return &entry;
+}
+
+void Scene::releaseName(IndexEntry* name) {
+    if (--name->second.holders == 0 && name->second.objects.empty()) byName_.erase(byName_.find(name->first));
+}
 
 Scene::Scene(Context& context) : context_(&context), sequences_(time_) {}
 
@@ -44,7 +68,7 @@ GameObject& Scene::createObject(std::string name, Transform* parent) {
     if (parent) {
         go.transform_.parent_ = parent;
         parent->children_.push_back(&go.transform_);
-        go.activeInHierarchy_ = parent->gameObject().activeInHierarchy_;
+        setActiveInHierarchy(go, parent->gameObject().activeInHierarchy_);
     }
     return go;
 }
@@ -81,39 +105,45 @@ void Scene::dontDestroyOnLoad(GameObject& object) {
 
 GameObject* Scene::find(std::string_view name) const {
     auto it = byName_.find(name);
-    if (it == byName_.end() || it->second.empty()) return nullptr;
-    return it->second.front();
+    if (it == byName_.end() || it->second.objects.empty()) return nullptr;
+    return it->second.objects.front();
 }
 
 const std::vector<GameObject*>& Scene::findWithTag(std::string_view tag) const {
     auto it = byTag_.find(tag);
-    return it == byTag_.end() ? kNoObjects : it->second;
+    return it == byTag_.end() ? kNoObjects : it->second.objects;
+}
+
+std::uint64_t Scene::tagVersion(std::string_view tag) const {
+    auto it = byTag_.find(tag);
+    return it == byTag_.end() ? 0 : it->second.version;
 }
 
 void Scene::index(GameObject& go) {
     if (go.indexed_) return;
     go.indexed_ = true;
-    insertById(byName_[go.name_], &go);
-    insertById(byTag_[go.tag_], &go);
+    insertById(go.name_->second, &go);
+    insertById(go.tag_->second, &go);
 }
 
 void Scene::unindex(GameObject& go) {
     if (!go.indexed_) return;
     go.indexed_ = false;
-    eraseById(byName_, go.name_, &go);
-    eraseById(byTag_, go.tag_, &go);
+    eraseById(go.name_->second, &go);
+    eraseById(go.tag_->second, &go);
 }
 
-void Scene::retag(GameObject& go, const std::string& oldTag) {
+void Scene::retag(GameObject& go, IndexEntry& oldTag) {
     if (!go.indexed_) return;
-    eraseById(byTag_, oldTag, &go);
-    insertById(byTag_[go.tag_], &go);
+    eraseById(oldTag.second, &go);
+    insertById(go.tag_->second, &go);
 }
 
-void Scene::rename(GameObject& go, const std::string& oldName) {
+void Scene::rename(GameObject& go, IndexEntry& oldName) {
+    ++renames_;
     if (!go.indexed_) return;
-    eraseById(byName_, oldName, &go);
-    insertById(byName_[go.name_], &go);
+    eraseById(oldName.second, &go);
+    insertById(go.name_->second, &go);
 }
 
 void Scene::registerComponent(Component& c) {
@@ -121,6 +151,8 @@ void Scene::registerComponent(Component& c) {
     ++componentAdditions_;
     for (auto* list : {&unstarted_, &updaters_, &lateUpdaters_, &fixedUpdaters_}) list->push_back(&c);
     GameObject& go = c.gameObject();
+    c.ownerActive_ = go.activeInHierarchy_;
+    if (go.born_) ++lateComponentAdditions_;
     // A component added to an object already in play is created and enabled at once.
     if (go.born_ && go.activeInHierarchy_ && !go.destroyRequested_) {
         c.awoken_ = true;
@@ -174,7 +206,7 @@ void Scene::onHierarchyActiveChanged(GameObject& root) {
 void Scene::applyActive(GameObject& go, bool parentActive) {
     const bool now = parentActive && go.activeSelf_;
     if (now != go.activeInHierarchy_) {
-        go.activeInHierarchy_ = now;
+        setActiveInHierarchy(go, now);
         if (go.born_ && !go.destroyRequested_) {
             if (now)
                 enterPlay(go);
@@ -185,6 +217,11 @@ void Scene::applyActive(GameObject& go, bool parentActive) {
     // Children are visited through a copy: enable and disable handlers may re-parent.
     const std::vector<Transform*> children = go.transform_.children();
     for (Transform* child : children) applyActive(child->gameObject(), go.activeInHierarchy_);
+}
+
+void Scene::setActiveInHierarchy(GameObject& go, bool active) {
+    go.activeInHierarchy_ = active;
+    for (auto& c : go.components_) c->ownerActive_ = active;
 }
 
 void Scene::enterPlay(GameObject& go) {
@@ -225,6 +262,7 @@ void Scene::destroyMarked() {
             if (c->awoken_) c->onDestroy();
         }
     }
+    destroyedObjects_ += doomed.size();
     for (GameObject* go : doomed) {
         Transform* parent = go->transform_.parent_;
         if (parent && !parent->gameObject().destroyRequested_) std::erase(parent->children_, &go->transform_);
@@ -287,7 +325,10 @@ void Scene::runStarts() {
         anyStarted = true;
         c->start();
     }
-    if (anyStarted) std::erase_if(unstarted_, [](const Component* c) { return c->started_; });
+    if (anyStarted) {
+        std::erase_if(unstarted_, [](const Component* c) { return c->started_; });
+        giveBackSpare(unstarted_);
+    }
 }
 
 void Scene::runStep(std::vector<Component*>& list, Component::Step emptyBit, void (Component::*step)()) {
@@ -295,11 +336,18 @@ void Scene::runStep(std::vector<Component*>& list, Component::Step emptyBit, voi
     // Indexed: a step may add components, which join the end of the list.
     for (std::size_t i = 0; i < list.size(); ++i) {
         Component* c = list[i];
-        if (!c || !c->started_ || !c->enabled_ || !c->owner_->activeInHierarchy_) continue;
+        // The component's own flags tell whether it runs, so the objects out of play are not read.
+        if (i + 8 < list.size()) __builtin_prefetch(list[i + 8]);
+        if (i + 4 < list.size())
+            if (const Component* ahead = list[i + 4]) prefetchLines(ahead->owner_);
+        if (!c || !c->started_ || !c->enabled_ || !c->ownerActive_) continue;
         (c->*step)();
         foundEmpty |= c->foundEmpty(emptyBit);
     }
-    if (foundEmpty) std::erase_if(list, [emptyBit](const Component* c) { return c->foundEmpty(emptyBit); });
+    if (foundEmpty) {
+        std::erase_if(list, [emptyBit](const Component* c) { return c->foundEmpty(emptyBit); });
+        giveBackSpare(list);
+    }
 }
 
 void Scene::tick(float frameDt) {

@@ -22,7 +22,7 @@ struct StringHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
-using ObjectIndex = std::unordered_map<std::string, std::vector<GameObject*>, StringHash, std::equal_to<>>;
+using ObjectIndex = std::unordered_map<std::string, IndexedObjects, StringHash, std::equal_to<>>;
 
 // One level's objects and the frame loop that drives their components.
 //
@@ -69,6 +69,11 @@ public:
     // the next change of any object's tag, activation or existence.
     const std::vector<GameObject*>& findWithTag(std::string_view tag) const;
     std::size_t countWithTag(std::string_view tag) const { return findWithTag(tag).size(); }
+    // Changes whenever the list findWithTag gives for the tag changes (never 0 once the tag has
+    // been used): what was worked out from the list still holds while it reads the same.
+    std::uint64_t tagVersion(std::string_view tag) const;
+    // Counts calls that renamed an object, so that what was worked out from names can be kept.
+    std::uint64_t renames() const { return renames_; }
 
     // Levels by build index. loadScene asks for a load at the end of the frame; loadNow builds
     // at once (used to start the game and by tests).
@@ -101,6 +106,12 @@ public:
     std::size_t objectCount() const { return objects_.size(); }
     // Components added so far: tells whether what was learnt about objects' components still holds.
     std::uint64_t componentAdditions() const { return componentAdditions_; }
+    // Components added to objects already born. An object's components, as looked up once it
+    // is findable by name or tag, stay the same while this reads the same.
+    std::uint64_t lateComponentAdditions() const { return lateComponentAdditions_; }
+    // Objects destroyed so far: while it reads the same, a pointer to an object seen before
+    // still means that object.
+    std::uint64_t destroyedObjects() const { return destroyedObjects_; }
     // Every object, alive or not yet destroyed, in creation order.
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
 
@@ -120,12 +131,20 @@ private:
     void registerComponent(Component& c);
     void onHierarchyActiveChanged(GameObject& root);
     void applyActive(GameObject& go, bool parentActive);
+    void setActiveInHierarchy(GameObject& go, bool active);
+    void insertById(IndexedObjects& list, GameObject* go);
+    void eraseById(IndexedObjects& list, GameObject* go);
     void enterPlay(GameObject& go);
     void leavePlay(GameObject& go);
     void index(GameObject& go);
     void unindex(GameObject& go);
-    void retag(GameObject& go, const std::string& oldTag);
-    void rename(GameObject& go, const std::string& oldName);
+    void retag(GameObject& go, IndexEntry& oldTag);
+    void rename(GameObject& go, IndexEntry& oldName);
+    // The scene's entry for a name or tag, held by one more object; a name no object holds
+    // any more is dropped (tags are few and stay).
+    IndexEntry* holdName(std::string name);
+    IndexEntry* holdTag(std::string tag);
+    void releaseName(IndexEntry* name);
     void markDestroy(GameObject& go);
     void destroyMarked();
     void unloadForLoad();
@@ -149,6 +168,10 @@ private:
     std::unordered_map<int, LevelBuilder> levels_;
     std::uint64_t nextId_ = 1;
     std::uint64_t componentAdditions_ = 0;
+    std::uint64_t lateComponentAdditions_ = 0;
+    std::uint64_t destroyedObjects_ = 0;
+    std::uint64_t indexChanges_ = 0;
+    std::uint64_t renames_ = 0;
     double physicsAccumulator_ = 0.0;
     bool hasDestroyed_ = false;
     int pendingLoad_ = -1;

@@ -1,0 +1,67 @@
+#include "crowd/crowd_roster.h"
+
+#include "crowd/follower.h"
+#include "platform/anim/animator.h"
+#include "platform/anim/locomotion.h"
+#include "platform/core/scene.h"
+#include "platform/nav/nav_agent.h"
+#include "platform/render_model/renderers.h"
+
+namespace throng {
+
+const std::vector<CrowdRoster::Member>& CrowdRoster::refresh(const Scene& scene, std::string_view tag,
+                                                             const std::vector<GameObject*>& crowd,
+                                                             const GameObject& leader) {
+    const std::uint64_t version = scene.tagVersion(tag);
+    const bool sameNames = made_ && scene.renames() == renames_ && &leader == leader_;
+    const bool sameComponents = made_ && scene.lateComponentAdditions() == additions_;
+    if (sameNames && sameComponents && version == tagVersion_ && tag == tag_ &&
+        crowd.size() == members_.size())
+        return members_;
+
+    // Both lists are in creation order: one walk carries over the members still in the crowd.
+    // While no object has been destroyed, an object the roster holds is the same object, so the
+    // walk reads an object only where the lists differ.
+    const bool sameObjects = made_ && scene.destroyedObjects() == destroyed_;
+    previous_.swap(members_);
+    members_.clear();
+    members_.reserve(crowd.size());
+    auto before = previous_.begin();
+    const std::string& leaderName = leader.name();
+    for (GameObject* object : crowd) {
+        bool known = sameObjects && before != previous_.end() && before->object == object;
+        std::uint64_t id = known ? before->id : object->id();
+        if (!known) {
+            while (before != previous_.end() && before->id < id) ++before;
+            known = before != previous_.end() && before->id == id;
+        }
+        Member m;
+        const bool carried = known && sameComponents;
+        if (carried) {
+            m = *before;
+            m.object = object;
+            ++before;
+        } else {
+            m.object = object;
+            m.id = id;
+            m.follower = object->getComponent<Follower>();
+            m.agent = object->getComponent<NavMeshAgent>();
+            m.body = object->getComponent<CharacterLocomotion>();
+            if (const SkinnedMeshRenderer* look = m.follower ? m.follower->myColor.get() : nullptr)
+                m.material = &look->material();
+            if (known) ++before;
+        }
+        if (!carried || !sameNames) m.namedAsLeader = object == &leader || object->name() == leaderName;
+        members_.push_back(m);
+    }
+    tag_.assign(tag);
+    tagVersion_ = version;
+    renames_ = scene.renames();
+    additions_ = scene.lateComponentAdditions();
+    destroyed_ = scene.destroyedObjects();
+    leader_ = &leader;
+    made_ = true;
+    return members_;
+}
+
+} // namespace throng

@@ -1,0 +1,89 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "crowd/follower.h"
+#include "platform/anim/locomotion.h"
+#include "platform/core/math.h"
+#include "platform/core/ref.h"
+#include "platform/core/transform.h"
+#include "platform/nav/nav_agent.h"
+#include "platform/render_model/renderers.h"
+
+namespace throng {
+
+class GameObject;
+class Scene;
+
+// The components a leader's steering uses on each member of its crowd, looked up once rather
+// than every frame. Kept while the team's tag list, the objects' names and their components
+// stay as they were; when the list changes, members still in it keep what was looked up.
+class CrowdRoster {
+public:
+    struct Member {
+        GameObject* object = nullptr;
+        std::uint64_t id = 0;
+        Follower* follower = nullptr;
+        NavMeshAgent* agent = nullptr;
+        CharacterLocomotion* body = nullptr;
+        // Where the member's look kept its texture when the member was looked up: only asked
+        // for ahead of use (the steering follows the follower's own reference).
+        const Material* material = nullptr;
+        bool namedAsLeader = false; // the leader itself, or an object with the leader's name
+    };
+
+    // The roster of `crowd`, the scene's list for `tag` as found this frame, in its order.
+    const std::vector<Member>& refresh(const Scene& scene, std::string_view tag,
+                                       const std::vector<GameObject*>& crowd, const GameObject& leader);
+
+    // Asks the memory, from the steering loop at member i, for what it will read of the member
+    // a few places ahead: its object, components and look. Never changes anything.
+    void readAhead(std::size_t i) const {
+        constexpr std::size_t kAhead = 8;
+        if (i + kAhead >= members_.size()) return;
+        const Member& m = members_[i + kAhead];
+        prefetchLines(m.object);
+        if (m.follower) {
+            prefetchLines(m.follower);
+            m.follower->myColor.prefetch();
+        }
+        if (m.agent) prefetchLines(m.agent);
+        if (m.body) prefetchLines(m.body);
+        if (m.material) prefetchLines(m.material);
+    }
+
+private:
+    std::vector<Member> members_, previous_;
+    std::string tag_;
+    std::uint64_t tagVersion_ = 0;
+    std::uint64_t renames_ = 0;
+    std::uint64_t additions_ = 0;
+    std::uint64_t destroyed_ = 0;
+    const GameObject* leader_ = nullptr;
+    bool made_ = false;
+};
+
+} // namespace throng
+
+namespace throng {
+
+// World positions of a leader's formation slots for one steering pass: a slot under the leader
+// is placed from the leader's position and rotation, read once, by the same arithmetic as
+// Transform::position; the leader does not move while its members are steered.
+class SlotFrame {
+public:
+    explicit SlotFrame(const Transform& leader)
+        : leader_(&leader), position_(leader.position()), rotation_(leader.rotation()) {}
+    Vec3 of(const Transform& slot) const {
+        return slot.parent() == leader_ ? position_ + rotation_ * slot.localPosition() : slot.position();
+    }
+
+private:
+    const Transform* leader_;
+    Vec3 position_;
+    Quat rotation_;
+};
+
+} // namespace throng

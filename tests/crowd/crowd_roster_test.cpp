@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "crowd/crowd_roster.h"
+#include "crowd/follower.h"
+#include "platform/anim/locomotion.h"
+#include "platform/core/context.h"
+#include "platform/core/scene.h"
+#include "platform/nav/nav_agent.h"
+
+using namespace throng;
+
+namespace {
+
+// A member as the crowd steps look at it: some carry every component, some miss one.
+GameObject& makeMember(Scene& scene, const std::string& tag, int kind) {
+    GameObject& m = scene.createObject("Member");
+    if (kind != 1) m.addComponent<Follower>();
+    if (kind != 2) m.addComponent<NavMeshAgent>();
+    if (kind != 3) m.addComponent<CharacterLocomotion>();
+    m.setTag(tag);
+    return m;
+}
+
+// The roster must say what looking every member up afresh says, in the tag list's order.
+void expectFresh(const std::vector<CrowdRoster::Member>& roster, const std::vector<GameObject*>& crowd,
+                 const GameObject& leader, int step) {
+    ASSERT_EQ(roster.size(), crowd.size()) << "step " << step;
+    for (std::size_t i = 0; i < crowd.size(); ++i) {
+        const GameObject& m = *crowd[i];
+        EXPECT_EQ(roster[i].object, &m) << "step " << step << " member " << i;
+        EXPECT_EQ(roster[i].id, m.id()) << "step " << step << " member " << i;
+        EXPECT_EQ(roster[i].follower, m.getComponent<Follower>()) << "step " << step << " member " << i;
+        EXPECT_EQ(roster[i].agent, m.getComponent<NavMeshAgent>()) << "step " << step << " member " << i;
+        EXPECT_EQ(roster[i].body, m.getComponent<CharacterLocomotion>())
+            << "step " << step << " member " << i;
+        EXPECT_EQ(roster[i].namedAsLeader, &m == &leader || m.name() == leader.name())
+            << "step " << step << " member " << i;
+    }
+}
+
+} // namespace
+
+// Random conversions, eliminations, returns, destructions with new members made in their place
+// (so freed objects' memory comes back as other members), late components and renames: after
+// every change and frame the kept roster equals a fresh look-up.
+TEST(CrowdRosterTest, AKeptRosterAlwaysEqualsAFreshLookUp) {
+    auto ctx = Context::inMemory();
+    Scene scene(*ctx);
+    GameObject& leader = scene.createObject("RedLead");
+    std::vector<GameObject*> all;
+    for (int i = 0; i < 60; ++i) all.push_back(&makeMember(scene, i % 3 ? "RedTeam" : "BlueTeam", i % 7));
+    scene.birth();
+
+    CrowdRoster roster;
+    std::mt19937 rng(7);
+    for (int step = 0; step < 400; ++step) {
+        GameObject& m = *all[rng() % all.size()];
+        switch (rng() % 7) {
+        case 0:
+            m.setTag(m.tag() == "RedTeam" ? "BlueTeam" : "RedTeam");
+            break;
+        case 1:
+            m.setActive(!m.activeSelf());
+            break;
+        case 2: { // destroyed at the frame's end; a new member takes its place, often in the
+                  // same memory (the last member: the same place in the list too)
+            const auto& reds = scene.findWithTag("RedTeam");
+            GameObject& doomed = rng() % 2 && !reds.empty() ? *reds.back() : m;
+            scene.destroy(doomed);
+            scene.tick(1.0f / 60.0f);
+            std::erase(all, &doomed);
+            all.push_back(&makeMember(scene, "RedTeam", static_cast<int>(rng() % 7)));
+            scene.birth();
+            break;
+        }
+        case 3:
+            if (!m.getComponent<Follower>()) m.addComponent<Follower>();
+            break;
+        case 4:
+            m.setName(rng() % 2 ? "RedLead" : "Member");
+            break;
+        case 5:
+            scene.tick(1.0f / 60.0f);
+            break;
+        default:
+            break; // nothing changed: the roster is kept as it is
+        }
+        const std::vector<GameObject*> crowd = scene.findWithTag("RedTeam");
+        expectFresh(roster.refresh(scene, "RedTeam", crowd, leader), crowd, leader, step);
+        if (step == 200) leader.setName("Member"); // the leader's own name counts too
+    }
+}
+
+// One roster serves one tag at a time; asked about another it starts over.
+TEST(CrowdRosterTest, AnotherTagIsLookedUpAfresh) {
+    auto ctx = Context::inMemory();
+    Scene scene(*ctx);
+    GameObject& leader = scene.createObject("Lead");
+    makeMember(scene, "RedTeam", 0);
+    makeMember(scene, "BlueTeam", 2);
+    scene.birth();
+    CrowdRoster roster;
+    for (const char* tag : {"RedTeam", "BlueTeam", "RedTeam"}) {
+        const std::vector<GameObject*> crowd = scene.findWithTag(tag);
+        expectFresh(roster.refresh(scene, tag, crowd, leader), crowd, leader, 0);
+    }
+}
