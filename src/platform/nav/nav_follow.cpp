@@ -4,13 +4,16 @@
 // One surface query per member and step at most, usually none (the move stays inside the
 // member's polygon, and level polygons need no height query).
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
 #include "platform/core/worker_pool.h"
+#include "platform/nav/nav_near_filter.h"
 #include "platform/nav/nav_world_impl.h"
 
 namespace throng {
@@ -313,9 +316,20 @@ void NavMeshWorld::Impl::buildGrid() {
     g.start.assign(cells + 1, 0);
     for (int c : g.rawCell) ++g.start[static_cast<std::size_t>(c) + 1];
     for (std::size_t c = 0; c < cells; ++c) g.start[c + 1] += g.start[c];
-    g.entries.resize(g.raw.size());
-    for (std::size_t e = 0; e < g.raw.size(); ++e)
-        g.entries[static_cast<std::size_t>(g.start[static_cast<std::size_t>(g.rawCell[e])]++)] = g.raw[e];
+    const std::size_t count = g.raw.size();
+    g.entries.resize(count);
+    g.nearX.assign(count + kNearLanes, 0.0f);
+    g.nearZ.assign(count + kNearLanes, 0.0f);
+    g.nearR.assign(count + kNearLanes, 0.0f);
+    const float always = std::numeric_limits<float>::quiet_NaN();
+    for (std::size_t e = 0; e < count; ++e) {
+        const auto at = static_cast<std::size_t>(g.start[static_cast<std::size_t>(g.rawCell[e])]++);
+        const Entry& r = g.raw[e];
+        g.entries[at] = r;
+        g.nearX[at] = r.x;
+        g.nearZ[at] = r.z;
+        g.nearR[at] = r.item < 0 || static_cast<std::size_t>(r.item) >= n ? always : r.r;
+    }
     // Placing moved every start one cell on; shift them back.
     for (std::size_t c = cells; c > 0; --c) g.start[c] = g.start[c - 1];
     g.start[0] = 0;
@@ -427,11 +441,12 @@ NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std
         bool allCircles = false;
         const float ri = rad[i];
         const float ownX = a.steerVelocity_.x, ownZ = a.steerVelocity_.z;
+        const float ownPx = px[i], ownPz = pz[i], ownVx = vx[i], ownVz = vz[i];
         auto visit = [&](const Entry& q, int item) {
             const auto j = static_cast<std::size_t>(item);
             const bool circle = j >= n;
             const float minD = ri + q.r;
-            const float dx = px[i] - q.x, dz = pz[i] - q.z;
+            const float dx = ownPx - q.x, dz = ownPz - q.z;
             const float d2 = dx * dx + dz * dz;
             const float watch = minD + kLook;
             if (circle) {
@@ -468,7 +483,7 @@ NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std
             // Courses as they moved, except against a circle, where our seek shows the course
             // better: pressed against it, we hardly move at all. (Against members the seek would
             // turn a member aside from the ones it must shoulder past into its slot.)
-            const float ux = (circle ? ownX : vx[i]) - q.vx, uz = (circle ? ownZ : vz[i]) - q.vz;
+            const float ux = (circle ? ownX : ownVx) - q.vx, uz = (circle ? ownZ : ownVz) - q.vz;
             const float u2 = ux * ux + uz * uz;
             const float closing = -(dx * ux + dz * uz);
             if (u2 < 0.25f || closing <= 0.0f) return;
@@ -494,24 +509,31 @@ NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std
         };
         const float reach = ri + g.small + kLook;
         const float inv = 1.0f / g.cell;
-        const int x0 = std::clamp(static_cast<int>((px[i] - reach - g.minX) * inv), 0, g.nx - 1);
-        const int x1 = std::clamp(static_cast<int>((px[i] + reach - g.minX) * inv), 0, g.nx - 1);
-        const int z0 = std::clamp(static_cast<int>((pz[i] - reach - g.minZ) * inv), 0, g.nz - 1);
-        const int z1 = std::clamp(static_cast<int>((pz[i] + reach - g.minZ) * inv), 0, g.nz - 1);
+        const int x0 = std::clamp(static_cast<int>((ownPx - reach - g.minX) * inv), 0, g.nx - 1);
+        const int x1 = std::clamp(static_cast<int>((ownPx + reach - g.minX) * inv), 0, g.nx - 1);
+        const int z0 = std::clamp(static_cast<int>((ownPz - reach - g.minZ) * inv), 0, g.nz - 1);
+        const int z1 = std::clamp(static_cast<int>((ownPz + reach - g.minZ) * inv), 0, g.nz - 1);
         const Entry* entries = g.entries.data();
+        const float *nearX = g.nearX.data(), *nearZ = g.nearZ.data(), *nearR = g.nearR.data();
         const int* start = g.start.data();
         for (int gz = z0; gz <= z1; ++gz) {
-            // One row of the window is one run of entries.
-            const int end = start[gz * g.nx + x1 + 1];
-            counts.candidates += static_cast<std::size_t>(end - start[gz * g.nx + x0]);
-            for (int e = start[gz * g.nx + x0]; e < end; ++e) {
-                const Entry& q = entries[e];
-                if (q.item < 0) {
-                    // An item in several cells counts once: in the first cell both squares share.
-                    const Span& sp = g.spans[static_cast<std::size_t>(-1 - q.item)];
-                    if (sp.cx == std::max(x0, sp.ox) && gz == std::max(z0, sp.oz)) visit(q, sp.item);
-                } else if (static_cast<std::size_t>(q.item) != i) {
-                    visit(q, q.item);
+            // One row of the window is one run of entries: the lanes sort out those out of
+            // reach, and the rest are visited in their order.
+            const int begin = start[gz * g.nx + x0], end = start[gz * g.nx + x1 + 1];
+            counts.candidates += static_cast<std::size_t>(end - begin);
+            for (int e0 = begin; e0 < end; e0 += kNearLanes) {
+                unsigned hits = nearLanes(nearX + e0, nearZ + e0, nearR + e0, ownPx, ownPz, ri, kLook);
+                if (end - e0 < kNearLanes) hits &= (1u << (end - e0)) - 1u;
+                for (; hits != 0; hits &= hits - 1u) {
+                    const int e = e0 + std::countr_zero(hits);
+                    const Entry& q = entries[e];
+                    if (q.item < 0) {
+                        // An item in several cells counts once: in the first cell both squares share.
+                        const Span& sp = g.spans[static_cast<std::size_t>(-1 - q.item)];
+                        if (sp.cx == std::max(x0, sp.ox) && gz == std::max(z0, sp.oz)) visit(q, sp.item);
+                    } else if (static_cast<std::size_t>(q.item) != i) {
+                        visit(q, q.item);
+                    }
                 }
             }
         }
