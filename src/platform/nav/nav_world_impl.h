@@ -71,10 +71,11 @@ struct NavMeshWorld::Impl {
         // The entries' centres and radii side by side, for the first test of a run of them
         // (nav_near_filter.h), padded for the last run's lanes. Items that take the full path
         // whatever their distance (circles, items in several cells) have a NaN radius here.
-        std::vector<float> nearX, nearZ, nearR;
-        std::vector<int> wide;   // items too large for cells, checked by everyone
-        std::vector<Span> spans; // the cells of items that sit in several
-        std::vector<Entry> raw;  // scratch for the sort
+        std::vector<float> nearX, nearZ, nearR, nearVx, nearVz;
+        std::vector<unsigned char> nearMove; // the members' `movable`, 0 for the rest
+        std::vector<int> wide;               // items too large for cells, checked by everyone
+        std::vector<Span> spans;             // the cells of items that sit in several
+        std::vector<Entry> raw;              // scratch for the sort
         std::vector<int> rawCell;
     } grid;
     std::vector<float> px, pz, vx, vz, rad;
@@ -166,6 +167,7 @@ struct NavMeshWorld::Impl {
     NavMeshWorld::FollowCounts steerRange(std::size_t first, std::size_t last, float dt,
                                           const dtNavMeshQuery& q);
     void prepareFollow(NavMeshAgent& a, float dt, const dtNavMeshQuery& q);
+    void prefetchAhead(std::size_t i, std::size_t end) const;
     void buildGrid();
     void pushOutOfCircles(float& x, float& z, float r) const;
     void pushOutOf(float& x, float& z, float r, const int* ids, int count) const;
