@@ -33,8 +33,6 @@ constexpr int kCellsPerItem = 4;            // grid cells per item at most; spar
 constexpr int kNearCircles = 16;            // circles kept per member; more fall back to a full scan
 constexpr std::size_t kParallelFrom = 1024; // fewer agents are steered on the calling thread alone
 constexpr std::size_t kBlock = 256;         // agents a worker takes at a time
-constexpr std::size_t kPrefetchAgent = 8;   // agents asked for this many members ahead
-constexpr std::size_t kPrefetchObject = 4;  // and their objects this many
 
 float flat(const Vec3& a, const Vec3& b) {
     const float dx = a.x - b.x, dz = a.z - b.z;
@@ -151,18 +149,6 @@ bool NavMeshWorld::Impl::gather(std::size_t i, float dt, const dtNavMeshQuery& q
     return member;
 }
 
-// Members' agents and objects lie far apart in memory: the walks over them ask for the next
-// ones' cache lines a few members ahead (the object's through the agent, once it is in).
-void NavMeshWorld::Impl::prefetchAhead(std::size_t i, std::size_t end) const {
-    if (i + kPrefetchAgent < end) {
-        const char* p = reinterpret_cast<const char*>(agents[i + kPrefetchAgent]);
-        __builtin_prefetch(p);
-        __builtin_prefetch(p + 64);
-        __builtin_prefetch(p + 128);
-    }
-    if (i + kPrefetchObject < end) __builtin_prefetch(&agents[i + kPrefetchObject]->transform());
-}
-
 void NavMeshWorld::Impl::shareOut(
     std::size_t n, const std::function<void(int, std::size_t, std::size_t, const dtNavMeshQuery&)>& job) {
     WorkerPool* pool = scene ? scene->context().workers.get() : nullptr;
@@ -211,7 +197,6 @@ bool NavMeshWorld::Impl::prepareAll(float dt) {
         std::vector<std::size_t>& asking = workerWanting[static_cast<std::size_t>(worker)];
         std::size_t found = 0;
         for (std::size_t i = begin; i < end; ++i) {
-            prefetchAhead(i, end);
             NavMeshAgent& a = *agents[i];
             if (a.steering != NavSteering::Follow || a.crowdIndex_ >= 0) {
                 later.push_back(i);
@@ -416,7 +401,6 @@ NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std
     const std::size_t n = agents.size();
     NavMeshWorld::FollowCounts counts;
     for (std::size_t i = first; i < last; ++i) {
-        prefetchAhead(i, last);
         NavMeshAgent& a = *agents[i];
         if (a.steering != NavSteering::Follow || !a.onMesh_) continue;
         ++counts.members;

@@ -167,7 +167,6 @@ struct NavMeshWorld::Impl {
     NavMeshWorld::FollowCounts steerRange(std::size_t first, std::size_t last, float dt,
                                           const dtNavMeshQuery& q);
     void prepareFollow(NavMeshAgent& a, float dt, const dtNavMeshQuery& q);
-    void prefetchAhead(std::size_t i, std::size_t end) const;
     void buildGrid();
     void pushOutOfCircles(float& x, float& z, float r) const;
     void pushOutOf(float& x, float& z, float r, const int* ids, int count) const;
