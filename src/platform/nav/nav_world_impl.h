@@ -77,6 +77,7 @@ struct NavMeshWorld::Impl {
         std::vector<Span> spans;             // the cells of items that sit in several
         std::vector<Entry> raw;              // scratch for the sort
         std::vector<int> rawCell;
+        std::vector<int> fill; // scratch: each cell's next free place while placing
     } grid;
     std::vector<float> px, pz, vx, vz, rad;
     std::vector<unsigned char> movable, wantsPlan;
