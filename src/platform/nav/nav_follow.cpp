@@ -55,7 +55,7 @@ void NavMeshWorld::Impl::retargetFollow(NavMeshAgent& a, const dtNavMeshQuery& q
         if (jx * jx + jz * jz < kTargetJump * kTargetJump) {
             dtPolyRef ref = a.targetPoly_;
             const Vec3 to(d.x, a.target_.y, d.z);
-            const Vec3 r = slide(ref, a.target_, to, &q);
+            const Vec3 r = slide(ref, a.target_, to, &q, true);
             const float sx = d.x - r.x, sz = d.z - r.z;
             if (sx * sx + sz * sz < kSlideSlack * kSlideSlack) {
                 a.target_ = r;
@@ -320,6 +320,7 @@ void NavMeshWorld::Impl::buildGrid() {
     g.nearMove.resize(count + kNearLanes);
     std::fill(g.nearMove.begin() + static_cast<std::ptrdiff_t>(count), g.nearMove.end(), 0);
     g.fill.resize(cells);
+    g.entryOf.assign(n, -1);
     // Placing is cut by cells, not by entries: each piece walks every entry's cell and places
     // those in its own cells, in entry order, so any cut gives the one stable order.
     auto place = [&](std::size_t c0, std::size_t c1) {
@@ -330,6 +331,7 @@ void NavMeshWorld::Impl::buildGrid() {
         float *nearX = g.nearX.data(), *nearZ = g.nearZ.data(), *nearR = g.nearR.data();
         float *nearVx = g.nearVx.data(), *nearVz = g.nearVz.data();
         unsigned char* nearMove = g.nearMove.data();
+        int* entryOf = g.entryOf.data();
         const unsigned char* move = movable.data();
         const int lo = static_cast<int>(c0), hi = static_cast<int>(c1);
         std::copy(g.start.begin() + static_cast<std::ptrdiff_t>(c0),
@@ -348,6 +350,7 @@ void NavMeshWorld::Impl::buildGrid() {
             nearVx[at] = r.vx;
             nearVz[at] = r.vz;
             nearMove[at] = member ? move[static_cast<std::size_t>(r.item)] : 0;
+            if (member) entryOf[static_cast<std::size_t>(r.item)] = static_cast<int>(at);
         }
     };
     WorkerPool* pool = scene ? scene->context().workers.get() : nullptr;
@@ -523,6 +526,7 @@ NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std
                                  nearShare(movable[i], 2)};
         NearTerms terms;
         const int* start = g.start.data();
+        const int self = g.entryOf[i]; // the member's own entry, left out of the hits
         for (int gz = z0; gz <= z1; ++gz) {
             // One row of the window is one run of entries: the lanes sort out those out of
             // reach, and the rest are visited in their order.
@@ -531,6 +535,8 @@ NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std
             for (int e0 = begin; e0 < end; e0 += kNearLanes) {
                 unsigned hits = nearLanes(nearX + e0, nearZ + e0, nearR + e0, ownPx, ownPz, ri, kLook);
                 if (end - e0 < kNearLanes) hits &= (1u << (end - e0)) - 1u;
+                if (static_cast<unsigned>(self - e0) < static_cast<unsigned>(kNearLanes))
+                    hits &= ~(1u << (self - e0));
                 if (hits == 0) continue;
                 // Members' terms four at a time; circles, items in several cells and members
                 // stacked on our spot take the one-pair path, all in the entries' order.
@@ -544,6 +550,13 @@ NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std
                 }
                 for (; hits != 0; hits &= hits - 1u) {
                     const int k = std::countr_zero(hits), e = e0 + k;
+                    if ((plain >> k & 1u) && !(stacked >> k & 1u)) {
+                        cx += terms.cx[k];
+                        cz += terms.cz[k];
+                        sx += terms.sx[k];
+                        sz += terms.sz[k];
+                        continue;
+                    }
                     const Entry& q = entries[e];
                     if (q.item < 0) {
                         // An item in several cells counts once: in the first cell both squares share.
@@ -551,11 +564,6 @@ NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std
                         if (sp.cx == std::max(x0, sp.ox) && gz == std::max(z0, sp.oz)) visit(q, sp.item);
                     } else if (static_cast<std::size_t>(q.item) == i) {
                         continue;
-                    } else if ((plain >> k & 1u) && !(stacked >> k & 1u)) {
-                        cx += terms.cx[k];
-                        cz += terms.cz[k];
-                        sx += terms.sx[k];
-                        sz += terms.sz[k];
                     } else {
                         visit(q, q.item);
                     }

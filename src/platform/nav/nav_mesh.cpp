@@ -284,16 +284,18 @@ float NavMeshWorld::Impl::heightAt(dtPolyRef ref, const Vec3& p) const {
     return p.y;
 }
 
-Vec3 NavMeshWorld::Impl::slide(dtPolyRef& ref, const Vec3& from, const Vec3& to,
-                               const dtNavMeshQuery* q) const {
-    if (const PolyShape* s = shapeOf(ref); s && insideShape(*s, to.x, to.z))
-        return Vec3(to.x, s->level ? s->y : heightAt(ref, to), to.z);
-    const dtMeshTile* tile = nullptr;
-    const dtPoly* poly = nullptr;
-    if (polyOf(ref, tile, poly) && insidePoly(tile, poly, to.x, to.z)) {
-        float h = to.y;
-        if (levelHeight(tile, poly, h)) return Vec3(to.x, h, to.z);
-        return Vec3(to.x, heightAt(ref, to), to.z);
+Vec3 NavMeshWorld::Impl::slide(dtPolyRef& ref, const Vec3& from, const Vec3& to, const dtNavMeshQuery* q,
+                               bool outside) const {
+    if (!outside) {
+        if (const PolyShape* s = shapeOf(ref); s && insideShape(*s, to.x, to.z))
+            return Vec3(to.x, s->level ? s->y : heightAt(ref, to), to.z);
+        const dtMeshTile* tile = nullptr;
+        const dtPoly* poly = nullptr;
+        if (polyOf(ref, tile, poly) && insidePoly(tile, poly, to.x, to.z)) {
+            float h = to.y;
+            if (levelHeight(tile, poly, h)) return Vec3(to.x, h, to.z);
+            return Vec3(to.x, heightAt(ref, to), to.z);
+        }
     }
     float result[3];
     dtPolyRef visited[16];

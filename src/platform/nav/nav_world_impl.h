@@ -77,7 +77,8 @@ struct NavMeshWorld::Impl {
         std::vector<Span> spans;             // the cells of items that sit in several
         std::vector<Entry> raw;              // scratch for the sort
         std::vector<int> rawCell;
-        std::vector<int> fill; // scratch: each cell's next free place while placing
+        std::vector<int> fill;    // scratch: each cell's next free place while placing
+        std::vector<int> entryOf; // per agent: its entry when it sits in one cell, else -1
     } grid;
     std::vector<float> px, pz, vx, vz, rad;
     std::vector<unsigned char> movable, wantsPlan;
@@ -149,8 +150,10 @@ struct NavMeshWorld::Impl {
     bool snapAgent(NavMeshAgent& a, const Vec3& p, const dtNavMeshQuery* q = nullptr);
     bool pointInPoly(dtPolyRef ref, float x, float z) const;
     float heightAt(dtPolyRef ref, const Vec3& p) const;
-    // Moves from `from` (on poly `ref`) towards `to` over the surface; updates ref.
-    Vec3 slide(dtPolyRef& ref, const Vec3& from, const Vec3& to, const dtNavMeshQuery* q = nullptr) const;
+    // Moves from `from` (on poly `ref`) towards `to` over the surface; updates ref. `outside`:
+    // the caller has just found `to` outside ref's polygon (pointInPoly), so that test is not made again.
+    Vec3 slide(dtPolyRef& ref, const Vec3& from, const Vec3& to, const dtNavMeshQuery* q = nullptr,
+               bool outside = false) const;
 
     // Steering.
     void syncFromTransform(NavMeshAgent& a, const dtNavMeshQuery* q = nullptr);
