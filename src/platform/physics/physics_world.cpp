@@ -1,6 +1,7 @@
 #include "platform/physics/physics_world.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "platform/core/context.h"
@@ -363,6 +364,7 @@ void PhysicsWorld::Impl::drain() {
     if (draining) return;
     draining = true;
     while (cursor < events.size()) {
+        fetchAhead(cursor);
         deliver(cursor++);
         if (quietLeft && scene && scene->componentAdditions() != additionsAtProxies) spliceQuietStays();
     }
@@ -371,6 +373,49 @@ void PhysicsWorld::Impl::drain() {
     stepEvents = 0;
     quietLeft = false;
     draining = false;
+}
+
+namespace {
+int slotOf(ContactEvent type) {
+    return type == ContactEvent::Enter ? 0 : type == ContactEvent::Stay ? 1 : 2;
+}
+// A prefetch of an address read from memory: the compiler drops a prefetch whose address
+// needs loads (it has no effect it can see), so the address is handed to it as used.
+void fetchAt(const void* p) {
+    asm volatile("" : : "r"(p));
+    __builtin_prefetch(p);
+}
+} // namespace
+
+// Delivering an event reads its colliders, their objects, the objects' component lists and
+// the components that may handle it, one after the other and mostly from far memory. Each is
+// asked for a few events ahead, one link of the chain every four events, so that the loads of
+// several events overlap instead of queueing. Nothing is changed: the events are delivered as
+// before, only sooner.
+void PhysicsWorld::Impl::fetchAhead(std::size_t k) {
+    const std::size_t n = events.size();
+    auto each = [&](std::size_t at, auto&& step) {
+        if (at >= n) return;
+        const QueuedEvent& e = events[at];
+        if (e.type == ContactEvent::Dropped || !e.a || !e.b) return;
+        step(*e.a, e.type);
+        step(*e.b, e.type);
+    };
+    each(k + 16, [](const Collider& c, ContactEvent) { __builtin_prefetch(&c); });
+    each(k + 12, [](const Collider& c, ContactEvent) {
+        const auto* go = reinterpret_cast<const char*>(&c.gameObject());
+        fetchAt(go);
+        fetchAt(go + 64);
+        fetchAt(go + 128);
+    });
+    each(k + 8, [](const Collider& c, ContactEvent) { fetchAt(c.gameObject().components().data()); });
+    each(k + 4, [](const Collider& c, ContactEvent type) {
+        const std::uint32_t handlers = c.handlers_[slotOf(type)];
+        const auto& comps = c.gameObject().components();
+        if (handlers == 0 || comps.empty()) return;
+        const auto first = static_cast<std::size_t>(std::countr_zero(handlers));
+        if (first < comps.size()) fetchAt(comps[first].get());
+    });
 }
 
 // A component was added by the event just delivered: the quiet stays after it are delivered
@@ -422,32 +467,43 @@ void PhysicsWorld::Impl::deliver(std::size_t k) {
 }
 
 // Hands one side's components the event with the other side's collider; false when a collider
-// of the event was freed during the call.
+// of the event was freed during the call. The components are asked in their order, as the
+// object lists them; those the collider knows to run the empty base step are passed by without
+// reading them (they would be passed by anyway).
 bool PhysicsWorld::Impl::tell(std::size_t k, bool sideA, ContactEvent type) {
     Collider* self = sideA ? events[k].a : events[k].b;
     Collider* other = sideA ? events[k].b : events[k].a;
     if (!self || !other) return false;
     GameObject& go = self->gameObject();
+    const int slot = slotOf(type);
     const Component::Step step = type == ContactEvent::Enter  ? Component::kTriggerEnterStep
                                  : type == ContactEvent::Stay ? Component::kTriggerStayStep
                                                               : Component::kTriggerExitStep;
     if (go.ignores(step)) return true;
-    for (std::size_t i = 0; i < go.components().size(); ++i) {
+    constexpr std::size_t kMasked = 32;
+    for (std::size_t i = 0;; ++i) {
+        if (i < kMasked) { // on to the next place that may handle the step
+            const std::uint32_t left = self->handlers_[slot] & (~0u << i);
+            i = left ? static_cast<std::size_t>(std::countr_zero(left)) : kMasked;
+        }
+        if (i >= go.components().size()) break;
         if (!inPlay(go)) break;
         Component* c = go.components()[i].get();
-        if (!c->enabled() || c->foundEmpty(step)) continue; // the object is known to be in play
-        switch (type) {
-        case ContactEvent::Enter:
-            c->onTriggerEnter(*other);
-            break;
-        case ContactEvent::Stay:
-            c->onTriggerStay(*other);
-            break;
-        default:
-            c->onTriggerExit(*other);
-            break;
+        if (c->enabled() && !c->foundEmpty(step)) { // the object is known to be in play
+            switch (type) {
+            case ContactEvent::Enter:
+                c->onTriggerEnter(*other);
+                break;
+            case ContactEvent::Stay:
+                c->onTriggerStay(*other);
+                break;
+            default:
+                c->onTriggerExit(*other);
+                break;
+            }
+            if (!events[k].a || !events[k].b) return false;
         }
-        if (!events[k].a || !events[k].b) return false;
+        if (i < kMasked && c->foundEmpty(step)) self->handlers_[slot] &= ~(1u << i);
     }
     return true;
 }

@@ -71,6 +71,7 @@ struct PhysicsWorld::Impl {
     void endPairsOf(Collider& c, bool deliver);
     void drain();
     void spliceQuietStays();
+    void fetchAhead(std::size_t eventIndex);
     void deliver(std::size_t eventIndex);
     bool tell(std::size_t eventIndex, bool sideA, ContactEvent type);
 };
