@@ -169,7 +169,7 @@ std::size_t PhysicsWorld::bodyCount() const {
 std::vector<std::pair<Collider*, Collider*>> PhysicsWorld::contacts() const {
     std::vector<std::pair<Collider*, Collider*>> out;
     for (const TrackedPair& p : impl_->pairs)
-        if (p.alive) out.emplace_back(p.a, p.b);
+        if (p.alive) out.emplace_back(impl_->proxies[p.a].collider, impl_->proxies[p.b].collider);
     return out;
 }
 std::size_t PhysicsWorld::contactCount() const {
@@ -195,7 +195,6 @@ void PhysicsWorld::physicsStep(float dt) {
     WorkerPool* pool = impl_->scene ? impl_->scene->context().workers.get() : nullptr;
     impl_->grid.findPairs(impl_->proxies, impl_->layerMasks, impl_->found, pool);
     impl_->mergePairs();
-    impl_->indexPairs();
     impl_->drain();
 }
 
@@ -210,7 +209,16 @@ void fetch(const Collider* c) {
 } // namespace
 
 void PhysicsWorld::Impl::buildProxies() {
+    // What the merge needs of the step before: where its proxies are now, and for those that
+    // are not part of this step, their colliders and order.
+    const std::size_t last = proxies.size();
+    lastColliders.resize(last);
+    lastOrders.resize(last);
+    for (std::size_t i = 0; i < last; ++i)
+        lastColliders[i] = proxies[i].collider, lastOrders[i] = proxies[i].order;
+    placeNow.assign(last, kNone);
     proxies.clear();
+    quietStay.clear();
     additionsAtProxies = scene ? scene->componentAdditions() : 0;
     // Each collider's fields, its object's flags and its transform lie in three places on the
     // heap: they are fetched a few colliders ahead, so the loads overlap instead of queueing.
@@ -225,6 +233,7 @@ void PhysicsWorld::Impl::buildProxies() {
         }
         if (i + kAhead / 2 < n) fetch(colliders[i + kAhead / 2]);
         Collider* c = colliders[i];
+        const std::uint32_t was = c->proxy_;
         c->proxy_ = kNone;
         GameObject& go = c->gameObject();
         if (go.destroyed()) continue; // on its way out: no new contacts
@@ -265,78 +274,89 @@ void PhysicsWorld::Impl::buildProxies() {
         }
         if (!finite(p.min) || !finite(p.max)) continue; // a broken position touches nothing
         c->proxy_ = static_cast<std::uint32_t>(proxies.size());
+        if (was < last) placeNow[was] = c->proxy_;
         proxies.push_back(p);
+        quietStay.push_back(p.ignoresStay);
     }
 }
 
-// New contacts against the tracked ones: both lists are in (orderA, orderB) order, so one merge
-// gives the enters, stays and exits already in delivery order.
+// New contacts against the tracked ones: both lists are in creation order, so one merge gives
+// the enters, stays and exits already in delivery order. The tracked pairs are compared by
+// their colliders' places in this step, which keep the creation order; a pair with a collider
+// that is not part of this step can only end, and is placed by the creation order itself.
 void PhysicsWorld::Impl::mergePairs() {
     nextPairs.clear();
     events.clear();
     cursor = 0;
     quietLeft = false;
-    std::size_t p = 0, f = 0;
-    auto nextAlive = [&] {
-        while (p < pairs.size() && !pairs[p].alive) ++p;
+    pairsIndexed = false;
+    auto key = [](std::uint64_t a, std::uint64_t b) { return a << 32 | b; };
+    auto order3 = [](std::uint64_t a0, std::uint64_t b0, std::uint64_t a1, std::uint64_t b1) {
+        return a0 != a1 ? (a0 < a1 ? -1 : 1) : b0 != b1 ? (b0 < b1 ? -1 : 1) : 0;
     };
-    nextAlive();
-    while (p < pairs.size() || f < found.size()) {
+    const std::size_t tracked = pairs.size(), touching = found.size();
+    std::size_t p = 0, f = 0;
+    for (;;) {
+        while (p < tracked && !pairs[p].alive) ++p;
+        if (p >= tracked && f >= touching) break;
         int cmp;
-        TrackedPair cur{};
-        if (f < found.size()) {
-            const ColliderProxy& a = proxies[found[f].first];
-            const ColliderProxy& b = proxies[found[f].second];
-            cur = {a.collider, b.collider, a.order, b.order, found[f].first, found[f].second, 0, true};
-        }
-        if (p >= pairs.size())
+        if (p >= tracked) {
             cmp = 1;
-        else if (f >= found.size())
+        } else if (f >= touching) {
             cmp = -1;
-        else {
+        } else {
             const TrackedPair& old = pairs[p];
-            cmp = old.orderA != cur.orderA   ? (old.orderA < cur.orderA ? -1 : 1)
-                  : old.orderB != cur.orderB ? (old.orderB < cur.orderB ? -1 : 1)
-                                             : 0;
+            const std::uint32_t a = placeNow[old.a], b = placeNow[old.b];
+            const auto [fa, fb] = found[f];
+            if (a != kNone && b != kNone) {
+                const std::uint64_t o = key(a, b), n = key(fa, fb);
+                cmp = o < n ? -1 : o > n ? 1 : 0;
+            } else {
+                cmp = order3(lastOrders[old.a], lastOrders[old.b], proxies[fa].order, proxies[fb].order);
+            }
         }
         if (cmp < 0) { // no longer touching
             const TrackedPair& old = pairs[p];
             if (old.told)
                 events.push_back({ContactEvent::Exit, old.told, false, kNone,
-                                  2 * static_cast<std::uint32_t>(nextPairs.size()), old.a, old.b});
+                                  2 * static_cast<std::uint32_t>(nextPairs.size()), lastColliders[old.a],
+                                  lastColliders[old.b]});
             ++p;
-        } else if (cmp > 0) { // new contact
-            const auto at = static_cast<std::uint32_t>(nextPairs.size());
-            events.push_back({ContactEvent::Enter, 0, false, at, 2 * at + 1, cur.a, cur.b});
-            nextPairs.push_back(cur);
+            continue;
+        }
+        const auto [fa, fb] = found[f];
+        const auto at = static_cast<std::uint32_t>(nextPairs.size());
+        if (cmp > 0) { // new contact
+            events.push_back(
+                {ContactEvent::Enter, 0, false, at, 2 * at + 1, proxies[fa].collider, proxies[fb].collider});
+            nextPairs.push_back({fa, fb, 0, true});
             ++f;
         } else {
-            cur.told = pairs[p].told;
-            const bool quiet = proxies[cur.proxyA].ignoresStay && proxies[cur.proxyB].ignoresStay;
-            const auto at = static_cast<std::uint32_t>(nextPairs.size());
-            if (quiet)
+            if (quietStay[fa] && quietStay[fb])
                 quietLeft = true;
             else
-                events.push_back({ContactEvent::Stay, 0, false, at, 2 * at + 1, cur.a, cur.b});
-            nextPairs.push_back(cur);
+                events.push_back({ContactEvent::Stay, 0, false, at, 2 * at + 1, proxies[fa].collider,
+                                  proxies[fb].collider});
+            nextPairs.push_back({fa, fb, pairs[p].told, true});
             ++p, ++f;
         }
-        nextAlive();
     }
     pairs.swap(nextPairs);
     stepEvents = events.size();
 }
 
 // Which pairs each collider of this step belongs to, so that one leaving play ends its own
-// pairs without a search through all of them.
+// pairs without a search through all of them. Made when the first collider leaves play after
+// the merge: most steps have none.
 void PhysicsWorld::Impl::indexPairs() {
+    pairsIndexed = true;
     pairStart.assign(proxies.size() + 1, 0);
-    for (const TrackedPair& p : pairs) ++pairStart[p.proxyA + 1], ++pairStart[p.proxyB + 1];
+    for (const TrackedPair& p : pairs) ++pairStart[p.a + 1], ++pairStart[p.b + 1];
     for (std::size_t i = 1; i < pairStart.size(); ++i) pairStart[i] += pairStart[i - 1];
     pairsOf.resize(pairs.size() * 2);
     for (std::uint32_t k = 0; k < pairs.size(); ++k) {
-        pairsOf[pairStart[pairs[k].proxyA]++] = k;
-        pairsOf[pairStart[pairs[k].proxyB]++] = k;
+        pairsOf[pairStart[pairs[k].a]++] = k;
+        pairsOf[pairStart[pairs[k].b]++] = k;
     }
     for (std::size_t i = pairStart.size() - 1; i > 0; --i) pairStart[i] = pairStart[i - 1];
     pairStart[0] = 0;
@@ -345,14 +365,17 @@ void PhysicsWorld::Impl::indexPairs() {
 void PhysicsWorld::Impl::endPairsOf(Collider& c, bool deliver) {
     const std::uint32_t proxy = c.proxy_;
     c.proxy_ = kNone;
-    if (proxy == kNone || proxy + 1 >= pairStart.size()) return;
+    if (proxy == kNone) return;
+    if (!pairsIndexed) indexPairs();
+    if (proxy + 1 >= pairStart.size()) return;
     bool queued = false;
     for (std::uint32_t k = pairStart[proxy]; k < pairStart[proxy + 1]; ++k) {
         TrackedPair& p = pairs[pairsOf[k]];
         if (!p.alive) continue;
         p.alive = false;
         if (deliver && p.told) {
-            events.push_back({ContactEvent::Exit, p.told, false, kNone, 0, p.a, p.b});
+            events.push_back(
+                {ContactEvent::Exit, p.told, false, kNone, 0, proxies[p.a].collider, proxies[p.b].collider});
             queued = true;
         }
     }
@@ -430,12 +453,12 @@ void PhysicsWorld::Impl::spliceQuietStays() {
     for (std::uint32_t q = 0; q < pairs.size(); ++q) {
         const TrackedPair& p = pairs[q];
         const std::uint32_t place = 2 * q + 1;
-        if (place <= after || !p.alive || !proxies[p.proxyA].ignoresStay || !proxies[p.proxyB].ignoresStay)
-            continue;
+        if (place <= after || !p.alive || !quietStay[p.a] || !quietStay[p.b]) continue;
         while (next < stepEvents && events[next].place < place) spliced.push_back(events[next++]);
         // A stay that was not quiet is in the queue already.
         if (next < stepEvents && events[next].place == place) continue;
-        spliced.push_back({ContactEvent::Stay, 0, true, q, place, p.a, p.b});
+        spliced.push_back(
+            {ContactEvent::Stay, 0, true, q, place, proxies[p.a].collider, proxies[p.b].collider});
     }
     spliced.insert(spliced.end(), events.begin() + static_cast<std::ptrdiff_t>(next), events.end());
     stepEvents = 0;

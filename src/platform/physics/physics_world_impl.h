@@ -16,13 +16,11 @@ class Rigidbody;
 
 enum class ContactEvent : std::uint8_t { Enter, Stay, Exit, Dropped };
 
-// A pair in contact, (a, b) in creation order. `told` has bit 1 once a's side was told of the
-// enter and bit 2 for b's side: an exit goes only to a side that heard the enter.
+// A pair in contact, (a, b) in creation order, as places among the step's proxies. `told` has
+// bit 1 once a's side was told of the enter and bit 2 for b's side: an exit goes only to a
+// side that heard the enter.
 struct TrackedPair {
-    Collider* a;
-    Collider* b;
-    std::uint64_t orderA, orderB;
-    std::uint32_t proxyA, proxyB;
+    std::uint32_t a, b;
     std::uint8_t told;
     bool alive;
 };
@@ -51,9 +49,18 @@ struct PhysicsWorld::Impl {
 
     TriggerGrid grid;
     std::vector<ColliderProxy> proxies;
+    std::vector<std::uint8_t> quietStay; // per proxy: its object's components ignore stays
+    // The step before's proxies: each one's place in this step (kept in order, so pairs stay
+    // sorted), or none when its collider is not part of this step, and then its collider and
+    // creation order for the exits.
+    std::vector<std::uint32_t> placeNow;
+    std::vector<Collider*> lastColliders;
+    std::vector<std::uint64_t> lastOrders;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> found;
-    std::vector<TrackedPair> pairs, nextPairs;     // sorted by (orderA, orderB)
-    std::vector<std::uint32_t> pairStart, pairsOf; // per proxy of the last step: its pairs
+    std::vector<TrackedPair> pairs, nextPairs; // sorted by creation order, (a, b)
+    // Per proxy of the last step: its pairs, listed when a collider first leaves play after it.
+    std::vector<std::uint32_t> pairStart, pairsOf;
+    bool pairsIndexed = false;
 
     // The delivery queue. The step's quiet stays (neither side handles stays, as of the proxies)
     // stay out of it: they matter only once a component has been added during delivery, and
