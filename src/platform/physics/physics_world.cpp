@@ -6,6 +6,7 @@
 
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
+#include "platform/core/worker_pool.h"
 #include "platform/physics/physics_world_impl.h"
 #include "platform/physics/rigidbody.h"
 
@@ -169,7 +170,7 @@ std::size_t PhysicsWorld::bodyCount() const {
 std::vector<std::pair<Collider*, Collider*>> PhysicsWorld::contacts() const {
     std::vector<std::pair<Collider*, Collider*>> out;
     for (const TrackedPair& p : impl_->pairs)
-        if (p.alive) out.emplace_back(impl_->proxies[p.a].collider, impl_->proxies[p.b].collider);
+        if (p.alive) out.emplace_back(impl_->stepColliders[p.a], impl_->stepColliders[p.b]);
     return out;
 }
 std::size_t PhysicsWorld::contactCount() const {
@@ -191,8 +192,8 @@ void PhysicsWorld::physicsStep(float dt) {
         }
         b->transform().setPosition(p);
     }
-    impl_->buildProxies();
     WorkerPool* pool = impl_->scene ? impl_->scene->context().workers.get() : nullptr;
+    impl_->buildProxies(pool);
     impl_->grid.findPairs(impl_->proxies, impl_->layerMasks, impl_->found, pool);
     impl_->mergePairs();
     impl_->drain();
@@ -206,78 +207,137 @@ void fetch(const Collider* c) {
     __builtin_prefetch(go + 64);
     __builtin_prefetch(go + 128);
 }
+constexpr std::size_t kProxyBlock = 512;       // colliders per block of a shared build, about
+constexpr std::size_t kParallelProxies = 2048; // fewer are made on the calling thread
 } // namespace
 
-void PhysicsWorld::Impl::buildProxies() {
-    // What the merge needs of the step before: where its proxies are now, and for those that
-    // are not part of this step, their colliders and order.
-    const std::size_t last = proxies.size();
-    lastColliders.resize(last);
-    lastOrders.resize(last);
-    for (std::size_t i = 0; i < last; ++i)
-        lastColliders[i] = proxies[i].collider, lastOrders[i] = proxies[i].order;
-    placeNow.assign(last, kNone);
-    proxies.clear();
-    quietStay.clear();
-    additionsAtProxies = scene ? scene->componentAdditions() : 0;
+// The proxy of a collider in play: false when it touches nothing this step (its object is
+// on its way out, or its position is broken).
+bool PhysicsWorld::Impl::makeProxy(Collider& c, ColliderProxy& p) const {
+    GameObject& go = c.gameObject();
+    if (go.destroyed()) return false; // on its way out: no new contacts
+    p.objectId = go.id();
+    p.layer = go.layer();
+    p.trigger = c.isTrigger;
+    p.ignoresStay = scene && go.ignores(Component::kTriggerStayStep);
+    const Vec3 at = go.transform().position() + c.center;
+    switch (c.shape()) {
+    case ColliderShape::Sphere: {
+        const float r = std::max(0.0f, static_cast<SphereCollider&>(c).radius);
+        p.kind = ColliderProxy::Kind::Round;
+        p.x = at.x, p.z = at.z, p.y0 = p.y1 = at.y, p.r = r;
+        break;
+    }
+    case ColliderShape::Capsule: {
+        const auto& cap = static_cast<CapsuleCollider&>(c);
+        const float r = std::max(0.0f, cap.radius);
+        const float half = std::max(0.0f, cap.height * 0.5f - r);
+        p.kind = ColliderProxy::Kind::Round;
+        p.x = at.x, p.z = at.z, p.y0 = at.y - half, p.y1 = at.y + half, p.r = r;
+        break;
+    }
+    case ColliderShape::Box: {
+        const Vec3 half = glm::abs(static_cast<BoxCollider&>(c).size) * 0.5f;
+        p.kind = ColliderProxy::Kind::Box;
+        p.min = at - half;
+        p.max = at + half;
+        p.x = p.z = p.y0 = p.y1 = p.r = 0.0f;
+        break;
+    }
+    }
+    if (p.kind == ColliderProxy::Kind::Round) {
+        p.min = Vec3(p.x - p.r, p.y0 - p.r, p.z - p.r);
+        p.max = Vec3(p.x + p.r, p.y1 + p.r, p.z + p.r);
+    }
+    return finite(p.min) && finite(p.max); // a broken position touches nothing
+}
+
+// The colliders [first, last): each one's proxy in its own place, as if every collider made
+// one; which thread makes a place never matters.
+std::size_t PhysicsWorld::Impl::makeProxies(std::size_t first, std::size_t last) {
     // Each collider's fields, its object's flags and its transform lie in three places on the
     // heap: they are fetched a few colliders ahead, so the loads overlap instead of queueing.
     constexpr std::size_t kAhead = 8;
-    const std::size_t n = colliders.size();
-    for (std::size_t i = 0; i < n && i < kAhead / 2; ++i) fetch(colliders[i]);
-    for (std::size_t i = 0; i < kAhead && i < n; ++i) __builtin_prefetch(colliders[i]);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) {
+    for (std::size_t i = first; i < last && i < first + kAhead / 2; ++i) fetch(colliders[i]);
+    for (std::size_t i = first; i < first + kAhead && i < last; ++i) __builtin_prefetch(colliders[i]);
+    std::size_t made = 0;
+    for (std::size_t i = first; i < last; ++i) {
+        if (i + kAhead < last) {
             __builtin_prefetch(colliders[i + kAhead]);
             __builtin_prefetch(reinterpret_cast<const char*>(colliders[i + kAhead]) + 64);
         }
-        if (i + kAhead / 2 < n) fetch(colliders[i + kAhead / 2]);
-        Collider* c = colliders[i];
-        const std::uint32_t was = c->proxy_;
-        c->proxy_ = kNone;
-        GameObject& go = c->gameObject();
-        if (go.destroyed()) continue; // on its way out: no new contacts
-        ColliderProxy p;
-        p.collider = c;
-        p.order = c->order_;
-        p.objectId = go.id();
-        p.layer = go.layer();
-        p.trigger = c->isTrigger;
-        p.ignoresStay = scene && go.ignores(Component::kTriggerStayStep);
-        const Vec3 at = go.transform().position() + c->center;
-        switch (c->shape()) {
-        case ColliderShape::Sphere: {
-            const float r = std::max(0.0f, static_cast<SphereCollider*>(c)->radius);
-            p.kind = ColliderProxy::Kind::Round;
-            p.x = at.x, p.z = at.z, p.y0 = p.y1 = at.y, p.r = r;
-            break;
+        if (i + kAhead / 2 < last) fetch(colliders[i + kAhead / 2]);
+        Collider& c = *colliders[i];
+        const std::uint32_t was = c.proxy_;
+        earlier[i] = was;
+        stepColliders[i] = &c;
+        stepOrders[i] = c.order_;
+        if (!makeProxy(c, proxies[i])) {
+            c.proxy_ = kNone;
+            quietStay[i] = kGap;
+            continue;
         }
-        case ColliderShape::Capsule: {
-            const auto* cap = static_cast<CapsuleCollider*>(c);
-            const float r = std::max(0.0f, cap->radius);
-            const float half = std::max(0.0f, cap->height * 0.5f - r);
-            p.kind = ColliderProxy::Kind::Round;
-            p.x = at.x, p.z = at.z, p.y0 = at.y - half, p.y1 = at.y + half, p.r = r;
-            break;
-        }
-        case ColliderShape::Box: {
-            const Vec3 half = glm::abs(static_cast<BoxCollider*>(c)->size) * 0.5f;
-            p.kind = ColliderProxy::Kind::Box;
-            p.min = at - half;
-            p.max = at + half;
-            break;
-        }
-        }
-        if (p.kind == ColliderProxy::Kind::Round) {
-            p.min = Vec3(p.x - p.r, p.y0 - p.r, p.z - p.r);
-            p.max = Vec3(p.x + p.r, p.y1 + p.r, p.z + p.r);
-        }
-        if (!finite(p.min) || !finite(p.max)) continue; // a broken position touches nothing
-        c->proxy_ = static_cast<std::uint32_t>(proxies.size());
-        if (was < last) placeNow[was] = c->proxy_;
-        proxies.push_back(p);
-        quietStay.push_back(p.ignoresStay);
+        ++made;
+        c.proxy_ = static_cast<std::uint32_t>(i);
+        if (was < placeNow.size()) placeNow[was] = c.proxy_;
+        quietStay[i] = proxies[i].ignoresStay;
     }
+    return made;
+}
+
+void PhysicsWorld::Impl::buildProxies(WorkerPool* pool) {
+    // What the merge needs of the step before: where its proxies are now, and for those that
+    // are not part of this step, their colliders and order.
+    lastColliders.swap(stepColliders);
+    lastOrders.swap(stepOrders);
+    placeNow.assign(proxies.size(), kNone);
+    additionsAtProxies = scene ? scene->componentAdditions() : 0;
+    const std::size_t n = colliders.size();
+    proxies.resize(n);
+    stepColliders.resize(n);
+    stepOrders.resize(n);
+    quietStay.resize(n);
+    earlier.resize(n);
+    std::size_t made = 0;
+    if (pool && pool->size() > 1 && n >= kParallelProxies) {
+        // Blocks of whole objects: asking an object whether it ignores stays remembers the
+        // answer in the object, so each object's colliders (neighbours in the list) are made
+        // by one thread.
+        blockStart.clear();
+        for (std::size_t b = 0; b < n; b += kProxyBlock) {
+            std::size_t at = b;
+            while (at > 0 && at < n && &colliders[at]->gameObject() == &colliders[at - 1]->gameObject()) ++at;
+            if (blockStart.empty() || at > blockStart.back()) blockStart.push_back(at);
+        }
+        if (blockStart.back() != n) blockStart.push_back(n);
+        blockMade.assign(blockStart.size() - 1, 0);
+        pool->runBlocks(blockMade.size(), 1, [&](int, std::size_t begin, std::size_t end) {
+            for (std::size_t b = begin; b < end; ++b)
+                blockMade[b] = makeProxies(blockStart[b], blockStart[b + 1]);
+        });
+        for (const std::size_t m : blockMade) made += m;
+    } else {
+        made = makeProxies(0, n);
+    }
+    if (made == n) return;
+    // Close the gaps of colliders that touch nothing this step, keeping the order.
+    std::size_t to = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (quietStay[i] == kGap) continue;
+        if (to != i) {
+            proxies[to] = proxies[i];
+            stepColliders[to] = stepColliders[i];
+            stepOrders[to] = stepOrders[i];
+            quietStay[to] = quietStay[i];
+            stepColliders[to]->proxy_ = static_cast<std::uint32_t>(to);
+            if (earlier[i] < placeNow.size()) placeNow[earlier[i]] = static_cast<std::uint32_t>(to);
+        }
+        ++to;
+    }
+    proxies.resize(to);
+    stepColliders.resize(to);
+    stepOrders.resize(to);
+    quietStay.resize(to);
 }
 
 // New contacts against the tracked ones: both lists are in creation order, so one merge gives
@@ -312,7 +372,7 @@ void PhysicsWorld::Impl::mergePairs() {
                 const std::uint64_t o = key(a, b), n = key(fa, fb);
                 cmp = o < n ? -1 : o > n ? 1 : 0;
             } else {
-                cmp = order3(lastOrders[old.a], lastOrders[old.b], proxies[fa].order, proxies[fb].order);
+                cmp = order3(lastOrders[old.a], lastOrders[old.b], stepOrders[fa], stepOrders[fb]);
             }
         }
         if (cmp < 0) { // no longer touching
@@ -328,15 +388,15 @@ void PhysicsWorld::Impl::mergePairs() {
         const auto at = static_cast<std::uint32_t>(nextPairs.size());
         if (cmp > 0) { // new contact
             events.push_back(
-                {ContactEvent::Enter, 0, false, at, 2 * at + 1, proxies[fa].collider, proxies[fb].collider});
+                {ContactEvent::Enter, 0, false, at, 2 * at + 1, stepColliders[fa], stepColliders[fb]});
             nextPairs.push_back({fa, fb, 0, true});
             ++f;
         } else {
             if (quietStay[fa] && quietStay[fb])
                 quietLeft = true;
             else
-                events.push_back({ContactEvent::Stay, 0, false, at, 2 * at + 1, proxies[fa].collider,
-                                  proxies[fb].collider});
+                events.push_back(
+                    {ContactEvent::Stay, 0, false, at, 2 * at + 1, stepColliders[fa], stepColliders[fb]});
             nextPairs.push_back({fa, fb, pairs[p].told, true});
             ++p, ++f;
         }
@@ -375,7 +435,7 @@ void PhysicsWorld::Impl::endPairsOf(Collider& c, bool deliver) {
         p.alive = false;
         if (deliver && p.told) {
             events.push_back(
-                {ContactEvent::Exit, p.told, false, kNone, 0, proxies[p.a].collider, proxies[p.b].collider});
+                {ContactEvent::Exit, p.told, false, kNone, 0, stepColliders[p.a], stepColliders[p.b]});
             queued = true;
         }
     }
@@ -457,8 +517,7 @@ void PhysicsWorld::Impl::spliceQuietStays() {
         while (next < stepEvents && events[next].place < place) spliced.push_back(events[next++]);
         // A stay that was not quiet is in the queue already.
         if (next < stepEvents && events[next].place == place) continue;
-        spliced.push_back(
-            {ContactEvent::Stay, 0, true, q, place, proxies[p.a].collider, proxies[p.b].collider});
+        spliced.push_back({ContactEvent::Stay, 0, true, q, place, stepColliders[p.a], stepColliders[p.b]});
     }
     spliced.insert(spliced.end(), events.begin() + static_cast<std::ptrdiff_t>(next), events.end());
     stepEvents = 0;

@@ -13,6 +13,7 @@ namespace throng {
 
 class Scene;
 class Rigidbody;
+class WorkerPool;
 
 enum class ContactEvent : std::uint8_t { Enter, Stay, Exit, Dropped };
 
@@ -48,14 +49,23 @@ struct PhysicsWorld::Impl {
     std::vector<Rigidbody*> bodies;   // in play, ascending object id
 
     TriggerGrid grid;
+    // This step's proxies, and per proxy its collider, creation order and whether its object's
+    // components ignore stays (kGap, while the proxies are made: the collider makes none).
     std::vector<ColliderProxy> proxies;
-    std::vector<std::uint8_t> quietStay; // per proxy: its object's components ignore stays
+    std::vector<Collider*> stepColliders;
+    std::vector<std::uint64_t> stepOrders;
+    std::vector<std::uint8_t> quietStay;
+    static constexpr std::uint8_t kGap = 2;
     // The step before's proxies: each one's place in this step (kept in order, so pairs stay
     // sorted), or none when its collider is not part of this step, and then its collider and
     // creation order for the exits.
     std::vector<std::uint32_t> placeNow;
     std::vector<Collider*> lastColliders;
     std::vector<std::uint64_t> lastOrders;
+    // While the proxies are made: each collider's place in the step before, and the blocks of
+    // a shared build (their first colliders, and how many proxies each made).
+    std::vector<std::uint32_t> earlier;
+    std::vector<std::size_t> blockStart, blockMade;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> found;
     std::vector<TrackedPair> pairs, nextPairs; // sorted by creation order, (a, b)
     // Per proxy of the last step: its pairs, listed when a collider first leaves play after it.
@@ -72,7 +82,9 @@ struct PhysicsWorld::Impl {
     bool quietLeft = false;     // quiet stays of this step are still out of the queue
     bool draining = false;
 
-    void buildProxies();
+    bool makeProxy(Collider& c, ColliderProxy& p) const;
+    std::size_t makeProxies(std::size_t first, std::size_t last);
+    void buildProxies(WorkerPool* pool);
     void mergePairs();
     void indexPairs();
     void endPairsOf(Collider& c, bool deliver);
