@@ -13,10 +13,10 @@ namespace {
 // Keeps cell coordinates well inside 32 bits for far-off or absurd positions.
 constexpr float kMaxCellCoord = 1.0e9f;
 constexpr std::uint32_t kNone = ~0u;
-constexpr std::uint32_t kParallelFrom = 1024;
+constexpr std::uint32_t kParallelFrom = 1024;       // fewer are searched and copied on the calling thread
+constexpr std::size_t kCopyBlock = 1024;            // proxies per block of a shared copy
 constexpr std::uint32_t kMaxCoarseCells = 1u << 16; // coarse cells for the wide colliders at most
-constexpr std::uint32_t kMaxCoarsePerItem =
-    256; // a wider one looks up the fine grid // fewer colliders are searched on the calling thread
+constexpr std::uint32_t kMaxCoarsePerItem = 256;    // a wider one looks up the fine grid
 
 // The gap between two ranges, as rangeGap of the proxies.
 inline float gap(float lo0, float hi0, float lo1, float hi1) {
@@ -156,8 +156,9 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies) {
     const std::size_t bucketCount = std::size_t{1} << bucketBits_;
 
     // Counting sort of the gridded proxies into buckets, each bucket in ascending proxy order:
-    // one pass sorts the wide ones out and counts, the other places the slim copies.
-    bucketOfProxy_.resize(proxies.size());
+    // one pass sorts the wide ones out and counts, the next gives each gridded proxy its place,
+    // and the last writes the slim copies.
+    slotOfProxy_.resize(proxies.size());
     buckets_.assign(bucketCount + 1, 0);
     std::size_t gridded = 0;
     for (std::uint32_t i = 0; i < proxies.size(); ++i) {
@@ -165,32 +166,34 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies) {
         const float hx = (p.max.x - p.min.x) * 0.5f, hz = (p.max.z - p.min.z) * 0.5f;
         if (hx > maxHalf || hz > maxHalf) {
             large_.push_back(i);
-            bucketOfProxy_[i] = kNone;
+            slotOfProxy_[i] = kNone;
             continue;
         }
         reach_ = std::max({reach_, hx, hz});
         ++gridded;
         const std::uint32_t b = bucketOf(cellOf(p.min.x + hx), cellOf(p.min.z + hz));
-        bucketOfProxy_[i] = b;
+        slotOfProxy_[i] = b;
         ++buckets_[b + 1];
     }
     for (std::size_t b = 1; b <= bucketCount; ++b) buckets_[b] += buckets_[b - 1];
+    for (std::uint32_t& slot : slotOfProxy_)
+        if (slot != kNone) slot = buckets_[slot]++;
+    // buckets_[b] now holds the end of bucket b; shift so bucket b spans [b], [b + 1].
+    for (std::size_t b = bucketCount; b > 0; --b) buckets_[b] = buckets_[b - 1];
+    buckets_[0] = 0;
+
     bounds_.resize(gridded);
     detail_.resize(gridded);
     cells_.resize(gridded);
     for (std::uint32_t i = 0; i < proxies.size(); ++i) {
-        const std::uint32_t b = bucketOfProxy_[i];
-        if (b == kNone) continue;
+        const std::uint32_t at = slotOfProxy_[i];
+        if (at == kNone) continue;
         const ColliderProxy& p = proxies[i];
         const float hx = (p.max.x - p.min.x) * 0.5f, hz = (p.max.z - p.min.z) * 0.5f;
-        const std::uint32_t at = buckets_[b]++;
         bounds_[at] = boundsOf(p, i);
         detail_[at] = detailOf(p);
         cells_[at] = {cellOf(p.min.x + hx), cellOf(p.min.z + hz)};
     }
-    // buckets_[b] now holds the end of bucket b; shift so bucket b spans [b], [b + 1].
-    for (std::size_t b = bucketCount; b > 0; --b) buckets_[b] = buckets_[b - 1];
-    buckets_[0] = 0;
 
     largeBounds_.resize(large_.size());
     largeDetail_.resize(large_.size());
@@ -342,10 +345,15 @@ void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std
     if (pool && pool->size() > 1 && gridded >= kParallelFrom) {
         workerPairs_.resize(static_cast<std::size_t>(pool->size() - 1));
         pool->run(gridded, [&](int worker, std::size_t begin, std::size_t end) {
-            Pairs& found = worker == 0 ? gridPairs_ : workerPairs_[static_cast<std::size_t>(worker - 1)];
-            if (worker != 0) found.clear();
+            Pairs& mine = worker == 0 ? gridPairs_ : workerPairs_[static_cast<std::size_t>(worker - 1)];
+            // The lists' own fields lie side by side: each worker grows a list of its own stack
+            // (the buffer kept between steps), so no two cores write one cache line per pair.
+            Pairs found;
+            found.swap(mine);
+            found.clear();
             searchRange(static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end), layerMasks,
                         found);
+            found.swap(mine);
         });
         for (Pairs& found : workerPairs_) {
             gridPairs_.insert(gridPairs_.end(), found.begin(), found.end());
@@ -354,16 +362,17 @@ void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std
     } else {
         searchRange(0, gridded, layerMasks, gridPairs_);
     }
-    // Into creation order: stable counting sorts by the second index, then by the first.
-    auto countingSort = [&](const Pairs& in, Pairs& result, bool byFirst) {
-        counts_.assign(proxies.size() + 1, 0);
-        for (const auto& p : in) ++counts_[(byFirst ? p.first : p.second) + 1];
-        for (std::size_t i = 1; i < counts_.size(); ++i) counts_[i] += counts_[i - 1];
-        result.resize(in.size());
-        for (const auto& p : in) result[counts_[byFirst ? p.first : p.second]++] = p;
-    };
-    countingSort(gridPairs_, bySecond_, false);
-    countingSort(bySecond_, ordered_, true);
+    // Into creation order: stable counting sorts by the second index, then by the first; both
+    // counts in one pass.
+    counts_.assign(proxies.size() + 1, 0);
+    countsSecond_.assign(proxies.size() + 1, 0);
+    for (const auto& p : gridPairs_) ++counts_[p.first + 1], ++countsSecond_[p.second + 1];
+    for (std::size_t i = 1; i < counts_.size(); ++i)
+        counts_[i] += counts_[i - 1], countsSecond_[i] += countsSecond_[i - 1];
+    bySecond_.resize(gridPairs_.size());
+    for (const auto& p : gridPairs_) bySecond_[countsSecond_[p.second]++] = p;
+    ordered_.resize(gridPairs_.size());
+    for (const auto& p : bySecond_) ordered_[counts_[p.first]++] = p;
 
     // Houses stand still: their coarse lists and their pairs among themselves are kept while
     // the wide colliders, the layer rules and the grid's reach stay as they were.
@@ -400,9 +409,8 @@ void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std
     for (const auto& [s, t] : widePairs_) largePairs_.emplace_back(large_[s], large_[t]);
     std::sort(largePairs_.begin(), largePairs_.end());
 
-    out.reserve(ordered_.size() + largePairs_.size());
-    std::merge(ordered_.begin(), ordered_.end(), largePairs_.begin(), largePairs_.end(),
-               std::back_inserter(out));
+    out.resize(ordered_.size() + largePairs_.size());
+    std::merge(ordered_.begin(), ordered_.end(), largePairs_.begin(), largePairs_.end(), out.begin());
 }
 
 } // namespace throng

@@ -111,12 +111,12 @@ private:
     float coarseMinX_ = 0.0f, coarseMinZ_ = 0.0f, coarseInv_ = 1.0f, coarsePad_ = 0.0f;
     std::int32_t coarseNx_ = 1, coarseNz_ = 1;
     Pairs widePairs_;
-    std::vector<std::uint32_t> bucketOfProxy_; // bucket of each gridded proxy, ~0u for large ones
-    std::vector<Bounds> bounds_;               // the gridded proxies, grouped by bucket
-    std::vector<Detail> detail_;               // parallel to bounds_
-    std::vector<Cell> cells_;                  // parallel to bounds_
-    std::vector<std::uint32_t> buckets_;       // start of each bucket in bounds_, plus one end mark
-    std::vector<std::uint32_t> counts_;        // counting sort by proxy index
+    std::vector<std::uint32_t> slotOfProxy_; // place of each gridded proxy in bounds_, ~0u for large ones
+    std::vector<Bounds> bounds_;             // the gridded proxies, grouped by bucket
+    std::vector<Detail> detail_;             // parallel to bounds_
+    std::vector<Cell> cells_;                // parallel to bounds_
+    std::vector<std::uint32_t> buckets_;     // start of each bucket in bounds_, plus one end mark
+    std::vector<std::uint32_t> counts_, countsSecond_; // counting sorts by proxy index
     Pairs gridPairs_, bySecond_, ordered_, largePairs_;
     std::vector<Pairs> workerPairs_; // workers 1, 2, ... of a shared search
     int bucketBits_ = 6;
