@@ -9,6 +9,7 @@
 #include "platform/core/worker_pool.h"
 #include "platform/physics/physics_world_impl.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/physics/step_buffer.h"
 
 namespace throng {
 
@@ -197,6 +198,24 @@ void PhysicsWorld::physicsStep(float dt) {
     impl_->grid.findPairs(impl_->proxies, impl_->layerMasks, impl_->found, pool);
     impl_->mergePairs();
     impl_->drain();
+    impl_->giveBackSpare();
+}
+
+void PhysicsWorld::Impl::giveBackSpare() {
+    const std::size_t n = proxies.size();
+    throng::giveBackSpare(proxies, n);
+    throng::giveBackSpare(stepColliders, n);
+    throng::giveBackSpare(stepOrders, n);
+    throng::giveBackSpare(quietStay, n);
+    throng::giveBackSpare(earlier, n);
+    throng::giveBackSpare(lastColliders, n);
+    throng::giveBackSpare(lastOrders, n);
+    throng::giveBackSpare(placeNow, n);
+    throng::giveBackSpare(found, found.size());
+    throng::giveBackSpare(pairs, pairs.size());
+    throng::giveBackSpare(nextPairs, pairs.size());
+    throng::giveBackSpare(events, eventsUsed);
+    eventsUsed = 0;
 }
 
 namespace {
@@ -451,6 +470,7 @@ void PhysicsWorld::Impl::drain() {
         deliver(cursor++);
         if (quietLeft && scene && scene->componentAdditions() != additionsAtProxies) spliceQuietStays();
     }
+    eventsUsed = std::max(eventsUsed, events.size());
     events.clear();
     cursor = 0;
     stepEvents = 0;

@@ -78,6 +78,7 @@ struct PhysicsWorld::Impl {
     std::vector<QueuedEvent> events, spliced;
     std::uint64_t additionsAtProxies = 0; // the scene's component additions when proxies were built
     std::size_t cursor = 0;
+    std::size_t eventsUsed = 0; // the most events the queue held since the end of the last step
     std::size_t stepEvents = 0; // the first events of the queue: the step's own, with places
     bool quietLeft = false;     // quiet stays of this step are still out of the queue
     bool draining = false;
@@ -93,6 +94,8 @@ struct PhysicsWorld::Impl {
     void fetchAhead(std::size_t eventIndex);
     void deliver(std::size_t eventIndex);
     bool tell(std::size_t eventIndex, bool sideA, ContactEvent type);
+    // Gives back the room the step's buffers hold past what the step needed.
+    void giveBackSpare();
 };
 
 } // namespace throng

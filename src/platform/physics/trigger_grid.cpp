@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/core/worker_pool.h"
+#include "platform/physics/step_buffer.h"
 
 namespace throng {
 
@@ -411,6 +412,16 @@ void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std
 
     out.resize(ordered_.size() + largePairs_.size());
     std::merge(ordered_.begin(), ordered_.end(), largePairs_.begin(), largePairs_.end(), out.begin());
+
+    giveBackSpare(slotOfProxy_, proxies.size());
+    giveBackSpare(bounds_, gridded);
+    giveBackSpare(detail_, gridded);
+    giveBackSpare(cells_, gridded);
+    giveBackSpare(counts_, proxies.size() + 1);
+    giveBackSpare(countsSecond_, proxies.size() + 1);
+    giveBackSpare(gridPairs_, gridPairs_.size());
+    giveBackSpare(bySecond_, gridPairs_.size());
+    giveBackSpare(ordered_, gridPairs_.size());
 }
 
 } // namespace throng
