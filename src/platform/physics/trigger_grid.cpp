@@ -14,8 +14,8 @@ namespace {
 // Keeps cell coordinates well inside 32 bits for far-off or absurd positions.
 constexpr float kMaxCellCoord = 1.0e9f;
 constexpr std::uint32_t kNone = ~0u;
-constexpr std::uint32_t kParallelFrom = 1024;       // fewer are searched and copied on the calling thread
-constexpr std::size_t kCopyBlock = 1024;            // proxies per block of a shared copy
+constexpr std::uint32_t kParallelFrom = 1024; // fewer colliders are searched and copied on the calling thread
+constexpr std::size_t kBuildBlock = 2048;     // proxies per block of a shared grid build
 constexpr std::uint32_t kMaxCoarseCells = 1u << 16; // coarse cells for the wide colliders at most
 constexpr std::uint32_t kMaxCoarsePerItem = 256;    // a wider one looks up the fine grid
 
@@ -141,7 +141,7 @@ void TriggerGrid::scan(std::uint32_t self, std::uint32_t from, std::uint32_t to,
     }
 }
 
-void TriggerGrid::build(const std::vector<ColliderProxy>& proxies) {
+void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* pool) {
     // A little slack so that a member exactly half a cell wide stays in the grid despite rounding,
     // and cells a little wider still, so that partners stay strictly within one cell.
     const float maxHalf = cellSize_ * 0.5f * 1.001f;
@@ -157,25 +157,46 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies) {
     const std::size_t bucketCount = std::size_t{1} << bucketBits_;
 
     // Counting sort of the gridded proxies into buckets, each bucket in ascending proxy order:
-    // one pass sorts the wide ones out and counts, the next gives each gridded proxy its place,
-    // and the last writes the slim copies.
-    slotOfProxy_.resize(proxies.size());
-    buckets_.assign(bucketCount + 1, 0);
-    std::size_t gridded = 0;
-    for (std::uint32_t i = 0; i < proxies.size(); ++i) {
-        const ColliderProxy& p = proxies[i];
-        const float hx = (p.max.x - p.min.x) * 0.5f, hz = (p.max.z - p.min.z) * 0.5f;
-        if (hx > maxHalf || hz > maxHalf) {
-            large_.push_back(i);
-            slotOfProxy_[i] = kNone;
-            continue;
+    // each proxy's bucket (none for a wide one), then the counts and each gridded proxy's place,
+    // then the slim copies. The first and the last pass are shared out over the workers when
+    // there are many proxies, in blocks; what a block finds does not depend on who ran it.
+    const std::size_t n = proxies.size();
+    slotOfProxy_.resize(n);
+    const bool shared = pool && pool->size() > 1 && n >= kParallelFrom;
+    const std::size_t blocks = shared ? (n + kBuildBlock - 1) / kBuildBlock : 1;
+    blockReach_.assign(blocks, 0.0f);
+    auto classify = [&](std::size_t block, std::size_t first, std::size_t last) {
+        float reach = 0.0f;
+        for (std::size_t i = first; i < last; ++i) {
+            const ColliderProxy& p = proxies[i];
+            const float hx = (p.max.x - p.min.x) * 0.5f, hz = (p.max.z - p.min.z) * 0.5f;
+            if (hx > maxHalf || hz > maxHalf) {
+                slotOfProxy_[i] = kNone;
+                continue;
+            }
+            reach = std::max({reach, hx, hz});
+            slotOfProxy_[i] = bucketOf(cellOf(p.min.x + hx), cellOf(p.min.z + hz));
         }
-        reach_ = std::max({reach_, hx, hz});
-        ++gridded;
-        const std::uint32_t b = bucketOf(cellOf(p.min.x + hx), cellOf(p.min.z + hz));
-        slotOfProxy_[i] = b;
-        ++buckets_[b + 1];
+        blockReach_[block] = reach;
+    };
+    if (shared)
+        pool->runBlocks(blocks, 1, [&](int, std::size_t begin, std::size_t end) {
+            for (std::size_t b = begin; b < end; ++b)
+                classify(b, b * kBuildBlock, std::min(n, (b + 1) * kBuildBlock));
+        });
+    else
+        classify(0, 0, n);
+    for (const float r : blockReach_) reach_ = std::max(reach_, r);
+
+    buckets_.assign(bucketCount + 1, 0);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint32_t b = slotOfProxy_[i];
+        if (b == kNone)
+            large_.push_back(i);
+        else
+            ++buckets_[b + 1];
     }
+    const std::size_t gridded = n - large_.size();
     for (std::size_t b = 1; b <= bucketCount; ++b) buckets_[b] += buckets_[b - 1];
     for (std::uint32_t& slot : slotOfProxy_)
         if (slot != kNone) slot = buckets_[slot]++;
@@ -186,15 +207,21 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies) {
     bounds_.resize(gridded);
     detail_.resize(gridded);
     cells_.resize(gridded);
-    for (std::uint32_t i = 0; i < proxies.size(); ++i) {
-        const std::uint32_t at = slotOfProxy_[i];
-        if (at == kNone) continue;
-        const ColliderProxy& p = proxies[i];
-        const float hx = (p.max.x - p.min.x) * 0.5f, hz = (p.max.z - p.min.z) * 0.5f;
-        bounds_[at] = boundsOf(p, i);
-        detail_[at] = detailOf(p);
-        cells_[at] = {cellOf(p.min.x + hx), cellOf(p.min.z + hz)};
-    }
+    auto copy = [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+            const std::uint32_t at = slotOfProxy_[i];
+            if (at == kNone) continue;
+            const ColliderProxy& p = proxies[i];
+            const float hx = (p.max.x - p.min.x) * 0.5f, hz = (p.max.z - p.min.z) * 0.5f;
+            bounds_[at] = boundsOf(p, static_cast<std::uint32_t>(i));
+            detail_[at] = detailOf(p);
+            cells_[at] = {cellOf(p.min.x + hx), cellOf(p.min.z + hz)};
+        }
+    };
+    if (shared)
+        pool->runBlocks(n, kBuildBlock, [&](int, std::size_t first, std::size_t last) { copy(first, last); });
+    else
+        copy(0, n);
 
     largeBounds_.resize(large_.size());
     largeDetail_.resize(large_.size());
@@ -334,34 +361,75 @@ void TriggerGrid::searchRange(std::uint32_t first, std::uint32_t last, const std
     }
 }
 
+// Grid entries [first, last) against the wide colliders listed in the coarse cell of each one's
+// centre (see findPairs).
+void TriggerGrid::wideRange(std::uint32_t first, std::uint32_t last, const std::uint32_t* layerMasks,
+                            Pairs& found) const {
+    if (coarseStart_.empty()) return;
+    for (std::uint32_t k = first; k < last; ++k) {
+        const Bounds& b = bounds_[k];
+        const std::uint32_t c = coarseCell(0.5f * (b.x0 + b.x1), 0.5f * (b.z0 + b.z1));
+        for (std::uint32_t e = coarseStart_[c]; e < coarseStart_[c + 1]; ++e) {
+            const std::uint32_t s = coarseItems_[e];
+            if (interact(largeBounds_[s], largeDetail_[s], b, detail_[k], layerMasks)) {
+                const std::uint32_t l = large_[s], j = b.index;
+                found.emplace_back(std::min(l, j), std::max(l, j));
+            }
+        }
+    }
+}
+
 void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std::uint32_t* layerMasks,
                             std::vector<std::pair<std::uint32_t, std::uint32_t>>& out, WorkerPool* pool) {
     out.clear();
     if (!(cellSize_ > 0.0f) || !std::isfinite(cellSize_)) cellSize_ = 1.0f;
-    build(proxies);
+    build(proxies, pool);
 
-    // Gridded colliders among themselves, walked in cell order.
+    // Houses stand still: their coarse lists and their pairs among themselves are kept while
+    // the wide colliders, the layer rules and the grid's reach stay as they were.
+    if (!sameWide(layerMasks)) {
+        coarseLists(proxies);
+        widePairs(layerMasks);
+    }
+
+    // Gridded colliders among themselves, walked in cell order, and against the wide colliders:
+    // each wide one is listed in the cells of a coarse grid its bounds cover (widened by the
+    // grid's reach), and each gridded collider tests only those listed in the coarse cell of its
+    // centre, so every possible pair is tested once. A wide one over too many coarse cells looks
+    // up the fine grid under it instead, below.
     gridPairs_.clear();
+    largePairs_.clear();
     const auto gridded = static_cast<std::uint32_t>(bounds_.size());
     if (pool && pool->size() > 1 && gridded >= kParallelFrom) {
-        workerPairs_.resize(static_cast<std::size_t>(pool->size() - 1));
+        const auto others = static_cast<std::size_t>(pool->size() - 1);
+        workerPairs_.resize(others);
+        workerWide_.resize(others);
         pool->run(gridded, [&](int worker, std::size_t begin, std::size_t end) {
-            Pairs& mine = worker == 0 ? gridPairs_ : workerPairs_[static_cast<std::size_t>(worker - 1)];
-            // The lists' own fields lie side by side: each worker grows a list of its own stack
-            // (the buffer kept between steps), so no two cores write one cache line per pair.
-            Pairs found;
-            found.swap(mine);
+            const auto w = static_cast<std::size_t>(worker);
+            Pairs& grid = worker == 0 ? gridPairs_ : workerPairs_[w - 1];
+            Pairs& wide = worker == 0 ? largePairs_ : workerWide_[w - 1];
+            // The lists' own fields lie side by side: each worker grows lists of its own stack
+            // (the buffers kept between steps), so no two cores write one cache line per pair.
+            Pairs found, foundWide;
+            found.swap(grid);
+            foundWide.swap(wide);
             found.clear();
-            searchRange(static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end), layerMasks,
-                        found);
-            found.swap(mine);
+            foundWide.clear();
+            const auto first = static_cast<std::uint32_t>(begin), last = static_cast<std::uint32_t>(end);
+            searchRange(first, last, layerMasks, found);
+            wideRange(first, last, layerMasks, foundWide);
+            found.swap(grid);
+            foundWide.swap(wide);
         });
-        for (Pairs& found : workerPairs_) {
-            gridPairs_.insert(gridPairs_.end(), found.begin(), found.end());
-            found.clear();
+        for (std::size_t w = 0; w < others; ++w) {
+            gridPairs_.insert(gridPairs_.end(), workerPairs_[w].begin(), workerPairs_[w].end());
+            largePairs_.insert(largePairs_.end(), workerWide_[w].begin(), workerWide_[w].end());
+            workerPairs_[w].clear();
+            workerWide_[w].clear();
         }
     } else {
         searchRange(0, gridded, layerMasks, gridPairs_);
+        wideRange(0, gridded, layerMasks, largePairs_);
     }
     // Into creation order: stable counting sorts by the second index, then by the first; both
     // counts in one pass.
@@ -375,31 +443,12 @@ void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std
     ordered_.resize(gridPairs_.size());
     for (const auto& p : bySecond_) ordered_[counts_[p.first]++] = p;
 
-    // Houses stand still: their coarse lists and their pairs among themselves are kept while
-    // the wide colliders, the layer rules and the grid's reach stay as they were.
-    if (!sameWide(layerMasks)) {
-        coarseLists(proxies);
-        widePairs(layerMasks);
-    }
-
-    // Wide colliders against the grid: each wide one is listed in the cells of a coarse grid its
-    // bounds cover (widened by the grid's reach), and each gridded collider tests only those
-    // listed in the coarse cell of its centre, so every possible pair is tested once. A wide one
-    // over too many coarse cells looks up the fine grid under it instead.
-    largePairs_.clear();
     auto testPair = [&](std::uint32_t s, std::uint32_t k) {
         if (interact(largeBounds_[s], largeDetail_[s], bounds_[k], detail_[k], layerMasks)) {
             const std::uint32_t l = large_[s], j = bounds_[k].index;
             largePairs_.emplace_back(std::min(l, j), std::max(l, j));
         }
     };
-    if (!coarseStart_.empty() && gridded > 0)
-        for (std::uint32_t k = 0; k < gridded; ++k) {
-            const Bounds& b = bounds_[k];
-            const std::uint32_t c = coarseCell(0.5f * (b.x0 + b.x1), 0.5f * (b.z0 + b.z1));
-            for (std::uint32_t e = coarseStart_[c]; e < coarseStart_[c + 1]; ++e)
-                testPair(coarseItems_[e], k);
-        }
     for (const std::uint32_t s : huge_) {
         const Range r = queryRange(proxies[large_[s]]);
         if (cellCount(r) <= static_cast<std::int64_t>(gridded) + 64)
