@@ -432,22 +432,24 @@ TEST_F(PhysicsScene, GridFindsTheSamePairsAsAllPairs) {
     }
 }
 
-// A crowd of recorded spheres on the move for a dozen steps, with members destroyed, moved to
-// no position and back, switched off and on and added between steps, its proxies made over four
+// Crowds of recorded spheres on the move for eight steps, with members destroyed, moved to
+// no position and back, switched off and on and added between steps, the step shared over four
 // workers: each step's events are those a list of all touching pairs gives, step against step
 // (exits of pairs that end, enters of new ones, stays of the rest, pair by pair in creation
 // order, the older side first; a destroyed member hears nothing).
 TEST_F(PhysicsScene, EventsFollowTheTouchingPairsStepByStep) {
     ctx->workers = std::make_shared<WorkerPool>(4);
     std::mt19937 rng(11);
-    std::uniform_real_distribution<float> coord(-40, 40), nudge(-0.3f, 0.3f), unit(0, 1);
+    std::uniform_real_distribution<float> coord(-40, 40), packed(-10, 10), nudge(-0.3f, 0.3f), unit(0, 1);
     std::vector<GameObject*> members;
     int made = 0;
+    // Every other member in a packed crowd far off, with many times the pairs of the first.
     auto add = [&] {
-        GameObject& go = sphere("m" + std::to_string(made++), Vec3(coord(rng), 0, coord(rng)), 0.5f);
+        const Vec3 at = made % 2 ? Vec3(1000 + packed(rng), 0, packed(rng)) : Vec3(coord(rng), 0, coord(rng));
+        GameObject& go = sphere("m" + std::to_string(made++), at, 0.5f);
         members.push_back(&go);
     };
-    for (int i = 0; i < 2200; ++i) add();
+    for (int i = 0; i < 4400; ++i) add();
     auto switchedOn = [](GameObject* go) { return go->getComponent<SphereCollider>()->enabled(); };
     // Touching now, by (older, newer) creation order, as their names.
     using Pairs = std::map<std::pair<std::uint64_t, std::uint64_t>, std::pair<std::string, std::string>>;
@@ -475,7 +477,7 @@ TEST_F(PhysicsScene, EventsFollowTheTouchingPairsStepByStep) {
     step();
     Pairs before = touching();
     std::vector<GameObject*> off, lost;
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 8; ++round) {
         for (GameObject* go : lost) go->transform().setPosition(Vec3(coord(rng), 0, coord(rng)));
         lost.clear();
         for (GameObject* go : off) go->getComponent<SphereCollider>()->setEnabled(true);
@@ -520,7 +522,7 @@ TEST_F(PhysicsScene, EventsFollowTheTouchingPairsStepByStep) {
                 expected.push_back(names.second + " " + kind + " " + names.first);
         }
         ASSERT_EQ(journal, expected) << "round " << round;
-        EXPECT_GT(now.size(), 100u);
+        EXPECT_GT(now.size(), 16000u); // the merge is shared out too
         before = now;
     }
 }

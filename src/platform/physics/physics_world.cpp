@@ -196,7 +196,7 @@ void PhysicsWorld::physicsStep(float dt) {
     WorkerPool* pool = impl_->scene ? impl_->scene->context().workers.get() : nullptr;
     impl_->buildProxies(pool);
     impl_->grid.findPairs(impl_->proxies, impl_->layerMasks, impl_->found, pool);
-    impl_->mergePairs();
+    impl_->mergePairs(pool);
     impl_->drain();
     impl_->giveBackSpare();
 }
@@ -228,6 +228,7 @@ void fetch(const Collider* c) {
 }
 constexpr std::size_t kProxyBlock = 512;       // colliders per block of a shared build, about
 constexpr std::size_t kParallelProxies = 2048; // fewer are made on the calling thread
+constexpr std::size_t kMergePart = 8192;       // contacts per part of a shared merge
 } // namespace
 
 // The proxy of a collider in play: false when it touches nothing this step (its object is
@@ -363,61 +364,98 @@ void PhysicsWorld::Impl::buildProxies(WorkerPool* pool) {
 // the enters, stays and exits already in delivery order. The tracked pairs are compared by
 // their colliders' places in this step, which keep the creation order; a pair with a collider
 // that is not part of this step can only end, and is placed by the creation order itself.
-void PhysicsWorld::Impl::mergePairs() {
-    nextPairs.clear();
-    events.clear();
-    cursor = 0;
-    quietLeft = false;
-    pairsIndexed = false;
-    auto key = [](std::uint64_t a, std::uint64_t b) { return a << 32 | b; };
-    auto order3 = [](std::uint64_t a0, std::uint64_t b0, std::uint64_t a1, std::uint64_t b1) {
-        return a0 != a1 ? (a0 < a1 ? -1 : 1) : b0 != b1 ? (b0 < b1 ? -1 : 1) : 0;
-    };
-    const std::size_t tracked = pairs.size(), touching = found.size();
-    std::size_t p = 0, f = 0;
+// Every contact of this step is tracked next, in its place among the contacts, so the merge
+// splits into parts that can be made side by side, each with its own events, joined in order.
+int PhysicsWorld::Impl::compareTracked(const TrackedPair& old, std::uint32_t fa, std::uint32_t fb) const {
+    const std::uint32_t a = placeNow[old.a], b = placeNow[old.b];
+    if (a != kNone && b != kNone) {
+        const std::uint64_t o = std::uint64_t{a} << 32 | b, n = std::uint64_t{fa} << 32 | fb;
+        return o < n ? -1 : o > n ? 1 : 0;
+    }
+    const std::uint64_t a0 = lastOrders[old.a], b0 = lastOrders[old.b], a1 = stepOrders[fa],
+                        b1 = stepOrders[fb];
+    return a0 != a1 ? (a0 < a1 ? -1 : 1) : b0 != b1 ? (b0 < b1 ? -1 : 1) : 0;
+}
+
+// Tracked pairs [p, pEnd) against this step's contacts [f, fEnd), all of whose tracked pairs
+// lie in the range.
+bool PhysicsWorld::Impl::mergeRange(std::size_t p, std::size_t pEnd, std::size_t f, std::size_t fEnd,
+                                    std::vector<QueuedEvent>& out) {
+    bool quiet = false;
     for (;;) {
-        while (p < tracked && !pairs[p].alive) ++p;
-        if (p >= tracked && f >= touching) break;
-        int cmp;
-        if (p >= tracked) {
-            cmp = 1;
-        } else if (f >= touching) {
-            cmp = -1;
-        } else {
-            const TrackedPair& old = pairs[p];
-            const std::uint32_t a = placeNow[old.a], b = placeNow[old.b];
-            const auto [fa, fb] = found[f];
-            if (a != kNone && b != kNone) {
-                const std::uint64_t o = key(a, b), n = key(fa, fb);
-                cmp = o < n ? -1 : o > n ? 1 : 0;
-            } else {
-                cmp = order3(lastOrders[old.a], lastOrders[old.b], stepOrders[fa], stepOrders[fb]);
-            }
-        }
+        while (p < pEnd && !pairs[p].alive) ++p;
+        if (p >= pEnd && f >= fEnd) break;
+        const int cmp = p >= pEnd   ? 1
+                        : f >= fEnd ? -1
+                                    : compareTracked(pairs[p], found[f].first, found[f].second);
         if (cmp < 0) { // no longer touching
             const TrackedPair& old = pairs[p];
             if (old.told)
-                events.push_back({ContactEvent::Exit, old.told, false, kNone,
-                                  2 * static_cast<std::uint32_t>(nextPairs.size()), lastColliders[old.a],
-                                  lastColliders[old.b]});
+                out.push_back({ContactEvent::Exit, old.told, false, kNone, 2 * static_cast<std::uint32_t>(f),
+                               lastColliders[old.a], lastColliders[old.b]});
             ++p;
             continue;
         }
         const auto [fa, fb] = found[f];
-        const auto at = static_cast<std::uint32_t>(nextPairs.size());
+        const auto at = static_cast<std::uint32_t>(f);
         if (cmp > 0) { // new contact
-            events.push_back(
+            out.push_back(
                 {ContactEvent::Enter, 0, false, at, 2 * at + 1, stepColliders[fa], stepColliders[fb]});
-            nextPairs.push_back({fa, fb, 0, true});
+            nextPairs[f] = {fa, fb, 0, true};
             ++f;
         } else {
             if (quietStay[fa] && quietStay[fb])
-                quietLeft = true;
+                quiet = true;
             else
-                events.push_back(
+                out.push_back(
                     {ContactEvent::Stay, 0, false, at, 2 * at + 1, stepColliders[fa], stepColliders[fb]});
-            nextPairs.push_back({fa, fb, pairs[p].told, true});
+            nextPairs[f] = {fa, fb, pairs[p].told, true};
             ++p, ++f;
+        }
+    }
+    return quiet;
+}
+
+void PhysicsWorld::Impl::mergePairs(WorkerPool* pool) {
+    events.clear();
+    cursor = 0;
+    pairsIndexed = false;
+    const std::size_t tracked = pairs.size(), touching = found.size();
+    nextPairs.resize(touching);
+    const std::size_t parts = (touching + kMergePart - 1) / kMergePart;
+    if (!pool || pool->size() < 2 || parts < 2) {
+        quietLeft = mergeRange(0, tracked, 0, touching, events);
+    } else {
+        // Part k takes the contacts from k * kMergePart on and the tracked pairs from the first
+        // one not before its first contact.
+        partStart.resize(parts + 1);
+        partStart[0] = 0;
+        partStart[parts] = tracked;
+        for (std::size_t k = 1; k < parts; ++k) {
+            const auto [fa, fb] = found[k * kMergePart];
+            std::size_t lo = partStart[k - 1], hi = tracked;
+            while (lo < hi) {
+                const std::size_t mid = lo + (hi - lo) / 2;
+                if (compareTracked(pairs[mid], fa, fb) < 0)
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            partStart[k] = lo;
+        }
+        partEvents.resize(parts);
+        partQuiet.assign(parts, 0);
+        pool->runBlocks(parts, 1, [&](int, std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k) {
+                partEvents[k].clear();
+                partQuiet[k] = mergeRange(partStart[k], partStart[k + 1], k * kMergePart,
+                                          std::min(touching, (k + 1) * kMergePart), partEvents[k]);
+            }
+        });
+        quietLeft = false;
+        for (std::size_t k = 0; k < parts; ++k) {
+            events.insert(events.end(), partEvents[k].begin(), partEvents[k].end());
+            quietLeft = quietLeft || partQuiet[k];
         }
     }
     pairs.swap(nextPairs);

@@ -68,6 +68,11 @@ struct PhysicsWorld::Impl {
     std::vector<std::size_t> blockStart, blockMade;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> found;
     std::vector<TrackedPair> pairs, nextPairs; // sorted by creation order, (a, b)
+    // The parts of a shared merge: where each one's tracked pairs start, its events, and
+    // whether it left quiet stays out.
+    std::vector<std::size_t> partStart;
+    std::vector<std::vector<QueuedEvent>> partEvents;
+    std::vector<std::uint8_t> partQuiet;
     // Per proxy of the last step: its pairs, listed when a collider first leaves play after it.
     std::vector<std::uint32_t> pairStart, pairsOf;
     bool pairsIndexed = false;
@@ -86,7 +91,10 @@ struct PhysicsWorld::Impl {
     bool makeProxy(Collider& c, ColliderProxy& p) const;
     std::size_t makeProxies(std::size_t first, std::size_t last);
     void buildProxies(WorkerPool* pool);
-    void mergePairs();
+    int compareTracked(const TrackedPair& old, std::uint32_t fa, std::uint32_t fb) const;
+    bool mergeRange(std::size_t p, std::size_t pEnd, std::size_t f, std::size_t fEnd,
+                    std::vector<QueuedEvent>& out);
+    void mergePairs(WorkerPool* pool);
     void indexPairs();
     void endPairsOf(Collider& c, bool deliver);
     void drain();
