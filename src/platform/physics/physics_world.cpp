@@ -549,7 +549,7 @@ void PhysicsWorld::Impl::fetchAhead(std::size_t k) {
         fetchAt(go + 64);
         fetchAt(go + 128);
     });
-    each(k + 8, [](const Collider& c, ContactEvent) { fetchAt(c.gameObject().components().data()); });
+    each(k + 8, [](const Collider& c, ContactEvent) { fetchAt(c.gameObject().components().begin()); });
     each(k + 4, [](const Collider& c, ContactEvent type) {
         const std::uint32_t handlers = c.handlers_[slotOf(type)];
         const auto& comps = c.gameObject().components();
