@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "crowd/follower.h"
+#include "platform/anim/animator.h"
 #include "platform/anim/locomotion.h"
 #include "platform/core/math.h"
 #include "platform/core/ref.h"
@@ -28,6 +29,7 @@ public:
         Follower* follower = nullptr;
         NavMeshAgent* agent = nullptr;
         CharacterLocomotion* body = nullptr;
+        const Animator* animator = nullptr; // the body's, only asked for ahead of use
         // Where the member's look kept its texture when the member was looked up: only asked
         // for ahead of use (the steering follows the follower's own reference).
         const Material* material = nullptr;
@@ -38,20 +40,22 @@ public:
     const std::vector<Member>& refresh(const Scene& scene, std::string_view tag,
                                        const std::vector<GameObject*>& crowd, const GameObject& leader);
 
-    // Asks the memory, from the steering loop at member i, for what it will read of the member
-    // a few places ahead: its object, components and look. Never changes anything.
+    // Asks the memory, from the steering loop at member i, for what it will read of the members
+    // ahead: the objects and components of the member far ahead, then, for the member nearer
+    // (its follower has arrived by now), what its follower points at. Never changes anything.
     void readAhead(std::size_t i) const {
-        constexpr std::size_t kAhead = 8;
-        if (i + kAhead >= members_.size()) return;
-        const Member& m = members_[i + kAhead];
-        prefetchLines(m.object);
-        if (m.follower) {
-            prefetchLines(m.follower);
-            m.follower->myColor.prefetch();
+        constexpr std::size_t kFar = 16, kNear = 6;
+        if (i + kFar < members_.size()) {
+            const Member& m = members_[i + kFar];
+            prefetchLines(m.object);
+            if (m.follower) prefetchLines(m.follower);
+            if (m.agent) prefetchLines(m.agent);
+            if (m.body) prefetchLines(m.body);
+            if (m.animator) prefetchLines(m.animator);
+            if (m.material) prefetchLines(m.material);
         }
-        if (m.agent) prefetchLines(m.agent);
-        if (m.body) prefetchLines(m.body);
-        if (m.material) prefetchLines(m.material);
+        if (i + kNear < members_.size())
+            if (const Follower* f = members_[i + kNear].follower) f->myColor.prefetch();
     }
 
 private:

@@ -115,36 +115,40 @@ void Ai::crowdStep() {
         roster_.refresh(scene(), teamTag, totalCrowd, gameObject());
     NavMeshAgent* own = agent.get();
     const SlotFrame slots(self);
+    // Every member that runs goes the leader's way: its speed and heading are worked out once.
+    const CharacterLocomotion::Course running(own ? own->desiredVelocity() : Vec3(0.0f)), still(Vec3(0.0f));
+    const std::size_t slotCount = followerTarget.size();
+    bool steered = false;
     constexpr std::size_t kAhead = 8;
-    for (std::size_t i = 0; i < totalCrowd.size(); ++i) {
+    for (std::size_t i = 0; i < roster.size(); ++i) {
         roster_.readAhead(i);
-        if (i + kAhead < followerTarget.size()) followerTarget[i + kAhead].prefetch();
+        if (i + kAhead < slotCount) followerTarget[i + kAhead].prefetch();
         const CrowdRoster::Member& m = roster[i];
         // The leader itself, or an object named as it, is not one of the members steered.
         if (m.namedAsLeader) continue;
-        GameObject& member = *totalCrowd[i];
         NavMeshAgent* memberAgent = m.agent;
-        CharacterLocomotion* body = m.body;
         if (Follower* follower = m.follower; follower && memberAgent) {
             follower->myCrowd = crowd;
             follower->master.set(&self);
             if (SkinnedMeshRenderer* look = follower->myColor.get())
                 if (look->material().mainTexture != myTexture) look->material().mainTexture = myTexture;
             // Members beyond the last slot keep their last destination.
-            if (i < followerTarget.size())
+            if (i < slotCount)
                 if (GameObject* slot = followerTarget[i].get()) {
                     memberAgent->setDestination(slots.of(slot->transform()));
                     follower->target.set(&slot->transform());
                 }
-            member.setLayer(TeamLayer);
+            m.object->setLayer(TeamLayer);
             memberAgent->speed = memberSpeed;
-            if (own) own->speed = leaderSpeed;
+            steered = true;
         }
-        if (body) {
+        if (CharacterLocomotion* body = m.body) {
             const bool away = memberAgent && memberAgent->remainingDistance() > memberAgent->stoppingDistance;
-            body->move(away && own ? own->desiredVelocity() : Vec3(0.0f), false, false);
+            body->move(away && own ? running : still);
         }
     }
+    // Nothing in the walk reads the leader's speed: set once, as each steered member would.
+    if (steered && own) own->speed = leaderSpeed;
 }
 
 void Ai::onDisable() {

@@ -71,7 +71,7 @@ private:
     int lastCrowd_ = 0; // the count before this frame's, to hear the crowd shrink to the warning size
     void spawnAtSlot(std::size_t slot);
     void steer();
-    void drawInFullWhoLeft();
+    void drawInFullWhoLeft(const std::vector<CrowdRoster::Member>& roster);
 
     int houseLevel = 0;
     // The bodies drawn cheap at the last steering, in the crowd's order (by creation), so a
