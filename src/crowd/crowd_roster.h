@@ -44,7 +44,7 @@ public:
     // ahead: the objects and components of the member far ahead, then, for the member nearer
     // (its follower has arrived by now), what its follower points at. Never changes anything.
     void readAhead(std::size_t i) const {
-        constexpr std::size_t kFar = 16, kNear = 6;
+        constexpr std::size_t kFar = 12, kNear = 4;
         if (i + kFar < members_.size()) {
             const Member& m = members_[i + kFar];
             prefetchLines(m.object);

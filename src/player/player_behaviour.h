@@ -81,7 +81,8 @@ private:
         Ref<SkinnedMeshRenderer> look;
     };
     std::vector<Cheap> cheap_, cheapNow_;
-    CrowdRoster roster_; // the members' components, looked up once
+    CrowdRoster roster_;                  // the members' components, looked up once
+    std::vector<std::uint8_t> retexture_; // members whose look gets the team texture after the walk
 };
 
 } // namespace throng
