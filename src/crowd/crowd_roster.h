@@ -41,24 +41,36 @@ public:
                                        const std::vector<GameObject*>& crowd, const GameObject& leader);
 
     // Asks the memory, from the steering loop at member i, for what it will read of the members
-    // ahead: the objects and components of the member far ahead, then, for the member nearer
-    // (its follower has arrived by now), what its follower points at. Never changes anything.
+    // ahead: the objects and components of the member far ahead (the parts the walk reads),
+    // then, for the member nearer (its follower has arrived by now), what its follower points
+    // at. Never changes anything.
     void readAhead(std::size_t i) const {
         constexpr std::size_t kFar = 12, kNear = 4;
         if (i + kFar < members_.size()) {
             const Member& m = members_[i + kFar];
-            prefetchLines(m.object);
-            if (m.follower) prefetchLines(m.follower);
-            if (m.agent) prefetchLines(m.agent);
-            if (m.body) prefetchLines(m.body);
-            if (m.animator) prefetchLines(m.animator);
-            if (m.material) prefetchLines(m.material);
+            prefetchFront(m.object, kObjectFront);
+            prefetchFront(m.follower, kFollowerFront);
+            prefetchFront(m.agent, kAgentFront);
+            prefetchFront(m.body, sizeof(CharacterLocomotion));
+            prefetchFront(m.animator, sizeof(Animator));
+            prefetchFront(m.material, sizeof(Material));
         }
         if (i + kNear < members_.size())
             if (const Follower* f = members_[i + kNear].follower) f->myColor.prefetch();
     }
 
 private:
+    // How much of each object the walk reads, from its start: an object's flags and transform,
+    // a follower's fields up to its cool-down, an agent's destination, position and target.
+    static constexpr std::size_t kObjectFront = 128, kFollowerFront = 128, kAgentFront = 192;
+    // Asks for the cache lines of the first `bytes` of *p (none for a null p).
+    template <class T>
+    static void prefetchFront(const T* p, std::size_t bytes) {
+        if (!p) return;
+        const char* at = reinterpret_cast<const char*>(p);
+        for (std::size_t b = 0; b < bytes; b += 64) __builtin_prefetch(at + b);
+    }
+
     std::vector<Member> members_, previous_;
     std::string tag_;
     std::uint64_t tagVersion_ = 0;
