@@ -70,6 +70,7 @@ public:
 
 private:
     friend class GameObject;
+    friend struct ComponentRelease;
     friend class Scene;
     friend class SequenceScheduler;
     friend class PhysicsWorld; // delivers the trigger steps
@@ -89,6 +90,8 @@ private:
     bool destroyed_ = false;
     bool ownerActive_ = true;     // the owner's activeInHierarchy, kept here for the frame loop
     std::uint8_t emptySteps_ = 0; // Step bits
+    // Its block in the scene's pool, in the pool's units (kept in what would be padding).
+    std::uint16_t poolUnits_ = 0;
     std::uint32_t liveSequences_ = 0;
 };
 

@@ -21,14 +21,36 @@ std::uint16_t GameObject::nextComponentTypeNumber() {
     return ++last;
 }
 
+void ComponentRelease::operator()(Component* component) const noexcept {
+    Scene& scene = component->gameObject().scene();
+    const std::size_t units = component->poolUnits_;
+    const std::size_t bytes = units == 0xFFFF ? SlabPool::kLargest + 1 : units * SlabPool::kAlign;
+    component->~Component();
+    scene.pool_.release(component, bytes);
+}
+
+void ObjectRelease::operator()(GameObject* object) const noexcept {
+    Scene& scene = object->scene();
+    object->~GameObject();
+    scene.pool_.release(object, sizeof(GameObject));
+}
+
+void* GameObject::allocateBlock(std::size_t bytes) {
+    return scene_->pool_.allocate(bytes);
+}
+void GameObject::releaseBlock(void* block, std::size_t bytes) noexcept {
+    scene_->pool_.release(block, bytes);
+}
+
 GameObject::GameObject(Scene& scene, std::uint64_t id, std::string name)
     : scene_(&scene), id_(id), name_(scene.holdName(std::move(name))), tag_(scene.holdTag("Untagged")),
-      transform_(*this), alive_(std::make_shared<bool>(true)) {}
+      transform_(*this), alive_(scene.newAliveFlag()) {}
 
 GameObject::~GameObject() {
     *alive_ = false;
     scene_->releaseName(name_);
     --tag_->second.holders;
+    components_.clear(scene_->pool_);
 }
 
 void GameObject::setName(std::string name) {
@@ -51,10 +73,10 @@ void GameObject::setActive(bool active) {
     scene_->onHierarchyActiveChanged(*this);
 }
 
-void GameObject::attach(std::unique_ptr<Component> component) {
+void GameObject::attach(OwnedComponent component) {
     Component& c = *component;
     c.owner_ = this;
-    components_.push_back(std::move(component));
+    components_.push_back(std::move(component), scene_->pool_);
     lookups_.fill(0);
     ignoredSteps_ = 0;
     scene_->registerComponent(c);

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/component_list.h"
 #include "platform/core/ref.h"
+#include "platform/core/slab_pool.h"
 #include "platform/core/transform.h"
 
 namespace throng {
@@ -62,10 +64,18 @@ public:
 
     template <class T, class... Args>
     T& addComponent(Args&&... args) {
-        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
-        T& ref = *owned;
-        attach(std::move(owned));
-        return ref;
+        static_assert(alignof(T) <= kPoolAlign, "components are placed in the scene's pool");
+        void* block = allocateBlock(sizeof(T));
+        T* made = nullptr;
+        try {
+            made = ::new (block) T(std::forward<Args>(args)...);
+        } catch (...) {
+            releaseBlock(block, sizeof(T));
+            throw;
+        }
+        static_cast<Component*>(made)->poolUnits_ = poolUnits(sizeof(T));
+        attach(OwnedComponent(made));
+        return *made;
     }
 
     // Component lookups; each matches the type or any type derived from it.
@@ -120,7 +130,7 @@ public:
             if (T* c = t->gameObject().getComponent<T>()) return c;
         return nullptr;
     }
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    const ComponentList& components() const { return components_; }
     // Whether every component's step has run as the base's empty one, so none needs calling;
     // remembered until a component is added.
     bool ignores(Component::Step step) const {
@@ -151,7 +161,16 @@ private:
             }
     }
 
-    void attach(std::unique_ptr<Component> component);
+    void attach(OwnedComponent component);
+    static constexpr std::size_t kPoolAlign = SlabPool::kAlign;
+    // A component's size as its block's class tells it; anything past the pool's largest
+    // block comes from the heap, which needs no size back.
+    static constexpr std::uint16_t poolUnits(std::size_t bytes) {
+        return bytes > SlabPool::kLargest ? std::uint16_t{0xFFFF}
+                                          : static_cast<std::uint16_t>((bytes + kPoolAlign - 1) / kPoolAlign);
+    }
+    void* allocateBlock(std::size_t bytes);
+    void releaseBlock(void* block, std::size_t bytes) noexcept;
 
     Scene* scene_;
     std::uint64_t id_;
@@ -167,7 +186,7 @@ private:
     bool outsideGame_ = false;
     mutable std::uint8_t ignoredSteps_ = 0; // Component::Step bits; beside the flags read with it
     Transform transform_;
-    std::vector<std::unique_ptr<Component>> components_;
+    ComponentList components_;
     // Remembered lookups: type number << 16 | place in components_ (kNoPlace: none); 0 is free.
     mutable std::array<std::uint32_t, 6> lookups_{};
     AliveToken alive_;

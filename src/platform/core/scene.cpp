@@ -51,22 +51,43 @@ void Scene::releaseName(IndexEntry* name) {
     if (--name->second.holders == 0 && name->second.objects.empty()) byName_.erase(byName_.find(name->first));
 }
 
+AliveToken Scene::newAliveFlag() {
+    constexpr std::size_t kBlock = 4096;
+    if (!aliveBlock_ || aliveUsed_ == kBlock) {
+        aliveBlock_ = std::make_shared<bool[]>(kBlock);
+        aliveUsed_ = 0;
+    }
+    bool* flag = &aliveBlock_[aliveUsed_++];
+    *flag = true;
+    return AliveToken(aliveBlock_, flag);
+}
+
 Scene::Scene(Context& context) : context_(&context), sequences_(time_) {}
 
 Scene::~Scene() {
     // Sequences first: their frames may still point at components.
     sequences_.clear();
     for (auto& go : objects_) *go->alive_ = false;
-    components_.clear();
     objects_.clear();
 }
 
 GameObject& Scene::createObject(std::string name, Transform* parent) {
-    objects_.push_back(std::make_unique<GameObject>(*this, nextId_++, std::move(name)));
-    GameObject& go = *objects_.back();
+    void* block = pool_.allocate(sizeof(GameObject));
+    GameObject* made = nullptr;
+    try {
+        made = ::new (block) GameObject(*this, nextId_, std::move(name));
+    } catch (...) {
+        pool_.release(block, sizeof(GameObject));
+        throw;
+    }
+    ++nextId_;
+    std::unique_ptr<GameObject, ObjectRelease> owned(made);
+    objects_.push_back(std::move(owned));
+    GameObject& go = *made;
     unborn_.push_back(&go);
     if (parent) {
         go.transform_.parent_ = parent;
+        ++go.transform_.changes_;
         parent->children_.push_back(&go.transform_);
         setActiveInHierarchy(go, parent->gameObject().activeInHierarchy_);
     }
@@ -147,7 +168,6 @@ void Scene::rename(GameObject& go, IndexEntry& oldName) {
 }
 
 void Scene::registerComponent(Component& c) {
-    components_.push_back(&c);
     ++componentAdditions_;
     for (auto* list : {&unstarted_, &updaters_, &lateUpdaters_, &fixedUpdaters_}) list->push_back(&c);
     GameObject& go = c.gameObject();
@@ -269,10 +289,10 @@ void Scene::destroyMarked() {
         *go->alive_ = false;
         for (auto& c : go->components_) c->destroyed_ = true;
     }
-    for (auto* list : {&components_, &unstarted_, &updaters_, &lateUpdaters_, &fixedUpdaters_})
+    for (auto* list : {&unstarted_, &updaters_, &lateUpdaters_, &fixedUpdaters_})
         std::erase_if(*list, [](const Component* c) { return c->destroyed_; });
     std::erase_if(unborn_, [](GameObject* g) { return g->destroyRequested_; });
-    std::erase_if(objects_, [](const std::unique_ptr<GameObject>& g) { return g->destroyRequested_; });
+    std::erase_if(objects_, [](const auto& g) { return g->destroyRequested_; });
     // Destruction handlers may have asked for more.
     if (hasDestroyed_) destroyMarked();
 }

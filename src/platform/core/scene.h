@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/game_object.h"
+#include "platform/core/slab_pool.h"
 #include "platform/core/system.h"
 #include "platform/core/template.h"
 #include "platform/core/time.h"
@@ -113,12 +114,14 @@ public:
     // still means that object.
     std::uint64_t destroyedObjects() const { return destroyedObjects_; }
     // Every object, alive or not yet destroyed, in creation order.
-    const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+    const std::vector<std::unique_ptr<GameObject, ObjectRelease>>& objects() const { return objects_; }
 
 private:
     friend class GameObject;
     friend class Component;
     friend class Transform;
+    friend struct ComponentRelease;
+    friend struct ObjectRelease;
 
     struct SystemEntry {
         std::type_index type;
@@ -145,6 +148,9 @@ private:
     IndexEntry* holdName(std::string name);
     IndexEntry* holdTag(std::string tag);
     void releaseName(IndexEntry* name);
+    // A new object's flag, true until the object goes; flags are cut from shared blocks, so an
+    // object costs no allocation of its own for it.
+    AliveToken newAliveFlag();
     void markDestroy(GameObject& go);
     void destroyMarked();
     void unloadForLoad();
@@ -155,11 +161,13 @@ private:
 
     Context* context_;
     Time time_;
+    SlabPool pool_; // objects and components: goes after everything that holds them
     SequenceScheduler sequences_;
-    std::vector<std::unique_ptr<GameObject>> objects_;
-    std::vector<Component*> components_; // creation order; null once destroyed
-    // Subsets of components_, in the same order: those whose first-frame step is still due, and
-    // those whose per-frame, after-frame and physics steps have not been found empty.
+    std::vector<std::unique_ptr<GameObject, ObjectRelease>> objects_;
+    std::shared_ptr<bool[]> aliveBlock_; // the block new objects' flags are cut from
+    std::size_t aliveUsed_ = 0;
+    // Components in creation order: those whose first-frame step is still due, and those whose
+    // per-frame, after-frame and physics steps have not been found empty.
     std::vector<Component*> unstarted_, updaters_, lateUpdaters_, fixedUpdaters_;
     std::vector<GameObject*> unborn_;
     ObjectIndex byName_;

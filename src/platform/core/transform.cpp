@@ -16,16 +16,12 @@ Quat Transform::parentedRotation() const {
     return parent_->rotation() * localRotation_;
 }
 
-void Transform::setPosition(const Vec3& world) {
-    if (!parent_) {
-        localPosition_ = world;
-        return;
-    }
-    localPosition_ = glm::inverse(parent_->rotation()) * (world - parent_->position());
+void Transform::setParentedPosition(const Vec3& world) {
+    write(localPosition_, Vec3(glm::inverse(parent_->rotation()) * (world - parent_->position())));
 }
 
-void Transform::setRotation(const Quat& world) {
-    localRotation_ = parent_ ? glm::inverse(parent_->rotation()) * world : world;
+void Transform::setParentedRotation(const Quat& world) {
+    write(localRotation_, Quat(glm::inverse(parent_->rotation()) * world));
 }
 
 void Transform::setParent(Transform* parent, bool keepWorld) {
@@ -42,6 +38,7 @@ void Transform::setParent(Transform* parent, bool keepWorld) {
     if (parent_) std::erase(parent_->children_, this);
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    ++changes_;
     if (keepWorld) {
         setPosition(pos);
         setRotation(rot);

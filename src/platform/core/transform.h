@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -21,13 +23,30 @@ public:
     // A root's world values are its local ones: no call for the common case of crowd members.
     Vec3 position() const { return parent_ ? parentedPosition() : localPosition_; }
     Quat rotation() const { return parent_ ? parentedRotation() : localRotation_; }
-    void setPosition(const Vec3& world);
-    void setRotation(const Quat& world);
+    // Roots, again, without a call.
+    void setPosition(const Vec3& world) {
+        if (parent_)
+            setParentedPosition(world);
+        else
+            write(localPosition_, world);
+    }
+    void setRotation(const Quat& world) {
+        if (parent_)
+            setParentedRotation(world);
+        else
+            write(localRotation_, world);
+    }
 
     const Vec3& localPosition() const { return localPosition_; }
     const Quat& localRotation() const { return localRotation_; }
-    void setLocalPosition(const Vec3& p) { localPosition_ = p; }
-    void setLocalRotation(const Quat& q) { localRotation_ = q; }
+    void setLocalPosition(const Vec3& p) { write(localPosition_, p); }
+    void setLocalRotation(const Quat& q) { write(localRotation_, q); }
+
+    // Goes up whenever this transform's own values change (local position, local rotation or
+    // parent), so what was worked out from them still holds while it reads the same. A write of
+    // the same bits is no change. A child also moves with its parent, which its count does not
+    // show: a root's count tells its whole placement.
+    std::uint32_t changes() const { return changes_; }
 
     Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
     Vec3 right() const { return rotation() * Vec3(1, 0, 0); }
@@ -43,9 +62,18 @@ private:
     friend class Scene;
     Vec3 parentedPosition() const;
     Quat parentedRotation() const;
+    void setParentedPosition(const Vec3& world);
+    void setParentedRotation(const Quat& world);
+    template <class V>
+    void write(V& field, const V& value) {
+        if (std::memcmp(&field, &value, sizeof(V)) == 0) return;
+        field = value;
+        ++changes_;
+    }
     GameObject* owner_;
     Vec3 localPosition_{0.0f};
     Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    std::uint32_t changes_ = 0; // beside the position, in what would be padding
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
 };

@@ -344,7 +344,7 @@ void SceneView::addRenderers(const std::vector<Renderer*>& renderers, const Look
             const Renderer* next = renderers[i + 2 * kAhead];
             __builtin_prefetch(&next->gameObject());
             __builtin_prefetch(&next->gameObject().transform());
-            __builtin_prefetch(next->sharedMaterial().get());
+            __builtin_prefetch(&next->material());
         }
         if (i + kAhead < n)
             if (const Transform* parent = renderers[i + kAhead]->gameObject().transform().parent())

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,8 @@ class DrawRegistry;
 // member's texture never touches another's; two renderers share one only when told to
 // (setSharedMaterial). Switching a renderer off = setEnabled(false). While in play and switched
 // on, a renderer is in its scene's DrawRegistry.
+// Its own material is kept in the renderer itself (a crowd's thousands of renderers allocate
+// nothing more); it moves to the heap only once it is handed out for sharing.
 class Renderer : public Component {
 public:
     ~Renderer() override;
@@ -27,11 +30,21 @@ public:
     // of the cost (the player's members past the crowd detail).
     bool lowDetail = false;
 
-    Material& material() { return *material_; }
-    const Material& material() const { return *material_; }
-    const std::shared_ptr<Material>& sharedMaterial() const { return material_; }
+private:
+    std::uint32_t slot_ = 0; // beside the flag above, where padding would be
+    DrawRegistry* registry_ = nullptr;
+
+public:
+    Material& material() { return shared_ ? *shared_ : own_; }
+    const Material& material() const { return shared_ ? *shared_ : own_; }
+    // This renderer's material, to share with another: from now on both read and write the same
+    // (on the heap; a reference material() gave before still reads the renderer's own copy).
+    const std::shared_ptr<Material>& sharedMaterial() const {
+        if (!shared_) shared_ = std::make_shared<Material>(own_);
+        return shared_;
+    }
     void setSharedMaterial(std::shared_ptr<Material> material) {
-        if (material) material_ = std::move(material);
+        if (material) shared_ = std::move(material);
     }
 
     // The window's memory of this renderer between frames.
@@ -39,9 +52,8 @@ public:
 
 private:
     friend class DrawRegistry;
-    std::shared_ptr<Material> material_ = std::make_shared<Material>();
-    DrawRegistry* registry_ = nullptr;
-    std::uint32_t slot_ = 0;
+    Material own_;
+    mutable std::shared_ptr<Material> shared_; // set once shared: then the material read
 };
 
 class MeshRenderer : public Renderer {};
