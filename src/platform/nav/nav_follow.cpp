@@ -4,13 +4,16 @@
 // One surface query per member and step at most, usually none (the move stays inside the
 // member's polygon, and level polygons need no height query).
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
 #include "platform/core/worker_pool.h"
+#include "platform/nav/nav_near_filter.h"
 #include "platform/nav/nav_world_impl.h"
 
 namespace throng {
@@ -19,18 +22,12 @@ namespace {
 
 constexpr float kTargetJump = 4.0f;         // farther target moves are snapped afresh, not slid
 constexpr float kSlideSlack = 0.25f;        // a slid target this far short of the wish is re-snapped
-constexpr float kPushShare = 0.35f;         // part of an overlap each member resolves per step
-constexpr float kYieldShare = 1.6f;         // pushes a resting member takes from one on its way (of two)
 constexpr float kRestSpeed = 0.3f;          // members wanting slower than this are resting on their spot
 constexpr float kBlockedDelay = 0.1f;       // held up this long: look for a way round
 constexpr float kBlockedSpeed = 0.5f;       // slower seeks than this are not held up, just arriving
 constexpr float kDetourLife = 1.0f;         // a detour is re-planned at most this often
 constexpr float kPlanWait = 0.5f;           // the search found the straight way open: others hold it up
 constexpr int kDetoursPerStep = 48;         // path searches allowed per step, shared out in turn
-constexpr float kLook = 1.0f;               // how far beyond contact oncoming neighbours are watched
-constexpr float kHorizon = 0.5f;            // seconds of closing looked ahead
-constexpr float kSidePad = 0.2f;            // clearance beyond contact kept when passing
-constexpr float kSideShare = 0.5f;          // part of the closing speed each of the two turns aside
 constexpr float kSideMax = 0.6f;            // sidestep speed at most, as part of the member's speed
 constexpr int kCellsPerItem = 4;            // grid cells per item at most; sparse crowds get coarser cells
 constexpr int kNearCircles = 16;            // circles kept per member; more fall back to a full scan
@@ -313,9 +310,27 @@ void NavMeshWorld::Impl::buildGrid() {
     g.start.assign(cells + 1, 0);
     for (int c : g.rawCell) ++g.start[static_cast<std::size_t>(c) + 1];
     for (std::size_t c = 0; c < cells; ++c) g.start[c + 1] += g.start[c];
-    g.entries.resize(g.raw.size());
-    for (std::size_t e = 0; e < g.raw.size(); ++e)
-        g.entries[static_cast<std::size_t>(g.start[static_cast<std::size_t>(g.rawCell[e])]++)] = g.raw[e];
+    const std::size_t count = g.raw.size();
+    g.entries.resize(count);
+    g.nearX.assign(count + kNearLanes, 0.0f);
+    g.nearZ.assign(count + kNearLanes, 0.0f);
+    g.nearR.assign(count + kNearLanes, 0.0f);
+    g.nearVx.assign(count + kNearLanes, 0.0f);
+    g.nearVz.assign(count + kNearLanes, 0.0f);
+    g.nearMove.assign(count + kNearLanes, 0);
+    const float always = std::numeric_limits<float>::quiet_NaN();
+    for (std::size_t e = 0; e < count; ++e) {
+        const auto at = static_cast<std::size_t>(g.start[static_cast<std::size_t>(g.rawCell[e])]++);
+        const Entry& r = g.raw[e];
+        g.entries[at] = r;
+        g.nearX[at] = r.x;
+        g.nearZ[at] = r.z;
+        const bool member = r.item >= 0 && static_cast<std::size_t>(r.item) < n;
+        g.nearR[at] = member ? r.r : always;
+        g.nearVx[at] = r.vx;
+        g.nearVz[at] = r.vz;
+        g.nearMove[at] = member ? movable[static_cast<std::size_t>(r.item)] : 0;
+    }
     // Placing moved every start one cell on; shift them back.
     for (std::size_t c = cells; c > 0; --c) g.start[c] = g.start[c - 1];
     g.start[0] = 0;
@@ -427,11 +442,12 @@ NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std
         bool allCircles = false;
         const float ri = rad[i];
         const float ownX = a.steerVelocity_.x, ownZ = a.steerVelocity_.z;
+        const float ownPx = px[i], ownPz = pz[i], ownVx = vx[i], ownVz = vz[i];
         auto visit = [&](const Entry& q, int item) {
             const auto j = static_cast<std::size_t>(item);
             const bool circle = j >= n;
             const float minD = ri + q.r;
-            const float dx = px[i] - q.x, dz = pz[i] - q.z;
+            const float dx = ownPx - q.x, dz = ownPz - q.z;
             const float d2 = dx * dx + dz * dz;
             const float watch = minD + kLook;
             if (circle) {
@@ -445,14 +461,8 @@ NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std
             } else if (d2 >= watch * watch) {
                 return;
             } else if (d2 < minD * minD) {
-                // A member on its way shoulders past those already standing on their spots: they
-                // give way more, then step back.
-                const unsigned char mi = movable[i], mj = movable[j];
-                const float share = mj == 0    ? 2.0f * kPushShare
-                                    : mi == mj ? kPushShare
-                                    : mi == 2  ? kYieldShare * kPushShare
-                                               : (2.0f - kYieldShare) * kPushShare;
-                if (d2 < 1e-8f) {
+                const float share = nearShare(movable[i], movable[j]);
+                if (d2 < kStacked) {
                     // Stacked on one spot: split along a direction fixed by the pair's order.
                     const float ang =
                         (i < j ? 0.0f : 3.14159265f) + static_cast<float>(std::min(i, j) % 16) * 0.3927f;
@@ -460,58 +470,63 @@ NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std
                     cz += std::sin(ang) * minD * share;
                     return;
                 }
-                const float d = std::sqrt(d2);
-                const float push = (minD - d) * share / d;
-                cx += dx * push;
-                cz += dz * push;
+                nearPush(dx, dz, d2, minD, share, cx, cz);
             }
             // Courses as they moved, except against a circle, where our seek shows the course
             // better: pressed against it, we hardly move at all. (Against members the seek would
             // turn a member aside from the ones it must shoulder past into its slot.)
-            const float ux = (circle ? ownX : vx[i]) - q.vx, uz = (circle ? ownZ : vz[i]) - q.vz;
-            const float u2 = ux * ux + uz * uz;
-            const float closing = -(dx * ux + dz * uz);
-            if (u2 < 0.25f || closing <= 0.0f) return;
-            // Time until the gap closes (edge to edge, so large circles count from their rim).
-            const float dist = std::sqrt(d2);
-            const float t = std::max(0.0f, dist - minD) * dist / closing;
-            if (t >= kHorizon) return;
-            const float tc = closing / u2; // closest approach of the centres
-            const float mx = dx + ux * tc, mz = dz + uz * tc;
-            const float m2 = mx * mx + mz * mz, clear = minD + kSidePad;
-            if (m2 >= clear * clear) return;
-            const float m = std::sqrt(m2), u = std::sqrt(u2);
-            // Pass on the side the closest approach already leans to; dead ahead, both keep
-            // to the right of their closing course (opposite sides of the pair).
-            float ex = uz / u, ez = -ux / u;
-            if (m > 1e-3f) {
-                ex = mx / m;
-                ez = mz / m;
-            }
-            const float w = (1.0f - t / kHorizon) * (clear - m) / clear * kSideShare * u;
-            sx += ex * w;
-            sz += ez * w;
+            nearSide(dx, dz, d2, minD, (circle ? ownX : ownVx) - q.vx, (circle ? ownZ : ownVz) - q.vz, sx,
+                     sz);
         };
         const float reach = ri + g.small + kLook;
         const float inv = 1.0f / g.cell;
-        const int x0 = std::clamp(static_cast<int>((px[i] - reach - g.minX) * inv), 0, g.nx - 1);
-        const int x1 = std::clamp(static_cast<int>((px[i] + reach - g.minX) * inv), 0, g.nx - 1);
-        const int z0 = std::clamp(static_cast<int>((pz[i] - reach - g.minZ) * inv), 0, g.nz - 1);
-        const int z1 = std::clamp(static_cast<int>((pz[i] + reach - g.minZ) * inv), 0, g.nz - 1);
+        const int x0 = std::clamp(static_cast<int>((ownPx - reach - g.minX) * inv), 0, g.nx - 1);
+        const int x1 = std::clamp(static_cast<int>((ownPx + reach - g.minX) * inv), 0, g.nx - 1);
+        const int z0 = std::clamp(static_cast<int>((ownPz - reach - g.minZ) * inv), 0, g.nz - 1);
+        const int z1 = std::clamp(static_cast<int>((ownPz + reach - g.minZ) * inv), 0, g.nz - 1);
         const Entry* entries = g.entries.data();
+        const float *nearX = g.nearX.data(), *nearZ = g.nearZ.data(), *nearR = g.nearR.data();
+        const float *nearVx = g.nearVx.data(), *nearVz = g.nearVz.data();
+        const float shares[3] = {nearShare(movable[i], 0), nearShare(movable[i], 1),
+                                 nearShare(movable[i], 2)};
+        NearTerms terms;
         const int* start = g.start.data();
         for (int gz = z0; gz <= z1; ++gz) {
-            // One row of the window is one run of entries.
-            const int end = start[gz * g.nx + x1 + 1];
-            counts.candidates += static_cast<std::size_t>(end - start[gz * g.nx + x0]);
-            for (int e = start[gz * g.nx + x0]; e < end; ++e) {
-                const Entry& q = entries[e];
-                if (q.item < 0) {
-                    // An item in several cells counts once: in the first cell both squares share.
-                    const Span& sp = g.spans[static_cast<std::size_t>(-1 - q.item)];
-                    if (sp.cx == std::max(x0, sp.ox) && gz == std::max(z0, sp.oz)) visit(q, sp.item);
-                } else if (static_cast<std::size_t>(q.item) != i) {
-                    visit(q, q.item);
+            // One row of the window is one run of entries: the lanes sort out those out of
+            // reach, and the rest are visited in their order.
+            const int begin = start[gz * g.nx + x0], end = start[gz * g.nx + x1 + 1];
+            counts.candidates += static_cast<std::size_t>(end - begin);
+            for (int e0 = begin; e0 < end; e0 += kNearLanes) {
+                unsigned hits = nearLanes(nearX + e0, nearZ + e0, nearR + e0, ownPx, ownPz, ri, kLook);
+                if (end - e0 < kNearLanes) hits &= (1u << (end - e0)) - 1u;
+                if (hits == 0) continue;
+                // Members' terms four at a time; circles, items in several cells and members
+                // stacked on our spot take the one-pair path, all in the entries' order.
+                const unsigned plain = hits & ~nearSpecial(nearR + e0);
+                unsigned stacked = 0;
+                if (plain != 0) {
+                    float share[kNearLanes];
+                    for (int k = 0; k < kNearLanes; ++k) share[k] = shares[g.nearMove[e0 + k]];
+                    stacked = nearMembers(nearX + e0, nearZ + e0, nearVx + e0, nearVz + e0, nearR + e0, share,
+                                          ownPx, ownPz, ownVx, ownVz, ri, terms);
+                }
+                for (; hits != 0; hits &= hits - 1u) {
+                    const int k = std::countr_zero(hits), e = e0 + k;
+                    const Entry& q = entries[e];
+                    if (q.item < 0) {
+                        // An item in several cells counts once: in the first cell both squares share.
+                        const Span& sp = g.spans[static_cast<std::size_t>(-1 - q.item)];
+                        if (sp.cx == std::max(x0, sp.ox) && gz == std::max(z0, sp.oz)) visit(q, sp.item);
+                    } else if (static_cast<std::size_t>(q.item) == i) {
+                        continue;
+                    } else if ((plain >> k & 1u) && !(stacked >> k & 1u)) {
+                        cx += terms.cx[k];
+                        cz += terms.cz[k];
+                        sx += terms.sx[k];
+                        sz += terms.sz[k];
+                    } else {
+                        visit(q, q.item);
+                    }
                 }
             }
         }

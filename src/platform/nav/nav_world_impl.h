@@ -68,9 +68,14 @@ struct NavMeshWorld::Impl {
         int nx = 1, nz = 1;
         std::vector<int> start;     // per cell, offset into entries (nx * nz + 1)
         std::vector<Entry> entries; // sorted by cell, in item order within a cell
-        std::vector<int> wide;      // items too large for cells, checked by everyone
-        std::vector<Span> spans;    // the cells of items that sit in several
-        std::vector<Entry> raw;     // scratch for the sort
+        // The entries' centres and radii side by side, for the first test of a run of them
+        // (nav_near_filter.h), padded for the last run's lanes. Items that take the full path
+        // whatever their distance (circles, items in several cells) have a NaN radius here.
+        std::vector<float> nearX, nearZ, nearR, nearVx, nearVz;
+        std::vector<unsigned char> nearMove; // the members' `movable`, 0 for the rest
+        std::vector<int> wide;               // items too large for cells, checked by everyone
+        std::vector<Span> spans;             // the cells of items that sit in several
+        std::vector<Entry> raw;              // scratch for the sort
         std::vector<int> rawCell;
     } grid;
     std::vector<float> px, pz, vx, vz, rad;

@@ -1,0 +1,192 @@
+#pragma once
+// The follow steering's neighbour arithmetic, one pair at a time and four at a time.
+//
+// Most candidates of a member's grid window are farther than it watches, so the steering
+// first asks which of a run of entries are within reach (nearLanes), and then works out the
+// pushes of the members among them four at a time (nearMembers). The lanes do the one-pair
+// code's own arithmetic, operation for operation, and a lane that takes nothing gives +0, which
+// leaves a sum that starts at +0 unchanged to the bit: the sums come out the same as pair by
+// pair. A NaN radius (or position) never compares, so nearLanes always passes it: entries that
+// must take the full path whatever their distance carry one.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <cmath>
+
+namespace throng {
+
+// Lanes in a run; arrays read by nearLanes need this many floats from the first one read.
+constexpr int kNearLanes = 4;
+
+constexpr float kPushShare = 0.35f; // part of an overlap each member resolves per step
+constexpr float kYieldShare = 1.6f; // pushes a resting member takes from one on its way (of two)
+constexpr float kLook = 1.0f;       // how far beyond contact oncoming neighbours are watched
+constexpr float kHorizon = 0.5f;    // seconds of closing looked ahead
+constexpr float kSidePad = 0.2f;    // clearance beyond contact kept when passing
+constexpr float kSideShare = 0.5f;  // part of the closing speed each of the two turns aside
+constexpr float kStacked = 1e-8f;   // pairs closer than this (squared) are split by their order
+
+// A member's share of an overlap with a neighbour, by how each of them moves (0: pushed by no
+// one; 1: on its way; 2: standing where it wants to be). A member on its way shoulders past
+// those already standing on their spots: they give way more, then step back.
+inline float nearShare(unsigned char mi, unsigned char mj) {
+    return mj == 0    ? 2.0f * kPushShare
+           : mi == mj ? kPushShare
+           : mi == 2  ? kYieldShare * kPushShare
+                      : (2.0f - kYieldShare) * kPushShare;
+}
+
+// The push out of an overlap (d2 < minD * minD, not stacked), added to cx, cz.
+inline void nearPush(float dx, float dz, float d2, float minD, float share, float& cx, float& cz) {
+    const float d = std::sqrt(d2);
+    const float push = (minD - d) * share / d;
+    cx += dx * push;
+    cz += dz * push;
+}
+
+// The turn aside from a neighbour at dx, dz (d2 apart, minD at contact) on a closing course
+// ux, uz relative to us, added to sx, sz.
+inline void nearSide(float dx, float dz, float d2, float minD, float ux, float uz, float& sx, float& sz) {
+    const float u2 = ux * ux + uz * uz;
+    const float closing = -(dx * ux + dz * uz);
+    if (u2 < 0.25f || closing <= 0.0f) return;
+    // Time until the gap closes (edge to edge, so large circles count from their rim).
+    const float dist = std::sqrt(d2);
+    const float t = std::max(0.0f, dist - minD) * dist / closing;
+    if (t >= kHorizon) return;
+    const float tc = closing / u2; // closest approach of the centres
+    const float mx = dx + ux * tc, mz = dz + uz * tc;
+    const float m2 = mx * mx + mz * mz, clear = minD + kSidePad;
+    if (m2 >= clear * clear) return;
+    const float m = std::sqrt(m2), u = std::sqrt(u2);
+    // Pass on the side the closest approach already leans to; dead ahead, both keep to the
+    // right of their closing course (opposite sides of the pair).
+    float ex = uz / u, ez = -ux / u;
+    if (m > 1e-3f) {
+        ex = mx / m;
+        ez = mz / m;
+    }
+    const float w = (1.0f - t / kHorizon) * (clear - m) / clear * kSideShare * u;
+    sx += ex * w;
+    sz += ez * w;
+}
+
+// Four member neighbours at once: lane k of push and side gets what neighbour k (at x, z,
+// moving vx, vz, radius r, overlap share `share`) gives the member at px, pz moving ownVx,
+// ownVz: nearPush's and nearSide's terms, +0 where they add nothing. Bit k of the result is
+// set for a lane stacked on the member's spot, whose terms the caller works out itself. Lanes
+// out of reach come out as garbage: the caller leaves them out.
+struct NearTerms {
+    float cx[kNearLanes], cz[kNearLanes], sx[kNearLanes], sz[kNearLanes];
+};
+
+// The scalar test for one entry: true unless it is out of reach.
+inline bool nearOne(float x, float z, float r, float px, float pz, float ri, float look) {
+    const float minD = ri + r;
+    const float dx = px - x, dz = pz - z;
+    const float d2 = dx * dx + dz * dz;
+    const float watch = minD + look;
+    return !(d2 >= watch * watch);
+}
+
+inline unsigned nearMembers(const float* x, const float* z, const float* vx, const float* vz, const float* r,
+                            const float* share, float px, float pz, float ownVx, float ownVz, float ri,
+                            NearTerms& out) {
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 minD = _mm_add_ps(_mm_set1_ps(ri), _mm_loadu_ps(r));
+    const __m128 dx = _mm_sub_ps(_mm_set1_ps(px), _mm_loadu_ps(x));
+    const __m128 dz = _mm_sub_ps(_mm_set1_ps(pz), _mm_loadu_ps(z));
+    const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dz, dz));
+    const __m128 overlap = _mm_cmplt_ps(d2, _mm_mul_ps(minD, minD));
+    const __m128 stacked = _mm_and_ps(overlap, _mm_cmplt_ps(d2, _mm_set1_ps(kStacked)));
+    const __m128 pushing = _mm_andnot_ps(stacked, overlap);
+    // nearPush
+    const __m128 d = _mm_sqrt_ps(d2);
+    const __m128 push = _mm_div_ps(_mm_mul_ps(_mm_sub_ps(minD, d), _mm_loadu_ps(share)), d);
+    _mm_storeu_ps(out.cx, _mm_and_ps(pushing, _mm_mul_ps(dx, push)));
+    _mm_storeu_ps(out.cz, _mm_and_ps(pushing, _mm_mul_ps(dz, push)));
+    // nearSide
+    const __m128 ux = _mm_sub_ps(_mm_set1_ps(ownVx), _mm_loadu_ps(vx));
+    const __m128 uz = _mm_sub_ps(_mm_set1_ps(ownVz), _mm_loadu_ps(vz));
+    const __m128 u2 = _mm_add_ps(_mm_mul_ps(ux, ux), _mm_mul_ps(uz, uz));
+    const __m128 closing = _mm_xor_ps(sign, _mm_add_ps(_mm_mul_ps(dx, ux), _mm_mul_ps(dz, uz)));
+    __m128 side = _mm_andnot_ps(
+        stacked, _mm_and_ps(_mm_cmpnlt_ps(u2, _mm_set1_ps(0.25f)), _mm_cmpnle_ps(closing, zero)));
+    // std::max(0, v) is v only when 0 < v (a NaN gives 0), as _mm_max_ps(v, 0) is.
+    const __m128 t = _mm_div_ps(_mm_mul_ps(_mm_max_ps(_mm_sub_ps(d, minD), zero), d), closing);
+    side = _mm_and_ps(side, _mm_cmpnge_ps(t, _mm_set1_ps(kHorizon)));
+    const __m128 tc = _mm_div_ps(closing, u2);
+    const __m128 mx = _mm_add_ps(dx, _mm_mul_ps(ux, tc)), mz = _mm_add_ps(dz, _mm_mul_ps(uz, tc));
+    const __m128 m2 = _mm_add_ps(_mm_mul_ps(mx, mx), _mm_mul_ps(mz, mz));
+    const __m128 clear = _mm_add_ps(minD, _mm_set1_ps(kSidePad));
+    side = _mm_and_ps(side, _mm_cmpnge_ps(m2, _mm_mul_ps(clear, clear)));
+    const __m128 m = _mm_sqrt_ps(m2), u = _mm_sqrt_ps(u2);
+    const __m128 lean = _mm_cmpgt_ps(m, _mm_set1_ps(1e-3f));
+    const __m128 ex = _mm_or_ps(_mm_and_ps(lean, _mm_div_ps(mx, m)), _mm_andnot_ps(lean, _mm_div_ps(uz, u)));
+    const __m128 ez = _mm_or_ps(_mm_and_ps(lean, _mm_div_ps(mz, m)),
+                                _mm_andnot_ps(lean, _mm_div_ps(_mm_xor_ps(sign, ux), u)));
+    const __m128 w = _mm_mul_ps(
+        _mm_mul_ps(_mm_div_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), _mm_div_ps(t, _mm_set1_ps(kHorizon))),
+                                         _mm_sub_ps(clear, m)),
+                              clear),
+                   _mm_set1_ps(kSideShare)),
+        u);
+    _mm_storeu_ps(out.sx, _mm_and_ps(side, _mm_mul_ps(ex, w)));
+    _mm_storeu_ps(out.sz, _mm_and_ps(side, _mm_mul_ps(ez, w)));
+    return static_cast<unsigned>(_mm_movemask_ps(stacked));
+#else
+    unsigned stackedLanes = 0;
+    for (int k = 0; k < kNearLanes; ++k) {
+        out.cx[k] = out.cz[k] = out.sx[k] = out.sz[k] = 0.0f;
+        const float minD = ri + r[k];
+        const float dx = px - x[k], dz = pz - z[k];
+        const float d2 = dx * dx + dz * dz;
+        if (d2 < minD * minD) {
+            if (d2 < kStacked) {
+                stackedLanes |= 1u << k;
+                continue;
+            }
+            nearPush(dx, dz, d2, minD, share[k], out.cx[k], out.cz[k]);
+        }
+        nearSide(dx, dz, d2, minD, ownVx - vx[k], ownVz - vz[k], out.sx[k], out.sz[k]);
+    }
+    return stackedLanes;
+#endif
+}
+
+// Bit k set when entry k of x[0..3], z[0..3], r[0..3] passes nearOne.
+inline unsigned nearLanes(const float* x, const float* z, const float* r, float px, float pz, float ri,
+                          float look) {
+#if defined(__SSE2__)
+    const __m128 dx = _mm_sub_ps(_mm_set1_ps(px), _mm_loadu_ps(x));
+    const __m128 dz = _mm_sub_ps(_mm_set1_ps(pz), _mm_loadu_ps(z));
+    const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dz, dz));
+    const __m128 watch = _mm_add_ps(_mm_add_ps(_mm_set1_ps(ri), _mm_loadu_ps(r)), _mm_set1_ps(look));
+    // Not greater-or-equal, unordered included: a NaN passes, as in the scalar test.
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_cmpnge_ps(d2, _mm_mul_ps(watch, watch))));
+#else
+    unsigned m = 0;
+    for (int k = 0; k < kNearLanes; ++k)
+        if (nearOne(x[k], z[k], r[k], px, pz, ri, look)) m |= 1u << k;
+    return m;
+#endif
+}
+
+// Bit k set for a lane with a NaN radius (an entry that takes the full path).
+inline unsigned nearSpecial(const float* r) {
+#if defined(__SSE2__)
+    const __m128 v = _mm_loadu_ps(r);
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_cmpunord_ps(v, v)));
+#else
+    unsigned m = 0;
+    for (int k = 0; k < kNearLanes; ++k)
+        if (std::isnan(r[k])) m |= 1u << k;
+    return m;
+#endif
+}
+
+} // namespace throng

@@ -1,0 +1,132 @@
+// The steering's four-lane neighbour arithmetic gives exactly what the one-pair code gives: the
+// reach test passes the same entries, and the pushes and turns aside are the same to the bit
+// (+0 where the pair adds nothing), so every member's sums stay as they were.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+
+#include "platform/nav/nav_near_filter.h"
+
+using namespace throng;
+
+namespace {
+
+void expectSameAsOneByOne(const float* x, const float* z, const float* r, float px, float pz, float ri,
+                          float look) {
+    const unsigned lanes = nearLanes(x, z, r, px, pz, ri, look);
+    for (int k = 0; k < kNearLanes; ++k)
+        EXPECT_EQ((lanes >> k) & 1u, nearOne(x[k], z[k], r[k], px, pz, ri, look) ? 1u : 0u)
+            << "lane " << k << ": x " << x[k] << " z " << z[k] << " r " << r[k] << " from " << px << ", "
+            << pz << " ri " << ri;
+}
+
+TEST(NavNearFilter, LanesAgreeWithTheOneEntryTestOnRandomRuns) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> pos(-40.0f, 40.0f), near(-3.0f, 3.0f), radius(0.0f, 1.5f);
+    for (int run = 0; run < 20000; ++run) {
+        const float px = pos(rng), pz = pos(rng), ri = radius(rng);
+        float x[kNearLanes], z[kNearLanes], r[kNearLanes];
+        for (int k = 0; k < kNearLanes; ++k) {
+            // Mostly neighbours around the reach's rim, where rounding decides.
+            x[k] = px + near(rng);
+            z[k] = pz + near(rng);
+            r[k] = radius(rng);
+        }
+        expectSameAsOneByOne(x, z, r, px, pz, ri, 1.0f);
+    }
+}
+
+TEST(NavNearFilter, RimsAndOddValuesAgree) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    // On the rim exactly (3-4-5: d2 == watch * watch), just inside and outside it, stacked on
+    // the member, and values that never compare: NaN radii (always passed), NaN and far
+    // positions.
+    const float cases[][3] = {
+        {3.0f, 4.0f, 3.5f},   {3.0f, 4.0f, 3.4999998f}, {3.0f, 4.0f, 3.5000002f}, {0.0f, 0.0f, 0.0f},
+        {-0.0f, 0.0f, 0.0f},  {5.0f, 0.0f, 3.5f},       {0.0f, -5.0f, 3.5f},      {1.0f, 1.0f, nan},
+        {1e6f, 1e6f, nan},    {nan, 0.0f, 0.5f},        {0.0f, nan, 0.5f},        {inf, 0.0f, 0.5f},
+        {1e20f, 1e20f, 0.5f}, {1e-30f, 1e-30f, 0.0f},   {2.0f, 2.0f, inf},        {-inf, 0.0f, inf},
+    };
+    constexpr int count = sizeof cases / sizeof cases[0];
+    static_assert(count % kNearLanes == 0);
+    for (int start = 0; start < count; start += kNearLanes) {
+        float x[kNearLanes], z[kNearLanes], r[kNearLanes];
+        for (int k = 0; k < kNearLanes; ++k) {
+            x[k] = cases[start + k][0];
+            z[k] = cases[start + k][1];
+            r[k] = cases[start + k][2];
+        }
+        expectSameAsOneByOne(x, z, r, 0.0f, 0.0f, 0.5f, 1.0f);
+        expectSameAsOneByOne(x, z, r, 0.0f, 0.0f, 0.0f, 1.0f);
+    }
+    // The rim case passes on neither side of it, a NaN radius always passes.
+    const float x[kNearLanes] = {3.0f, 1e6f, 0.0f, 2.9f}, z[kNearLanes] = {4.0f, 1e6f, 0.0f, 4.0f},
+                r[kNearLanes] = {3.5f, nan, 0.0f, 3.5f};
+    EXPECT_EQ(nearLanes(x, z, r, 0.0f, 0.0f, 0.5f, 1.0f), 0b1110u);
+}
+
+bool sameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST(NavNearFilter, FourMembersAtOnceGiveTheOnePairTerms) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> pos(-20.0f, 20.0f), near(-2.5f, 2.5f), speed(-4.0f, 4.0f),
+        radius(0.0f, 1.0f);
+    const float shares[] = {nearShare(1, 0), nearShare(1, 1), nearShare(2, 1), nearShare(1, 2)};
+    int pushed = 0, turned = 0, stacks = 0;
+    for (int run = 0; run < 20000; ++run) {
+        const float px = pos(rng), pz = pos(rng), ri = radius(rng), vx = speed(rng), vz = speed(rng);
+        float x[kNearLanes], z[kNearLanes], qvx[kNearLanes], qvz[kNearLanes], r[kNearLanes],
+            share[kNearLanes];
+        for (int k = 0; k < kNearLanes; ++k) {
+            const int kind = static_cast<int>(rng() % 8);
+            // Now and then a neighbour on our spot, or a hair off it, or moving with us.
+            x[k] = kind == 0 ? px : kind == 1 ? px + 5e-5f : px + near(rng);
+            z[k] = kind == 0 ? pz : pz + near(rng) * (kind == 1 ? 0.0f : 1.0f);
+            qvx[k] = kind == 2 ? vx : speed(rng);
+            qvz[k] = kind == 2 ? vz : speed(rng);
+            r[k] = radius(rng);
+            share[k] = shares[rng() % 4];
+        }
+        NearTerms lanes;
+        const unsigned stacked = nearMembers(x, z, qvx, qvz, r, share, px, pz, vx, vz, ri, lanes);
+        for (int k = 0; k < kNearLanes; ++k) {
+            if (!nearOne(x[k], z[k], r[k], px, pz, ri, kLook)) continue; // never used
+            const float minD = ri + r[k];
+            const float dx = px - x[k], dz = pz - z[k];
+            const float d2 = dx * dx + dz * dz;
+            float cx = 0.0f, cz = 0.0f, sx = 0.0f, sz = 0.0f;
+            if (d2 < minD * minD) {
+                if (d2 < kStacked) {
+                    EXPECT_TRUE(stacked >> k & 1u) << run << " lane " << k;
+                    ++stacks;
+                    continue;
+                }
+                nearPush(dx, dz, d2, minD, share[k], cx, cz);
+                ++pushed;
+            }
+            EXPECT_FALSE(stacked >> k & 1u) << run << " lane " << k;
+            nearSide(dx, dz, d2, minD, vx - qvx[k], vz - qvz[k], sx, sz);
+            turned += sx != 0.0f;
+            EXPECT_TRUE(sameBits(lanes.cx[k], cx) && sameBits(lanes.cz[k], cz)) << run << " lane " << k;
+            EXPECT_TRUE(sameBits(lanes.sx[k], sx) && sameBits(lanes.sz[k], sz)) << run << " lane " << k;
+        }
+    }
+    // Every branch of the pair code was met many times.
+    EXPECT_GT(pushed, 1000);
+    EXPECT_GT(turned, 1000);
+    EXPECT_GT(stacks, 100);
+}
+
+TEST(NavNearFilter, OnlyNaNRadiiAreSpecial) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float r[kNearLanes] = {0.45f, nan, inf, -nan};
+    EXPECT_EQ(nearSpecial(r), 0b1010u);
+}
+
+} // namespace
