@@ -47,6 +47,7 @@ const std::vector<CrowdRoster::Member>& CrowdRoster::refresh(const Scene& scene,
             m.follower = object->getComponent<Follower>();
             m.agent = object->getComponent<NavMeshAgent>();
             m.body = object->getComponent<CharacterLocomotion>();
+            m.animator = object->getComponent<Animator>();
             if (const SkinnedMeshRenderer* look = m.follower ? m.follower->myColor.get() : nullptr)
                 m.material = &look->material();
             if (known) ++before;

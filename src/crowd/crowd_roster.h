@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "crowd/follower.h"
+#include "platform/anim/animator.h"
 #include "platform/anim/locomotion.h"
 #include "platform/core/math.h"
 #include "platform/core/ref.h"
@@ -28,6 +29,7 @@ public:
         Follower* follower = nullptr;
         NavMeshAgent* agent = nullptr;
         CharacterLocomotion* body = nullptr;
+        const Animator* animator = nullptr; // the body's, only asked for ahead of use
         // Where the member's look kept its texture when the member was looked up: only asked
         // for ahead of use (the steering follows the follower's own reference).
         const Material* material = nullptr;
@@ -38,23 +40,37 @@ public:
     const std::vector<Member>& refresh(const Scene& scene, std::string_view tag,
                                        const std::vector<GameObject*>& crowd, const GameObject& leader);
 
-    // Asks the memory, from the steering loop at member i, for what it will read of the member
-    // a few places ahead: its object, components and look. Never changes anything.
+    // Asks the memory, from the steering loop at member i, for what it will read of the members
+    // ahead: the objects and components of the member far ahead (the parts the walk reads),
+    // then, for the member nearer (its follower has arrived by now), what its follower points
+    // at. Never changes anything.
     void readAhead(std::size_t i) const {
-        constexpr std::size_t kAhead = 8;
-        if (i + kAhead >= members_.size()) return;
-        const Member& m = members_[i + kAhead];
-        prefetchLines(m.object);
-        if (m.follower) {
-            prefetchLines(m.follower);
-            m.follower->myColor.prefetch();
+        constexpr std::size_t kFar = 12, kNear = 4;
+        if (i + kFar < members_.size()) {
+            const Member& m = members_[i + kFar];
+            prefetchFront(m.object, kObjectFront);
+            prefetchFront(m.follower, kFollowerFront);
+            prefetchFront(m.agent, kAgentFront);
+            prefetchFront(m.body, sizeof(CharacterLocomotion));
+            prefetchFront(m.animator, sizeof(Animator));
+            prefetchFront(m.material, sizeof(Material));
         }
-        if (m.agent) prefetchLines(m.agent);
-        if (m.body) prefetchLines(m.body);
-        if (m.material) prefetchLines(m.material);
+        if (i + kNear < members_.size())
+            if (const Follower* f = members_[i + kNear].follower) f->myColor.prefetch();
     }
 
 private:
+    // How much of each object the walk reads, from its start: an object's flags and transform,
+    // a follower's fields up to its cool-down, an agent's destination, position and target.
+    static constexpr std::size_t kObjectFront = 128, kFollowerFront = 128, kAgentFront = 192;
+    // Asks for the cache lines of the first `bytes` of *p (none for a null p).
+    template <class T>
+    static void prefetchFront(const T* p, std::size_t bytes) {
+        if (!p) return;
+        const char* at = reinterpret_cast<const char*>(p);
+        for (std::size_t b = 0; b < bytes; b += 64) __builtin_prefetch(at + b);
+    }
+
     std::vector<Member> members_, previous_;
     std::string tag_;
     std::uint64_t tagVersion_ = 0;

@@ -20,13 +20,17 @@ void Follower::update() {
 }
 
 void Follower::onTriggerEnter(Collider& other) {
+    // Our own standing first: a protected, cooling or busy member converts nobody, whoever it
+    // touched, and the contact ends before the other object is read.
+    if (involnerable || converted || stop != 0) return;
     GameObject& them = other.gameObject();
-    if (them.tag() == gameObject().tag()) return;
+    // The scene keeps one copy of each tag: the same copy is the same team.
+    const std::string& ours = gameObject().tag();
+    if (const std::string& theirs = them.tag(); &theirs == &ours || theirs == ours) return;
     Follower* victim = them.getComponent<Follower>();
     if (!victim) return; // leaders, houses and scenery are never converted
-    if (involnerable || victim->involnerable || converted || victim->converted) return;
+    if (victim->involnerable || victim->converted) return;
     if (victim->myCrowd >= myCrowd) return; // only a strictly larger crowd converts
-    if (stop != 0) return;
 
     victim->converted = true;
     const bool wasPlayers = them.compareTag(kPlayerTeam);

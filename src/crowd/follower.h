@@ -12,14 +12,13 @@ namespace throng {
 // One crowd member of any team. Its leader steers it and writes its public fields every frame;
 // what the member owns is its standing in fights: protection until it first reaches its leader,
 // converting members of smaller crowds on contact, and the cool-down after a conversion.
+// What the frame reads of every member, up to convertTime, lies together ahead of the rest.
 class Follower : public Component {
 public:
     Ref<Transform> target;            // formation slot given by the leader (the spawner at first)
     Ref<Transform> master;            // the leader; empty until a leader adopts the member
     Ref<SkinnedMeshRenderer> myColor; // body renderer; leaders put their team texture on it
     int myCrowd = 0;                  // the whole team's size, as last counted by the leader
-    Ref<NavMeshAgent> agent;          // leaders look these two up on the object themselves
-    Ref<CharacterLocomotion> charater;
 
 private:
     int stop = 0; // busy counter: non-zero while a conversion of ours is in progress
@@ -30,6 +29,8 @@ public:
     bool involnerable = true;
     bool converted = false; // just converted: can neither convert nor be converted
     float convertTime = 1.0f;
+    Ref<NavMeshAgent> agent; // leaders look these two up on the object themselves
+    Ref<CharacterLocomotion> charater;
 
 private:
     Ref<GameObject> guy; // our most recent victim

@@ -53,15 +53,23 @@ HouseType PlayerCapture::houseType() const {
 
 PlayerBehaviour* PlayerCapture::playerCrowd() const {
     Transform* leader = player.get();
-    return leader ? leader->gameObject().getComponent<PlayerBehaviour>() : nullptr;
+    if (!leader) return nullptr;
+    // The leader's crowd as found last time, while it is still the leader's: components are
+    // only ever added, so the first one of the type stays the first.
+    if (PlayerBehaviour* known = crowdOf_.get(); known && &known->gameObject() == &leader->gameObject())
+        return known;
+    PlayerBehaviour* found = leader->gameObject().getComponent<PlayerBehaviour>();
+    crowdOf_.set(found);
+    return found;
 }
 
 void PlayerCapture::fixedUpdate() {
     // The match is decided: no capture or production once the results have counted the crowds.
     if (matchOver()) return;
-    FindNearestToBuilding();
+    const Vec3 here = transform().position(); // nothing below moves the house before it is measured
+    FindNearestToBuilding(here);
     if (GameObject* nearest = nearestFollower.get())
-        distanceToPlayer = distance(transform().position(), nearest->transform().position());
+        distanceToPlayer = distance(here, nearest->transform().position());
 
     if (distanceToPlayer <= indistance && limit == 0 && !Captured)
         BeginCapturingProcess();
@@ -74,7 +82,7 @@ void PlayerCapture::fixedUpdate() {
         StbaleContinueosSpawning();
 }
 
-void PlayerCapture::FindNearestToBuilding() {
+void PlayerCapture::FindNearestToBuilding(const Vec3& here) {
     const PlayerBehaviour* crowd = playerCrowd();
     if (!crowd) {
         c = {};
@@ -85,8 +93,7 @@ void PlayerCapture::FindNearestToBuilding() {
     // a scan of the crowd in order would (nearest eligible member, ties to the earlier one).
     // Last step's answer starts the search off with a near bound.
     if (!nearestMembers) nearestMembers = &NearestMembers::of(scene());
-    const int best =
-        nearestMembers->gridFor(time(), crowd->totalCrowd).nearest(transform().position(), lastNearest);
+    const int best = nearestMembers->gridFor(time(), crowd->totalCrowd).nearest(here, lastNearest);
     if (best >= 0) nearestFollower.set(crowd->totalCrowd[static_cast<std::size_t>(best)]);
     lastNearest = best;
 }

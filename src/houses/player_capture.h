@@ -72,7 +72,8 @@ public:
 private:
     float cCompare = 0.0f;
     NearestMembers* nearestMembers = nullptr; // the scene's, found on the first search
-    int lastNearest = -1; // the last search's answer, as an index into the crowd it searched
+    int lastNearest = -1;                  // the last search's answer, as an index into the crowd it searched
+    mutable Ref<PlayerBehaviour> crowdOf_; // the leader's crowd, as playerCrowd() last found it
 
 public:
     bool iAmTaking = false;    // an opponent has picked this player-owned house as its target
@@ -93,7 +94,7 @@ protected:
     void firstFrame() override;
 
 private:
-    void FindNearestToBuilding();
+    void FindNearestToBuilding(const Vec3& here);
     void BeginCapturingProcess();
     void BreakCapturingProcess();
     void StbaleCapturing();

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "crowd/follower.h"
+#include "crowd/member_steps.h"
 #include "houses/capture_component.h"
 #include "hud/in_game_score_list.h"
 #include "match/game_manager.h"
@@ -115,36 +116,52 @@ void Ai::crowdStep() {
         roster_.refresh(scene(), teamTag, totalCrowd, gameObject());
     NavMeshAgent* own = agent.get();
     const SlotFrame slots(self);
-    constexpr std::size_t kAhead = 8;
-    for (std::size_t i = 0; i < totalCrowd.size(); ++i) {
-        roster_.readAhead(i);
-        if (i + kAhead < followerTarget.size()) followerTarget[i + kAhead].prefetch();
-        const CrowdRoster::Member& m = roster[i];
-        // The leader itself, or an object named as it, is not one of the members steered.
-        if (m.namedAsLeader) continue;
-        GameObject& member = *totalCrowd[i];
-        NavMeshAgent* memberAgent = m.agent;
-        CharacterLocomotion* body = m.body;
-        if (Follower* follower = m.follower; follower && memberAgent) {
-            follower->myCrowd = crowd;
-            follower->master.set(&self);
-            if (SkinnedMeshRenderer* look = follower->myColor.get())
-                if (look->material().mainTexture != myTexture) look->material().mainTexture = myTexture;
-            // Members beyond the last slot keep their last destination.
-            if (i < followerTarget.size())
-                if (GameObject* slot = followerTarget[i].get()) {
-                    memberAgent->setDestination(slots.of(slot->transform()));
-                    follower->target.set(&slot->transform());
-                }
-            member.setLayer(TeamLayer);
-            memberAgent->speed = memberSpeed;
-            if (own) own->speed = leaderSpeed;
+    // Every member that runs goes the leader's way: its speed and heading are worked out once.
+    const CharacterLocomotion::Course running(own ? own->desiredVelocity() : Vec3(0.0f)), still(Vec3(0.0f));
+    const std::size_t slotCount = followerTarget.size();
+    // Each member's walk writes only the member's own components and object, so large crowds
+    // share it among the workers. What a member may share with another, the material its look
+    // shows, is changed after the walk, on this thread, in the crowd's order.
+    retexture_.assign(roster.size(), 0);
+    stepMembers(scene(), roster.size(), [&](std::size_t begin, std::size_t end) {
+        constexpr std::size_t kAhead = 8;
+        for (std::size_t i = begin; i < end; ++i) {
+            roster_.readAhead(i);
+            if (i + kAhead < slotCount) followerTarget[i + kAhead].prefetch();
+            const CrowdRoster::Member& m = roster[i];
+            // The leader itself, or an object named as it, is not one of the members steered.
+            if (m.namedAsLeader) continue;
+            NavMeshAgent* memberAgent = m.agent;
+            if (Follower* follower = m.follower; follower && memberAgent) {
+                follower->myCrowd = crowd;
+                follower->master.set(&self);
+                if (const SkinnedMeshRenderer* look = follower->myColor.get())
+                    retexture_[i] = look->material().mainTexture != myTexture;
+                // Members beyond the last slot keep their last destination.
+                if (i < slotCount)
+                    if (GameObject* slot = followerTarget[i].get()) {
+                        memberAgent->setDestination(slots.of(slot->transform()));
+                        follower->target.set(&slot->transform());
+                    }
+                m.object->setLayer(TeamLayer);
+                memberAgent->speed = memberSpeed;
+            }
+            if (CharacterLocomotion* body = m.body) {
+                const bool away =
+                    memberAgent && memberAgent->remainingDistance() > memberAgent->stoppingDistance;
+                body->move(away && own ? running : still);
+            }
         }
-        if (body) {
-            const bool away = memberAgent && memberAgent->remainingDistance() > memberAgent->stoppingDistance;
-            body->move(away && own ? own->desiredVelocity() : Vec3(0.0f), false, false);
-        }
-    }
+    });
+    for (std::size_t i = 0; i < roster.size(); ++i)
+        if (retexture_[i])
+            if (SkinnedMeshRenderer* look = roster[i].follower->myColor.get())
+                look->material().mainTexture = myTexture;
+    // Nothing in the walk reads the leader's speed: set once, as each steered member would.
+    const bool steered = std::any_of(roster.begin(), roster.end(), [](const CrowdRoster::Member& m) {
+        return !m.namedAsLeader && m.follower && m.agent;
+    });
+    if (steered && own) own->speed = leaderSpeed;
 }
 
 void Ai::onDisable() {

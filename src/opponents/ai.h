@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,7 +111,8 @@ private:
     Sequence refresh();
     void crowdStep();
 
-    CrowdRoster roster_; // the members' components, looked up once
+    CrowdRoster roster_;                  // the members' components, looked up once
+    std::vector<std::uint8_t> retexture_; // members whose look gets the team texture after the walk
 };
 
 } // namespace throng

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "crowd/follower.h"
+#include "crowd/member_steps.h"
 #include "match/game_manager.h"
 #include "platform/anim/locomotion.h"
 #include "platform/core/context.h"
@@ -106,48 +107,59 @@ void PlayerBehaviour::steer() {
     const std::vector<CrowdRoster::Member>& roster =
         roster_.refresh(scene(), kPlayerTeam, totalCrowd, gameObject());
     const SlotFrame slots(self);
-    constexpr std::size_t kAhead = 8;
-    for (std::size_t i = 0; i < totalCrowd.size(); ++i) {
-        roster_.readAhead(i);
-        if (i + kAhead < followerTarget.size()) followerTarget[i + kAhead].prefetch();
-        GameObject& member = *totalCrowd[i];
-        NavMeshAgent* agent = roster[i].agent;
-        CharacterLocomotion* body = roster[i].body;
-        Follower* follower = roster[i].follower;
-        SkinnedMeshRenderer* look = follower ? follower->myColor.get() : nullptr;
+    const std::size_t slotCount = followerTarget.size();
+    const CharacterLocomotion::Course still(Vec3(0.0f));
+    // Each member's walk writes only the member's own components and object, so large crowds
+    // share it among the workers. What a member may share with another, the material its look
+    // shows, is changed after the walk, on this thread, in the crowd's order.
+    retexture_.assign(roster.size(), 0);
+    stepMembers(scene(), roster.size(), [&](std::size_t begin, std::size_t end) {
+        constexpr std::size_t kAhead = 8;
+        for (std::size_t i = begin; i < end; ++i) {
+            roster_.readAhead(i);
+            if (i + kAhead < slotCount) followerTarget[i + kAhead].prefetch();
+            const CrowdRoster::Member& m = roster[i];
+            NavMeshAgent* agent = m.agent;
+            Follower* follower = m.follower;
+            SkinnedMeshRenderer* look = follower ? follower->myColor.get() : nullptr;
 
-        if (look && look->material().mainTexture != myTexture) look->material().mainTexture = myTexture;
-        if (follower) {
-            follower->myCrowd = crowd;
-            follower->master.set(&self);
-        }
-        member.setLayer(PlayerTeamLayer);
-
-        if (agent) {
-            if (crowd >= 5 && crowd <= 7)
-                agent->stoppingDistance = 3.0f;
-            else if (crowd >= 8 && crowd <= 30)
-                agent->stoppingDistance = 4.0f;
-        }
-        // Members beyond the last slot keep their last destination.
-        if (i < followerTarget.size())
-            if (GameObject* slot = followerTarget[i].get()) {
-                if (agent) agent->setDestination(slots.of(slot->transform()));
-                if (follower) follower->target.set(&slot->transform());
+            if (look) retexture_[i] = look->material().mainTexture != myTexture;
+            if (follower) {
+                follower->myCrowd = crowd;
+                follower->master.set(&self);
             }
-        // Drawn with the cheap model while past the detail; drawInFullWhoLeft draws it in full
-        // again once it is not.
-        if (look && i > lastDrawn) look->lowDetail = true;
+            m.object->setLayer(PlayerTeamLayer);
 
-        if (agent && body) {
-            if (agent->remainingDistance() > agent->stoppingDistance)
-                body->move(agent->desiredVelocity(), false, false);
-            else
-                body->move(Vec3(0.0f), false, false);
+            if (agent) {
+                if (crowd >= 5 && crowd <= 7)
+                    agent->stoppingDistance = 3.0f;
+                else if (crowd >= 8 && crowd <= 30)
+                    agent->stoppingDistance = 4.0f;
+            }
+            // Members beyond the last slot keep their last destination.
+            if (i < slotCount)
+                if (GameObject* slot = followerTarget[i].get()) {
+                    if (agent) agent->setDestination(slots.of(slot->transform()));
+                    if (follower) follower->target.set(&slot->transform());
+                }
+            // Drawn with the cheap model while past the detail; drawInFullWhoLeft draws it in
+            // full again once it is not.
+            if (look && i > lastDrawn) look->lowDetail = true;
+
+            if (agent && m.body) {
+                if (agent->remainingDistance() > agent->stoppingDistance)
+                    m.body->move(CharacterLocomotion::Course(agent->desiredVelocity()));
+                else
+                    m.body->move(still);
+            }
         }
-    }
+    });
+    for (std::size_t i = 0; i < roster.size(); ++i)
+        if (retexture_[i])
+            if (SkinnedMeshRenderer* look = roster[i].follower->myColor.get())
+                look->material().mainTexture = myTexture;
 
-    drawInFullWhoLeft();
+    drawInFullWhoLeft(roster);
 
     // The leader's own model mirrors the first member: heading and run blend.
     if (totalCrowd.empty()) return;
@@ -158,24 +170,25 @@ void PlayerBehaviour::steer() {
             leaderAnim->setFloat(kForwardParam, firstAnim->getFloat(kForwardParam));
 }
 
-void PlayerBehaviour::drawInFullWhoLeft() {
+void PlayerBehaviour::drawInFullWhoLeft(const std::vector<CrowdRoster::Member>& roster) {
     // This frame's cheap members are the crowd past the detail. The tag search lists members in
     // creation order, as the last list was made, so one walk through both finds the members
     // cheap before and not now: back within the detail (the crowd shrank, or the detail grew),
     // or out of the crowd (converted, or gone), where nothing else would ever draw them in full.
+    // The roster holds each member's id and follower, so the walk reads no member's object.
     const std::size_t lastDrawn = static_cast<std::size_t>(std::max(crowdDetail, 0));
     auto showAgain = [](const Cheap& h) {
         if (SkinnedMeshRenderer* look = h.look.get()) look->lowDetail = false;
     };
     cheapNow_.clear();
     auto before = cheap_.begin();
-    for (std::size_t i = lastDrawn + 1; i < totalCrowd.size(); ++i) {
-        GameObject& member = *totalCrowd[i];
-        for (; before != cheap_.end() && before->id < member.id(); ++before) showAgain(*before);
-        if (before != cheap_.end() && before->id == member.id()) {
+    for (std::size_t i = lastDrawn + 1; i < roster.size(); ++i) {
+        const CrowdRoster::Member& member = roster[i];
+        for (; before != cheap_.end() && before->id < member.id; ++before) showAgain(*before);
+        if (before != cheap_.end() && before->id == member.id) {
             cheapNow_.push_back(std::move(*before++));
-        } else if (const auto* follower = member.getComponent<Follower>(); follower && follower->myColor) {
-            cheapNow_.push_back({member.id(), follower->myColor});
+        } else if (const Follower* follower = member.follower; follower && follower->myColor) {
+            cheapNow_.push_back({member.id, follower->myColor});
         }
     }
     for (; before != cheap_.end(); ++before) showAgain(*before);

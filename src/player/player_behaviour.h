@@ -71,7 +71,7 @@ private:
     int lastCrowd_ = 0; // the count before this frame's, to hear the crowd shrink to the warning size
     void spawnAtSlot(std::size_t slot);
     void steer();
-    void drawInFullWhoLeft();
+    void drawInFullWhoLeft(const std::vector<CrowdRoster::Member>& roster);
 
     int houseLevel = 0;
     // The bodies drawn cheap at the last steering, in the crowd's order (by creation), so a
@@ -81,7 +81,8 @@ private:
         Ref<SkinnedMeshRenderer> look;
     };
     std::vector<Cheap> cheap_, cheapNow_;
-    CrowdRoster roster_; // the members' components, looked up once
+    CrowdRoster roster_;                  // the members' components, looked up once
+    std::vector<std::uint8_t> retexture_; // members whose look gets the team texture after the walk
 };
 
 } // namespace throng

@@ -102,6 +102,16 @@ TEST(MatchThreads, CrowdedMatchIsTheSameOnOneTwoFourAndEightThreads) {
     }
 }
 
+TEST(MatchThreads, LeadersShareTheirWalkOverLargeCrowdsWithTheSameResult) {
+    // 1 100 a team: each leader's walk over its members is shared out too (from 1 024).
+    const Played one = playCrowded(1, 1100, 40);
+    for (int threads : {3, 8}) {
+        const Played many = playCrowded(threads, 1100, 40);
+        EXPECT_EQ(many.hash, one.hash) << threads << " threads";
+        EXPECT_EQ(many.exact, one.exact) << threads << " threads";
+    }
+}
+
 TEST(MatchThreads, PoolCutsEveryRangeOnceInOrder) {
     WorkerPool pool(4);
     for (std::size_t n : {0u, 1u, 3u, 4u, 5u, 1000u}) {

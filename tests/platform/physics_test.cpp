@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -11,6 +14,7 @@
 
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
+#include "platform/core/worker_pool.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
@@ -425,6 +429,101 @@ TEST_F(PhysicsScene, GridFindsTheSamePairsAsAllPairs) {
             Vec3 p = c->transform().position();
             c->transform().setPosition(p + Vec3(coord(rng), 0, coord(rng)) * 0.05f);
         }
+    }
+}
+
+// Crowds of recorded spheres on the move for eight steps, with members destroyed, moved to
+// no position and back, switched off and on and added between steps, the step shared over four
+// workers: each step's events are those a list of all touching pairs gives, step against step
+// (exits of pairs that end, enters of new ones, stays of the rest, pair by pair in creation
+// order, the older side first; a destroyed member hears nothing).
+TEST_F(PhysicsScene, EventsFollowTheTouchingPairsStepByStep) {
+    ctx->workers = std::make_shared<WorkerPool>(4);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> coord(-40, 40), packed(-10, 10), nudge(-0.3f, 0.3f), unit(0, 1);
+    std::vector<GameObject*> members;
+    int made = 0;
+    // Every other member in a packed crowd far off, with many times the pairs of the first.
+    auto add = [&] {
+        const Vec3 at = made % 2 ? Vec3(1000 + packed(rng), 0, packed(rng)) : Vec3(coord(rng), 0, coord(rng));
+        GameObject& go = sphere("m" + std::to_string(made++), at, 0.5f);
+        members.push_back(&go);
+    };
+    for (int i = 0; i < 4400; ++i) add();
+    auto switchedOn = [](GameObject* go) { return go->getComponent<SphereCollider>()->enabled(); };
+    // Touching now, by (older, newer) creation order, as their names.
+    using Pairs = std::map<std::pair<std::uint64_t, std::uint64_t>, std::pair<std::string, std::string>>;
+    auto touching = [&] {
+        Pairs now;
+        std::vector<GameObject*> live;
+        for (GameObject* go : members)
+            if (!go->destroyed() && switchedOn(go) && std::isfinite(go->transform().position().x))
+                live.push_back(go);
+        std::sort(live.begin(), live.end(), [](GameObject* a, GameObject* b) {
+            return a->transform().position().x < b->transform().position().x;
+        });
+        for (std::size_t i = 0; i < live.size(); ++i)
+            for (std::size_t j = i + 1; j < live.size(); ++j) {
+                const Vec3 a = live[i]->transform().position(), b = live[j]->transform().position();
+                if (b.x - a.x >= 1.0f) break;
+                const float dx = a.x - b.x, dz = a.z - b.z;
+                if (dx * dx + dz * dz >= 1.0f) continue;
+                GameObject* lo = live[i]->id() < live[j]->id() ? live[i] : live[j];
+                GameObject* hi = lo == live[i] ? live[j] : live[i];
+                now[{lo->id(), hi->id()}] = {lo->name(), hi->name()};
+            }
+        return now;
+    };
+    step();
+    Pairs before = touching();
+    std::vector<GameObject*> off, lost;
+    for (int round = 0; round < 8; ++round) {
+        for (GameObject* go : lost) go->transform().setPosition(Vec3(coord(rng), 0, coord(rng)));
+        lost.clear();
+        for (GameObject* go : off) go->getComponent<SphereCollider>()->setEnabled(true);
+        off.clear();
+        for (GameObject* go : members)
+            go->transform().setPosition(go->transform().position() + Vec3(nudge(rng), 0, nudge(rng)));
+        std::set<std::string> doomed;
+        for (int k = 0; k < 6; ++k) {
+            GameObject* go = members[rng() % members.size()];
+            if (go->destroyed() || !switchedOn(go) || std::find(lost.begin(), lost.end(), go) != lost.end())
+                continue;
+            const float pick = unit(rng);
+            if (pick < 0.3f) {
+                scene.destroy(*go);
+                doomed.insert(go->name());
+            } else if (pick < 0.6f) {
+                go->transform().setPosition(Vec3(std::numeric_limits<float>::quiet_NaN()));
+                lost.push_back(go);
+            } else {
+                go->getComponent<SphereCollider>()->setEnabled(false); // its pairs end at once
+                off.push_back(go);
+            }
+        }
+        add();
+        std::set<std::string> offNames;
+        for (GameObject* go : off) offNames.insert(go->name());
+        std::erase_if(before, [&](const auto& entry) {
+            return offNames.count(entry.second.first) || offNames.count(entry.second.second);
+        });
+        // The destroyed members are freed at the end of the tick; they touch nothing anyway.
+        std::erase_if(members, [](GameObject* go) { return go->destroyed(); });
+        journal.clear();
+        step();
+        const Pairs now = touching();
+        Pairs all = before;
+        all.insert(now.begin(), now.end());
+        std::vector<std::string> expected;
+        for (const auto& [key, names] : all) {
+            const char kind = !before.count(key) ? 'E' : !now.count(key) ? 'X' : 'S';
+            if (!doomed.count(names.first)) expected.push_back(names.first + " " + kind + " " + names.second);
+            if (!doomed.count(names.second))
+                expected.push_back(names.second + " " + kind + " " + names.first);
+        }
+        ASSERT_EQ(journal, expected) << "round " << round;
+        EXPECT_GT(now.size(), 16000u); // the merge is shared out too
+        before = now;
     }
 }
 

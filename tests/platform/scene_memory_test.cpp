@@ -37,7 +37,9 @@ TEST(SlabPool, LiveBlocksNeverOverlapAndFreedOnesComeBack) {
             pool.release(gone.at, gone.bytes);
             // The same class gives the freed block straight back (the largest come from the heap).
             void* again = pool.allocate(gone.bytes);
-            if (gone.bytes <= SlabPool::kLargest) EXPECT_EQ(again, gone.at);
+            if (gone.bytes <= SlabPool::kLargest) {
+                EXPECT_EQ(again, gone.at);
+            }
             pool.release(again, gone.bytes);
             continue;
         }

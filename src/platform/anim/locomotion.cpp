@@ -1,7 +1,9 @@
 #include "platform/anim/locomotion.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "platform/anim/animator.h"
 #include "platform/core/game_object.h"
@@ -26,15 +28,27 @@ float shortestTurn(float turn) {
     if (turn < -kHalf) return turn == -kFull ? -0.0f : turn + kFull; // the remainder keeps the sign
     return turn;
 }
+bool sameBits(const Quat& a, const Quat& b) {
+    return std::memcmp(&a, &b, sizeof(Quat)) == 0;
+}
 } // namespace
 
-void CharacterLocomotion::move(const Vec3& desiredVelocity, bool /*crouch*/, bool /*jump*/) {
+CharacterLocomotion::Course::Course(const Vec3& desiredVelocity) {
     const Vec2 ground(desiredVelocity.x, desiredVelocity.z);
-    const float speed = glm::length(ground);
-    forward_ = maxSpeed > 0.0f ? std::clamp(speed / maxSpeed, 0.0f, 1.0f) : 0.0f;
+    speed = glm::length(ground);
+    turns = speed > kTurnThreshold;
+    if (turns) heading = std::atan2(ground.x, ground.y);
+}
+
+void CharacterLocomotion::move(const Vec3& desiredVelocity, bool /*crouch*/, bool /*jump*/) {
+    move(Course(desiredVelocity));
+}
+
+void CharacterLocomotion::move(const Course& course) {
+    forward_ = maxSpeed > 0.0f ? std::clamp(course.speed / maxSpeed, 0.0f, 1.0f) : 0.0f;
 
     GameObject& self = gameObject();
-    if (speed > kTurnThreshold) {
+    if (course.turns) {
         Transform& t = self.transform();
         const Quat now = t.rotation();
         float current = yaw_;
@@ -42,16 +56,24 @@ void CharacterLocomotion::move(const Vec3& desiredVelocity, bool /*crouch*/, boo
             const Vec3 facing = now * Vec3(0, 0, 1);
             current = std::atan2(facing.x, facing.z);
         }
-        const float wanted = std::atan2(ground.x, ground.y);
         // Shortest signed turn, limited by this frame's share of the turn speed.
-        float delta = shortestTurn(wanted - current);
+        float delta = shortestTurn(course.heading - current);
         const float maxStep = glm::radians(movingTurnSpeed) * self.scene().time().deltaTime;
         delta = std::clamp(delta, -maxStep, maxStep);
-        yaw_ = current + delta;
-        if (yaw_ > glm::pi<float>()) yaw_ -= 2.0f * glm::pi<float>();
-        if (yaw_ < -glm::pi<float>()) yaw_ += 2.0f * glm::pi<float>();
-        t.setRotation(glm::angleAxis(yaw_, Vec3(0, 1, 0)));
-        written_ = t.rotation();
+        float yaw = current + delta;
+        if (yaw > glm::pi<float>()) yaw -= 2.0f * glm::pi<float>();
+        if (yaw < -glm::pi<float>()) yaw += 2.0f * glm::pi<float>();
+        // A body already facing the way, still turned as we left it, would be given the very
+        // rotation it has: the sine and cosine are only worked out for a new heading.
+        const bool unchanged = writtenAsRoot_ && !t.parent() &&
+                               std::bit_cast<std::uint32_t>(yaw) == std::bit_cast<std::uint32_t>(yaw_) &&
+                               sameBits(now, written_);
+        yaw_ = yaw;
+        if (!unchanged) {
+            t.setRotation(glm::angleAxis(yaw_, Vec3(0, 1, 0)));
+            written_ = t.rotation();
+            writtenAsRoot_ = !t.parent();
+        }
     }
 
     // The object's own Animator, looked up again only when components were added to objects in

@@ -15,8 +15,18 @@ public:
     float movingTurnSpeed = 360.0f; // degrees per second
     float maxSpeed = 3.5f;          // ground speed that plays the full run
 
+    // A velocity's ground speed and heading, worked out once for every body sent the same way
+    // (a rival's members all run with their leader's velocity).
+    struct Course {
+        explicit Course(const Vec3& desiredVelocity);
+        float speed = 0.0f;   // length of the ground part
+        float heading = 0.0f; // the way it points, when fast enough to turn to
+        bool turns = false;
+    };
+
     // Once per frame. Crouch and jump are accepted and ignored: crowd members never ask for them.
     void move(const Vec3& desiredVelocity, bool crouch, bool jump);
+    void move(const Course& course);
 
     float forwardAmount() const { return forward_; }
 
@@ -26,6 +36,7 @@ private:
     // that rotation, the heading is read from here rather than worked out of the rotation.
     float yaw_ = 0.0f;
     Quat written_{0.0f, 0.0f, 0.0f, 0.0f}; // no rotation is written yet
+    bool writtenAsRoot_ = false;           // written_ is exactly the rotation made from yaw_
     // The animator's "Forward", by place.
     Animator* animator_ = nullptr;
     int forwardIndex_ = -1;

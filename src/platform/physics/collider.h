@@ -39,6 +39,11 @@ private:
     std::uint32_t proxy_ = ~0u;     // index in the world's last step, ~0u when not part of it
     ColliderShape shape_;
     bool registered_ = false;
+    // Per trigger step (enter, stay, exit): a bit for each of the object's first 32 components
+    // that may handle it. A component found to run the empty base step loses its bit for good,
+    // so delivery never reads it again; components are only ever appended to an object, so a
+    // place keeps its component and places not yet filled keep their bits.
+    std::uint32_t handlers_[3] = {~0u, ~0u, ~0u};
 };
 
 class SphereCollider : public Collider {

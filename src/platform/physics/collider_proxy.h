@@ -7,13 +7,9 @@
 
 namespace throng {
 
-class Collider;
-
 struct ColliderProxy {
     enum class Kind : std::uint8_t { Round, Box };
 
-    Collider* collider = nullptr;
-    std::uint64_t order = 0;    // creation-order key of the collider
     std::uint64_t objectId = 0; // colliders of one object never pair with each other
     int layer = 0;
     bool trigger = false;

@@ -1,12 +1,15 @@
 #include "platform/physics/physics_world.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
+#include "platform/core/worker_pool.h"
 #include "platform/physics/physics_world_impl.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/physics/step_buffer.h"
 
 namespace throng {
 
@@ -168,7 +171,7 @@ std::size_t PhysicsWorld::bodyCount() const {
 std::vector<std::pair<Collider*, Collider*>> PhysicsWorld::contacts() const {
     std::vector<std::pair<Collider*, Collider*>> out;
     for (const TrackedPair& p : impl_->pairs)
-        if (p.alive) out.emplace_back(p.a, p.b);
+        if (p.alive) out.emplace_back(impl_->stepColliders[p.a], impl_->stepColliders[p.b]);
     return out;
 }
 std::size_t PhysicsWorld::contactCount() const {
@@ -190,12 +193,29 @@ void PhysicsWorld::physicsStep(float dt) {
         }
         b->transform().setPosition(p);
     }
-    impl_->buildProxies();
     WorkerPool* pool = impl_->scene ? impl_->scene->context().workers.get() : nullptr;
+    impl_->buildProxies(pool);
     impl_->grid.findPairs(impl_->proxies, impl_->layerMasks, impl_->found, pool);
-    impl_->mergePairs();
-    impl_->indexPairs();
+    impl_->mergePairs(pool);
     impl_->drain();
+    impl_->giveBackSpare();
+}
+
+void PhysicsWorld::Impl::giveBackSpare() {
+    const std::size_t n = proxies.size();
+    throng::giveBackSpare(proxies, n);
+    throng::giveBackSpare(stepColliders, n);
+    throng::giveBackSpare(stepOrders, n);
+    throng::giveBackSpare(quietStay, n);
+    throng::giveBackSpare(earlier, n);
+    throng::giveBackSpare(lastColliders, n);
+    throng::giveBackSpare(lastOrders, n);
+    throng::giveBackSpare(placeNow, n);
+    throng::giveBackSpare(found, found.size());
+    throng::giveBackSpare(pairs, pairs.size());
+    throng::giveBackSpare(nextPairs, pairs.size());
+    throng::giveBackSpare(events, eventsUsed);
+    eventsUsed = 0;
 }
 
 namespace {
@@ -206,136 +226,254 @@ void fetch(const Collider* c) {
     __builtin_prefetch(go + 64);
     __builtin_prefetch(go + 128);
 }
+constexpr std::size_t kProxyBlock = 512;       // colliders per block of a shared build, about
+constexpr std::size_t kParallelProxies = 2048; // fewer are made on the calling thread
+constexpr std::size_t kMergePart = 8192;       // contacts per part of a shared merge
 } // namespace
 
-void PhysicsWorld::Impl::buildProxies() {
-    proxies.clear();
-    additionsAtProxies = scene ? scene->componentAdditions() : 0;
+// The proxy of a collider in play: false when it touches nothing this step (its object is
+// on its way out, or its position is broken).
+bool PhysicsWorld::Impl::makeProxy(Collider& c, ColliderProxy& p) const {
+    GameObject& go = c.gameObject();
+    if (go.destroyed()) return false; // on its way out: no new contacts
+    p.objectId = go.id();
+    p.layer = go.layer();
+    p.trigger = c.isTrigger;
+    p.ignoresStay = scene && go.ignores(Component::kTriggerStayStep);
+    const Vec3 at = go.transform().position() + c.center;
+    switch (c.shape()) {
+    case ColliderShape::Sphere: {
+        const float r = std::max(0.0f, static_cast<SphereCollider&>(c).radius);
+        p.kind = ColliderProxy::Kind::Round;
+        p.x = at.x, p.z = at.z, p.y0 = p.y1 = at.y, p.r = r;
+        break;
+    }
+    case ColliderShape::Capsule: {
+        const auto& cap = static_cast<CapsuleCollider&>(c);
+        const float r = std::max(0.0f, cap.radius);
+        const float half = std::max(0.0f, cap.height * 0.5f - r);
+        p.kind = ColliderProxy::Kind::Round;
+        p.x = at.x, p.z = at.z, p.y0 = at.y - half, p.y1 = at.y + half, p.r = r;
+        break;
+    }
+    case ColliderShape::Box: {
+        const Vec3 half = glm::abs(static_cast<BoxCollider&>(c).size) * 0.5f;
+        p.kind = ColliderProxy::Kind::Box;
+        p.min = at - half;
+        p.max = at + half;
+        p.x = p.z = p.y0 = p.y1 = p.r = 0.0f;
+        break;
+    }
+    }
+    if (p.kind == ColliderProxy::Kind::Round) {
+        p.min = Vec3(p.x - p.r, p.y0 - p.r, p.z - p.r);
+        p.max = Vec3(p.x + p.r, p.y1 + p.r, p.z + p.r);
+    }
+    return finite(p.min) && finite(p.max); // a broken position touches nothing
+}
+
+// The colliders [first, last): each one's proxy in its own place, as if every collider made
+// one; which thread makes a place never matters.
+std::size_t PhysicsWorld::Impl::makeProxies(std::size_t first, std::size_t last) {
     // Each collider's fields, its object's flags and its transform lie in three places on the
     // heap: they are fetched a few colliders ahead, so the loads overlap instead of queueing.
     constexpr std::size_t kAhead = 8;
-    const std::size_t n = colliders.size();
-    for (std::size_t i = 0; i < n && i < kAhead / 2; ++i) fetch(colliders[i]);
-    for (std::size_t i = 0; i < kAhead && i < n; ++i) __builtin_prefetch(colliders[i]);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) {
+    for (std::size_t i = first; i < last && i < first + kAhead / 2; ++i) fetch(colliders[i]);
+    for (std::size_t i = first; i < first + kAhead && i < last; ++i) __builtin_prefetch(colliders[i]);
+    std::size_t made = 0;
+    for (std::size_t i = first; i < last; ++i) {
+        if (i + kAhead < last) {
             __builtin_prefetch(colliders[i + kAhead]);
             __builtin_prefetch(reinterpret_cast<const char*>(colliders[i + kAhead]) + 64);
         }
-        if (i + kAhead / 2 < n) fetch(colliders[i + kAhead / 2]);
-        Collider* c = colliders[i];
-        c->proxy_ = kNone;
-        GameObject& go = c->gameObject();
-        if (go.destroyed()) continue; // on its way out: no new contacts
-        ColliderProxy p;
-        p.collider = c;
-        p.order = c->order_;
-        p.objectId = go.id();
-        p.layer = go.layer();
-        p.trigger = c->isTrigger;
-        p.ignoresStay = scene && go.ignores(Component::kTriggerStayStep);
-        const Vec3 at = go.transform().position() + c->center;
-        switch (c->shape()) {
-        case ColliderShape::Sphere: {
-            const float r = std::max(0.0f, static_cast<SphereCollider*>(c)->radius);
-            p.kind = ColliderProxy::Kind::Round;
-            p.x = at.x, p.z = at.z, p.y0 = p.y1 = at.y, p.r = r;
-            break;
+        if (i + kAhead / 2 < last) fetch(colliders[i + kAhead / 2]);
+        Collider& c = *colliders[i];
+        const std::uint32_t was = c.proxy_;
+        earlier[i] = was;
+        stepColliders[i] = &c;
+        stepOrders[i] = c.order_;
+        if (!makeProxy(c, proxies[i])) {
+            c.proxy_ = kNone;
+            quietStay[i] = kGap;
+            continue;
         }
-        case ColliderShape::Capsule: {
-            const auto* cap = static_cast<CapsuleCollider*>(c);
-            const float r = std::max(0.0f, cap->radius);
-            const float half = std::max(0.0f, cap->height * 0.5f - r);
-            p.kind = ColliderProxy::Kind::Round;
-            p.x = at.x, p.z = at.z, p.y0 = at.y - half, p.y1 = at.y + half, p.r = r;
-            break;
-        }
-        case ColliderShape::Box: {
-            const Vec3 half = glm::abs(static_cast<BoxCollider*>(c)->size) * 0.5f;
-            p.kind = ColliderProxy::Kind::Box;
-            p.min = at - half;
-            p.max = at + half;
-            break;
-        }
-        }
-        if (p.kind == ColliderProxy::Kind::Round) {
-            p.min = Vec3(p.x - p.r, p.y0 - p.r, p.z - p.r);
-            p.max = Vec3(p.x + p.r, p.y1 + p.r, p.z + p.r);
-        }
-        if (!finite(p.min) || !finite(p.max)) continue; // a broken position touches nothing
-        c->proxy_ = static_cast<std::uint32_t>(proxies.size());
-        proxies.push_back(p);
+        ++made;
+        c.proxy_ = static_cast<std::uint32_t>(i);
+        if (was < placeNow.size()) placeNow[was] = c.proxy_;
+        quietStay[i] = proxies[i].ignoresStay;
     }
+    return made;
 }
 
-// New contacts against the tracked ones: both lists are in (orderA, orderB) order, so one merge
-// gives the enters, stays and exits already in delivery order.
-void PhysicsWorld::Impl::mergePairs() {
-    nextPairs.clear();
-    events.clear();
-    cursor = 0;
-    quietLeft = false;
-    std::size_t p = 0, f = 0;
-    auto nextAlive = [&] {
-        while (p < pairs.size() && !pairs[p].alive) ++p;
-    };
-    nextAlive();
-    while (p < pairs.size() || f < found.size()) {
-        int cmp;
-        TrackedPair cur{};
-        if (f < found.size()) {
-            const ColliderProxy& a = proxies[found[f].first];
-            const ColliderProxy& b = proxies[found[f].second];
-            cur = {a.collider, b.collider, a.order, b.order, found[f].first, found[f].second, 0, true};
+void PhysicsWorld::Impl::buildProxies(WorkerPool* pool) {
+    // What the merge needs of the step before: where its proxies are now, and for those that
+    // are not part of this step, their colliders and order.
+    lastColliders.swap(stepColliders);
+    lastOrders.swap(stepOrders);
+    placeNow.assign(proxies.size(), kNone);
+    additionsAtProxies = scene ? scene->componentAdditions() : 0;
+    const std::size_t n = colliders.size();
+    proxies.resize(n);
+    stepColliders.resize(n);
+    stepOrders.resize(n);
+    quietStay.resize(n);
+    earlier.resize(n);
+    std::size_t made = 0;
+    if (pool && pool->size() > 1 && n >= kParallelProxies) {
+        // Blocks of whole objects: asking an object whether it ignores stays remembers the
+        // answer in the object, so each object's colliders (neighbours in the list) are made
+        // by one thread.
+        blockStart.clear();
+        for (std::size_t b = 0; b < n; b += kProxyBlock) {
+            std::size_t at = b;
+            while (at > 0 && at < n && &colliders[at]->gameObject() == &colliders[at - 1]->gameObject()) ++at;
+            if (blockStart.empty() || at > blockStart.back()) blockStart.push_back(at);
         }
-        if (p >= pairs.size())
-            cmp = 1;
-        else if (f >= found.size())
-            cmp = -1;
-        else {
-            const TrackedPair& old = pairs[p];
-            cmp = old.orderA != cur.orderA   ? (old.orderA < cur.orderA ? -1 : 1)
-                  : old.orderB != cur.orderB ? (old.orderB < cur.orderB ? -1 : 1)
-                                             : 0;
+        if (blockStart.back() != n) blockStart.push_back(n);
+        blockMade.assign(blockStart.size() - 1, 0);
+        pool->runBlocks(blockMade.size(), 1, [&](int, std::size_t begin, std::size_t end) {
+            for (std::size_t b = begin; b < end; ++b)
+                blockMade[b] = makeProxies(blockStart[b], blockStart[b + 1]);
+        });
+        for (const std::size_t m : blockMade) made += m;
+    } else {
+        made = makeProxies(0, n);
+    }
+    if (made == n) return;
+    // Close the gaps of colliders that touch nothing this step, keeping the order.
+    std::size_t to = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (quietStay[i] == kGap) continue;
+        if (to != i) {
+            proxies[to] = proxies[i];
+            stepColliders[to] = stepColliders[i];
+            stepOrders[to] = stepOrders[i];
+            quietStay[to] = quietStay[i];
+            stepColliders[to]->proxy_ = static_cast<std::uint32_t>(to);
+            if (earlier[i] < placeNow.size()) placeNow[earlier[i]] = static_cast<std::uint32_t>(to);
         }
+        ++to;
+    }
+    proxies.resize(to);
+    stepColliders.resize(to);
+    stepOrders.resize(to);
+    quietStay.resize(to);
+}
+
+// New contacts against the tracked ones: both lists are in creation order, so one merge gives
+// the enters, stays and exits already in delivery order. The tracked pairs are compared by
+// their colliders' places in this step, which keep the creation order; a pair with a collider
+// that is not part of this step can only end, and is placed by the creation order itself.
+// Every contact of this step is tracked next, in its place among the contacts, so the merge
+// splits into parts that can be made side by side, each with its own events, joined in order.
+int PhysicsWorld::Impl::compareTracked(const TrackedPair& old, std::uint32_t fa, std::uint32_t fb) const {
+    const std::uint32_t a = placeNow[old.a], b = placeNow[old.b];
+    if (a != kNone && b != kNone) {
+        const std::uint64_t o = std::uint64_t{a} << 32 | b, n = std::uint64_t{fa} << 32 | fb;
+        return o < n ? -1 : o > n ? 1 : 0;
+    }
+    const std::uint64_t a0 = lastOrders[old.a], b0 = lastOrders[old.b], a1 = stepOrders[fa],
+                        b1 = stepOrders[fb];
+    return a0 != a1 ? (a0 < a1 ? -1 : 1) : b0 != b1 ? (b0 < b1 ? -1 : 1) : 0;
+}
+
+// Tracked pairs [p, pEnd) against this step's contacts [f, fEnd), all of whose tracked pairs
+// lie in the range.
+bool PhysicsWorld::Impl::mergeRange(std::size_t p, std::size_t pEnd, std::size_t f, std::size_t fEnd,
+                                    std::vector<QueuedEvent>& out) {
+    bool quiet = false;
+    for (;;) {
+        while (p < pEnd && !pairs[p].alive) ++p;
+        if (p >= pEnd && f >= fEnd) break;
+        const int cmp = p >= pEnd   ? 1
+                        : f >= fEnd ? -1
+                                    : compareTracked(pairs[p], found[f].first, found[f].second);
         if (cmp < 0) { // no longer touching
             const TrackedPair& old = pairs[p];
             if (old.told)
-                events.push_back({ContactEvent::Exit, old.told, false, kNone,
-                                  2 * static_cast<std::uint32_t>(nextPairs.size()), old.a, old.b});
+                out.push_back({ContactEvent::Exit, old.told, false, kNone, 2 * static_cast<std::uint32_t>(f),
+                               lastColliders[old.a], lastColliders[old.b]});
             ++p;
-        } else if (cmp > 0) { // new contact
-            const auto at = static_cast<std::uint32_t>(nextPairs.size());
-            events.push_back({ContactEvent::Enter, 0, false, at, 2 * at + 1, cur.a, cur.b});
-            nextPairs.push_back(cur);
+            continue;
+        }
+        const auto [fa, fb] = found[f];
+        const auto at = static_cast<std::uint32_t>(f);
+        if (cmp > 0) { // new contact
+            out.push_back(
+                {ContactEvent::Enter, 0, false, at, 2 * at + 1, stepColliders[fa], stepColliders[fb]});
+            nextPairs[f] = {fa, fb, 0, true};
             ++f;
         } else {
-            cur.told = pairs[p].told;
-            const bool quiet = proxies[cur.proxyA].ignoresStay && proxies[cur.proxyB].ignoresStay;
-            const auto at = static_cast<std::uint32_t>(nextPairs.size());
-            if (quiet)
-                quietLeft = true;
+            if (quietStay[fa] && quietStay[fb])
+                quiet = true;
             else
-                events.push_back({ContactEvent::Stay, 0, false, at, 2 * at + 1, cur.a, cur.b});
-            nextPairs.push_back(cur);
+                out.push_back(
+                    {ContactEvent::Stay, 0, false, at, 2 * at + 1, stepColliders[fa], stepColliders[fb]});
+            nextPairs[f] = {fa, fb, pairs[p].told, true};
             ++p, ++f;
         }
-        nextAlive();
+    }
+    return quiet;
+}
+
+void PhysicsWorld::Impl::mergePairs(WorkerPool* pool) {
+    events.clear();
+    cursor = 0;
+    pairsIndexed = false;
+    const std::size_t tracked = pairs.size(), touching = found.size();
+    nextPairs.resize(touching);
+    const std::size_t parts = (touching + kMergePart - 1) / kMergePart;
+    if (!pool || pool->size() < 2 || parts < 2) {
+        quietLeft = mergeRange(0, tracked, 0, touching, events);
+    } else {
+        // Part k takes the contacts from k * kMergePart on and the tracked pairs from the first
+        // one not before its first contact.
+        partStart.resize(parts + 1);
+        partStart[0] = 0;
+        partStart[parts] = tracked;
+        for (std::size_t k = 1; k < parts; ++k) {
+            const auto [fa, fb] = found[k * kMergePart];
+            std::size_t lo = partStart[k - 1], hi = tracked;
+            while (lo < hi) {
+                const std::size_t mid = lo + (hi - lo) / 2;
+                if (compareTracked(pairs[mid], fa, fb) < 0)
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            partStart[k] = lo;
+        }
+        partEvents.resize(parts);
+        partQuiet.assign(parts, 0);
+        pool->runBlocks(parts, 1, [&](int, std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k) {
+                partEvents[k].clear();
+                partQuiet[k] = mergeRange(partStart[k], partStart[k + 1], k * kMergePart,
+                                          std::min(touching, (k + 1) * kMergePart), partEvents[k]);
+            }
+        });
+        quietLeft = false;
+        for (std::size_t k = 0; k < parts; ++k) {
+            events.insert(events.end(), partEvents[k].begin(), partEvents[k].end());
+            quietLeft = quietLeft || partQuiet[k];
+        }
     }
     pairs.swap(nextPairs);
     stepEvents = events.size();
 }
 
 // Which pairs each collider of this step belongs to, so that one leaving play ends its own
-// pairs without a search through all of them.
+// pairs without a search through all of them. Made when the first collider leaves play after
+// the merge: most steps have none.
 void PhysicsWorld::Impl::indexPairs() {
+    pairsIndexed = true;
     pairStart.assign(proxies.size() + 1, 0);
-    for (const TrackedPair& p : pairs) ++pairStart[p.proxyA + 1], ++pairStart[p.proxyB + 1];
+    for (const TrackedPair& p : pairs) ++pairStart[p.a + 1], ++pairStart[p.b + 1];
     for (std::size_t i = 1; i < pairStart.size(); ++i) pairStart[i] += pairStart[i - 1];
     pairsOf.resize(pairs.size() * 2);
     for (std::uint32_t k = 0; k < pairs.size(); ++k) {
-        pairsOf[pairStart[pairs[k].proxyA]++] = k;
-        pairsOf[pairStart[pairs[k].proxyB]++] = k;
+        pairsOf[pairStart[pairs[k].a]++] = k;
+        pairsOf[pairStart[pairs[k].b]++] = k;
     }
     for (std::size_t i = pairStart.size() - 1; i > 0; --i) pairStart[i] = pairStart[i - 1];
     pairStart[0] = 0;
@@ -344,14 +482,17 @@ void PhysicsWorld::Impl::indexPairs() {
 void PhysicsWorld::Impl::endPairsOf(Collider& c, bool deliver) {
     const std::uint32_t proxy = c.proxy_;
     c.proxy_ = kNone;
-    if (proxy == kNone || proxy + 1 >= pairStart.size()) return;
+    if (proxy == kNone) return;
+    if (!pairsIndexed) indexPairs();
+    if (proxy + 1 >= pairStart.size()) return;
     bool queued = false;
     for (std::uint32_t k = pairStart[proxy]; k < pairStart[proxy + 1]; ++k) {
         TrackedPair& p = pairs[pairsOf[k]];
         if (!p.alive) continue;
         p.alive = false;
         if (deliver && p.told) {
-            events.push_back({ContactEvent::Exit, p.told, false, kNone, 0, p.a, p.b});
+            events.push_back(
+                {ContactEvent::Exit, p.told, false, kNone, 0, stepColliders[p.a], stepColliders[p.b]});
             queued = true;
         }
     }
@@ -363,14 +504,59 @@ void PhysicsWorld::Impl::drain() {
     if (draining) return;
     draining = true;
     while (cursor < events.size()) {
+        fetchAhead(cursor);
         deliver(cursor++);
         if (quietLeft && scene && scene->componentAdditions() != additionsAtProxies) spliceQuietStays();
     }
+    eventsUsed = std::max(eventsUsed, events.size());
     events.clear();
     cursor = 0;
     stepEvents = 0;
     quietLeft = false;
     draining = false;
+}
+
+namespace {
+int slotOf(ContactEvent type) {
+    return type == ContactEvent::Enter ? 0 : type == ContactEvent::Stay ? 1 : 2;
+}
+// A prefetch of an address read from memory: the compiler drops a prefetch whose address
+// needs loads (it has no effect it can see), so the address is handed to it as used.
+void fetchAt(const void* p) {
+    asm volatile("" : : "r"(p));
+    __builtin_prefetch(p);
+}
+} // namespace
+
+// Delivering an event reads its colliders, their objects, the objects' component lists and
+// the components that may handle it, one after the other and mostly from far memory. Each is
+// asked for a few events ahead, one link of the chain every four events, so that the loads of
+// several events overlap instead of queueing. Nothing is changed: the events are delivered as
+// before, only sooner.
+void PhysicsWorld::Impl::fetchAhead(std::size_t k) {
+    const std::size_t n = events.size();
+    auto each = [&](std::size_t at, auto&& step) {
+        if (at >= n) return;
+        const QueuedEvent& e = events[at];
+        if (e.type == ContactEvent::Dropped || !e.a || !e.b) return;
+        step(*e.a, e.type);
+        step(*e.b, e.type);
+    };
+    each(k + 16, [](const Collider& c, ContactEvent) { __builtin_prefetch(&c); });
+    each(k + 12, [](const Collider& c, ContactEvent) {
+        const auto* go = reinterpret_cast<const char*>(&c.gameObject());
+        fetchAt(go);
+        fetchAt(go + 64);
+        fetchAt(go + 128);
+    });
+    each(k + 8, [](const Collider& c, ContactEvent) { fetchAt(c.gameObject().components().begin()); });
+    each(k + 4, [](const Collider& c, ContactEvent type) {
+        const std::uint32_t handlers = c.handlers_[slotOf(type)];
+        const auto& comps = c.gameObject().components();
+        if (handlers == 0 || comps.empty()) return;
+        const auto first = static_cast<std::size_t>(std::countr_zero(handlers));
+        if (first < comps.size()) fetchAt(comps[first].get());
+    });
 }
 
 // A component was added by the event just delivered: the quiet stays after it are delivered
@@ -385,12 +571,11 @@ void PhysicsWorld::Impl::spliceQuietStays() {
     for (std::uint32_t q = 0; q < pairs.size(); ++q) {
         const TrackedPair& p = pairs[q];
         const std::uint32_t place = 2 * q + 1;
-        if (place <= after || !p.alive || !proxies[p.proxyA].ignoresStay || !proxies[p.proxyB].ignoresStay)
-            continue;
+        if (place <= after || !p.alive || !quietStay[p.a] || !quietStay[p.b]) continue;
         while (next < stepEvents && events[next].place < place) spliced.push_back(events[next++]);
         // A stay that was not quiet is in the queue already.
         if (next < stepEvents && events[next].place == place) continue;
-        spliced.push_back({ContactEvent::Stay, 0, true, q, place, p.a, p.b});
+        spliced.push_back({ContactEvent::Stay, 0, true, q, place, stepColliders[p.a], stepColliders[p.b]});
     }
     spliced.insert(spliced.end(), events.begin() + static_cast<std::ptrdiff_t>(next), events.end());
     stepEvents = 0;
@@ -422,32 +607,43 @@ void PhysicsWorld::Impl::deliver(std::size_t k) {
 }
 
 // Hands one side's components the event with the other side's collider; false when a collider
-// of the event was freed during the call.
+// of the event was freed during the call. The components are asked in their order, as the
+// object lists them; those the collider knows to run the empty base step are passed by without
+// reading them (they would be passed by anyway).
 bool PhysicsWorld::Impl::tell(std::size_t k, bool sideA, ContactEvent type) {
     Collider* self = sideA ? events[k].a : events[k].b;
     Collider* other = sideA ? events[k].b : events[k].a;
     if (!self || !other) return false;
     GameObject& go = self->gameObject();
+    const int slot = slotOf(type);
     const Component::Step step = type == ContactEvent::Enter  ? Component::kTriggerEnterStep
                                  : type == ContactEvent::Stay ? Component::kTriggerStayStep
                                                               : Component::kTriggerExitStep;
     if (go.ignores(step)) return true;
-    for (std::size_t i = 0; i < go.components().size(); ++i) {
+    constexpr std::size_t kMasked = 32;
+    for (std::size_t i = 0;; ++i) {
+        if (i < kMasked) { // on to the next place that may handle the step
+            const std::uint32_t left = self->handlers_[slot] & (~0u << i);
+            i = left ? static_cast<std::size_t>(std::countr_zero(left)) : kMasked;
+        }
+        if (i >= go.components().size()) break;
         if (!inPlay(go)) break;
         Component* c = go.components()[i].get();
-        if (!c->enabled() || c->foundEmpty(step)) continue; // the object is known to be in play
-        switch (type) {
-        case ContactEvent::Enter:
-            c->onTriggerEnter(*other);
-            break;
-        case ContactEvent::Stay:
-            c->onTriggerStay(*other);
-            break;
-        default:
-            c->onTriggerExit(*other);
-            break;
+        if (c->enabled() && !c->foundEmpty(step)) { // the object is known to be in play
+            switch (type) {
+            case ContactEvent::Enter:
+                c->onTriggerEnter(*other);
+                break;
+            case ContactEvent::Stay:
+                c->onTriggerStay(*other);
+                break;
+            default:
+                c->onTriggerExit(*other);
+                break;
+            }
+            if (!events[k].a || !events[k].b) return false;
         }
-        if (!events[k].a || !events[k].b) return false;
+        if (i < kMasked && c->foundEmpty(step)) self->handlers_[slot] &= ~(1u << i);
     }
     return true;
 }

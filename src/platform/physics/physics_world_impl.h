@@ -13,16 +13,15 @@ namespace throng {
 
 class Scene;
 class Rigidbody;
+class WorkerPool;
 
 enum class ContactEvent : std::uint8_t { Enter, Stay, Exit, Dropped };
 
-// A pair in contact, (a, b) in creation order. `told` has bit 1 once a's side was told of the
-// enter and bit 2 for b's side: an exit goes only to a side that heard the enter.
+// A pair in contact, (a, b) in creation order, as places among the step's proxies. `told` has
+// bit 1 once a's side was told of the enter and bit 2 for b's side: an exit goes only to a
+// side that heard the enter.
 struct TrackedPair {
-    Collider* a;
-    Collider* b;
-    std::uint64_t orderA, orderB;
-    std::uint32_t proxyA, proxyB;
+    std::uint32_t a, b;
     std::uint8_t told;
     bool alive;
 };
@@ -50,10 +49,33 @@ struct PhysicsWorld::Impl {
     std::vector<Rigidbody*> bodies;   // in play, ascending object id
 
     TriggerGrid grid;
+    // This step's proxies, and per proxy its collider, creation order and whether its object's
+    // components ignore stays (kGap, while the proxies are made: the collider makes none).
     std::vector<ColliderProxy> proxies;
+    std::vector<Collider*> stepColliders;
+    std::vector<std::uint64_t> stepOrders;
+    std::vector<std::uint8_t> quietStay;
+    static constexpr std::uint8_t kGap = 2;
+    // The step before's proxies: each one's place in this step (kept in order, so pairs stay
+    // sorted), or none when its collider is not part of this step, and then its collider and
+    // creation order for the exits.
+    std::vector<std::uint32_t> placeNow;
+    std::vector<Collider*> lastColliders;
+    std::vector<std::uint64_t> lastOrders;
+    // While the proxies are made: each collider's place in the step before, and the blocks of
+    // a shared build (their first colliders, and how many proxies each made).
+    std::vector<std::uint32_t> earlier;
+    std::vector<std::size_t> blockStart, blockMade;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> found;
-    std::vector<TrackedPair> pairs, nextPairs;     // sorted by (orderA, orderB)
-    std::vector<std::uint32_t> pairStart, pairsOf; // per proxy of the last step: its pairs
+    std::vector<TrackedPair> pairs, nextPairs; // sorted by creation order, (a, b)
+    // The parts of a shared merge: where each one's tracked pairs start, its events, and
+    // whether it left quiet stays out.
+    std::vector<std::size_t> partStart;
+    std::vector<std::vector<QueuedEvent>> partEvents;
+    std::vector<std::uint8_t> partQuiet;
+    // Per proxy of the last step: its pairs, listed when a collider first leaves play after it.
+    std::vector<std::uint32_t> pairStart, pairsOf;
+    bool pairsIndexed = false;
 
     // The delivery queue. The step's quiet stays (neither side handles stays, as of the proxies)
     // stay out of it: they matter only once a component has been added during delivery, and
@@ -61,18 +83,27 @@ struct PhysicsWorld::Impl {
     std::vector<QueuedEvent> events, spliced;
     std::uint64_t additionsAtProxies = 0; // the scene's component additions when proxies were built
     std::size_t cursor = 0;
+    std::size_t eventsUsed = 0; // the most events the queue held since the end of the last step
     std::size_t stepEvents = 0; // the first events of the queue: the step's own, with places
     bool quietLeft = false;     // quiet stays of this step are still out of the queue
     bool draining = false;
 
-    void buildProxies();
-    void mergePairs();
+    bool makeProxy(Collider& c, ColliderProxy& p) const;
+    std::size_t makeProxies(std::size_t first, std::size_t last);
+    void buildProxies(WorkerPool* pool);
+    int compareTracked(const TrackedPair& old, std::uint32_t fa, std::uint32_t fb) const;
+    bool mergeRange(std::size_t p, std::size_t pEnd, std::size_t f, std::size_t fEnd,
+                    std::vector<QueuedEvent>& out);
+    void mergePairs(WorkerPool* pool);
     void indexPairs();
     void endPairsOf(Collider& c, bool deliver);
     void drain();
     void spliceQuietStays();
+    void fetchAhead(std::size_t eventIndex);
     void deliver(std::size_t eventIndex);
     bool tell(std::size_t eventIndex, bool sideA, ContactEvent type);
+    // Gives back the room the step's buffers hold past what the step needed.
+    void giveBackSpare();
 };
 
 } // namespace throng

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/core/worker_pool.h"
+#include "platform/physics/step_buffer.h"
 
 namespace throng {
 
@@ -13,10 +14,10 @@ namespace {
 // Keeps cell coordinates well inside 32 bits for far-off or absurd positions.
 constexpr float kMaxCellCoord = 1.0e9f;
 constexpr std::uint32_t kNone = ~0u;
-constexpr std::uint32_t kParallelFrom = 1024;
+constexpr std::uint32_t kParallelFrom = 1024; // fewer colliders are searched and copied on the calling thread
+constexpr std::size_t kBuildBlock = 2048;     // proxies per block of a shared grid build
 constexpr std::uint32_t kMaxCoarseCells = 1u << 16; // coarse cells for the wide colliders at most
-constexpr std::uint32_t kMaxCoarsePerItem =
-    256; // a wider one looks up the fine grid // fewer colliders are searched on the calling thread
+constexpr std::uint32_t kMaxCoarsePerItem = 256;    // a wider one looks up the fine grid
 
 // The gap between two ranges, as rangeGap of the proxies.
 inline float gap(float lo0, float hi0, float lo1, float hi1) {
@@ -140,7 +141,7 @@ void TriggerGrid::scan(std::uint32_t self, std::uint32_t from, std::uint32_t to,
     }
 }
 
-void TriggerGrid::build(const std::vector<ColliderProxy>& proxies) {
+void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* pool) {
     // A little slack so that a member exactly half a cell wide stays in the grid despite rounding,
     // and cells a little wider still, so that partners stay strictly within one cell.
     const float maxHalf = cellSize_ * 0.5f * 1.001f;
@@ -156,41 +157,71 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies) {
     const std::size_t bucketCount = std::size_t{1} << bucketBits_;
 
     // Counting sort of the gridded proxies into buckets, each bucket in ascending proxy order:
-    // one pass sorts the wide ones out and counts, the other places the slim copies.
-    bucketOfProxy_.resize(proxies.size());
-    buckets_.assign(bucketCount + 1, 0);
-    std::size_t gridded = 0;
-    for (std::uint32_t i = 0; i < proxies.size(); ++i) {
-        const ColliderProxy& p = proxies[i];
-        const float hx = (p.max.x - p.min.x) * 0.5f, hz = (p.max.z - p.min.z) * 0.5f;
-        if (hx > maxHalf || hz > maxHalf) {
-            large_.push_back(i);
-            bucketOfProxy_[i] = kNone;
-            continue;
+    // each proxy's bucket (none for a wide one), then the counts and each gridded proxy's place,
+    // then the slim copies. The first and the last pass are shared out over the workers when
+    // there are many proxies, in blocks; what a block finds does not depend on who ran it.
+    const std::size_t n = proxies.size();
+    slotOfProxy_.resize(n);
+    const bool shared = pool && pool->size() > 1 && n >= kParallelFrom;
+    const std::size_t blocks = shared ? (n + kBuildBlock - 1) / kBuildBlock : 1;
+    blockReach_.assign(blocks, 0.0f);
+    auto classify = [&](std::size_t block, std::size_t first, std::size_t last) {
+        float reach = 0.0f;
+        for (std::size_t i = first; i < last; ++i) {
+            const ColliderProxy& p = proxies[i];
+            const float hx = (p.max.x - p.min.x) * 0.5f, hz = (p.max.z - p.min.z) * 0.5f;
+            if (hx > maxHalf || hz > maxHalf) {
+                slotOfProxy_[i] = kNone;
+                continue;
+            }
+            reach = std::max({reach, hx, hz});
+            slotOfProxy_[i] = bucketOf(cellOf(p.min.x + hx), cellOf(p.min.z + hz));
         }
-        reach_ = std::max({reach_, hx, hz});
-        ++gridded;
-        const std::uint32_t b = bucketOf(cellOf(p.min.x + hx), cellOf(p.min.z + hz));
-        bucketOfProxy_[i] = b;
-        ++buckets_[b + 1];
+        blockReach_[block] = reach;
+    };
+    if (shared)
+        pool->runBlocks(blocks, 1, [&](int, std::size_t begin, std::size_t end) {
+            for (std::size_t b = begin; b < end; ++b)
+                classify(b, b * kBuildBlock, std::min(n, (b + 1) * kBuildBlock));
+        });
+    else
+        classify(0, 0, n);
+    for (const float r : blockReach_) reach_ = std::max(reach_, r);
+
+    buckets_.assign(bucketCount + 1, 0);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint32_t b = slotOfProxy_[i];
+        if (b == kNone)
+            large_.push_back(i);
+        else
+            ++buckets_[b + 1];
     }
+    const std::size_t gridded = n - large_.size();
     for (std::size_t b = 1; b <= bucketCount; ++b) buckets_[b] += buckets_[b - 1];
-    bounds_.resize(gridded);
-    detail_.resize(gridded);
-    cells_.resize(gridded);
-    for (std::uint32_t i = 0; i < proxies.size(); ++i) {
-        const std::uint32_t b = bucketOfProxy_[i];
-        if (b == kNone) continue;
-        const ColliderProxy& p = proxies[i];
-        const float hx = (p.max.x - p.min.x) * 0.5f, hz = (p.max.z - p.min.z) * 0.5f;
-        const std::uint32_t at = buckets_[b]++;
-        bounds_[at] = boundsOf(p, i);
-        detail_[at] = detailOf(p);
-        cells_[at] = {cellOf(p.min.x + hx), cellOf(p.min.z + hz)};
-    }
+    for (std::uint32_t& slot : slotOfProxy_)
+        if (slot != kNone) slot = buckets_[slot]++;
     // buckets_[b] now holds the end of bucket b; shift so bucket b spans [b], [b + 1].
     for (std::size_t b = bucketCount; b > 0; --b) buckets_[b] = buckets_[b - 1];
     buckets_[0] = 0;
+
+    bounds_.resize(gridded);
+    detail_.resize(gridded);
+    cells_.resize(gridded);
+    auto copy = [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+            const std::uint32_t at = slotOfProxy_[i];
+            if (at == kNone) continue;
+            const ColliderProxy& p = proxies[i];
+            const float hx = (p.max.x - p.min.x) * 0.5f, hz = (p.max.z - p.min.z) * 0.5f;
+            bounds_[at] = boundsOf(p, static_cast<std::uint32_t>(i));
+            detail_[at] = detailOf(p);
+            cells_[at] = {cellOf(p.min.x + hx), cellOf(p.min.z + hz)};
+        }
+    };
+    if (shared)
+        pool->runBlocks(n, kBuildBlock, [&](int, std::size_t first, std::size_t last) { copy(first, last); });
+    else
+        copy(0, n);
 
     largeBounds_.resize(large_.size());
     largeDetail_.resize(large_.size());
@@ -330,40 +361,29 @@ void TriggerGrid::searchRange(std::uint32_t first, std::uint32_t last, const std
     }
 }
 
+// Grid entries [first, last) against the wide colliders listed in the coarse cell of each one's
+// centre (see findPairs).
+void TriggerGrid::wideRange(std::uint32_t first, std::uint32_t last, const std::uint32_t* layerMasks,
+                            Pairs& found) const {
+    if (coarseStart_.empty()) return;
+    for (std::uint32_t k = first; k < last; ++k) {
+        const Bounds& b = bounds_[k];
+        const std::uint32_t c = coarseCell(0.5f * (b.x0 + b.x1), 0.5f * (b.z0 + b.z1));
+        for (std::uint32_t e = coarseStart_[c]; e < coarseStart_[c + 1]; ++e) {
+            const std::uint32_t s = coarseItems_[e];
+            if (interact(largeBounds_[s], largeDetail_[s], b, detail_[k], layerMasks)) {
+                const std::uint32_t l = large_[s], j = b.index;
+                found.emplace_back(std::min(l, j), std::max(l, j));
+            }
+        }
+    }
+}
+
 void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std::uint32_t* layerMasks,
                             std::vector<std::pair<std::uint32_t, std::uint32_t>>& out, WorkerPool* pool) {
     out.clear();
     if (!(cellSize_ > 0.0f) || !std::isfinite(cellSize_)) cellSize_ = 1.0f;
-    build(proxies);
-
-    // Gridded colliders among themselves, walked in cell order.
-    gridPairs_.clear();
-    const auto gridded = static_cast<std::uint32_t>(bounds_.size());
-    if (pool && pool->size() > 1 && gridded >= kParallelFrom) {
-        workerPairs_.resize(static_cast<std::size_t>(pool->size() - 1));
-        pool->run(gridded, [&](int worker, std::size_t begin, std::size_t end) {
-            Pairs& found = worker == 0 ? gridPairs_ : workerPairs_[static_cast<std::size_t>(worker - 1)];
-            if (worker != 0) found.clear();
-            searchRange(static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end), layerMasks,
-                        found);
-        });
-        for (Pairs& found : workerPairs_) {
-            gridPairs_.insert(gridPairs_.end(), found.begin(), found.end());
-            found.clear();
-        }
-    } else {
-        searchRange(0, gridded, layerMasks, gridPairs_);
-    }
-    // Into creation order: stable counting sorts by the second index, then by the first.
-    auto countingSort = [&](const Pairs& in, Pairs& result, bool byFirst) {
-        counts_.assign(proxies.size() + 1, 0);
-        for (const auto& p : in) ++counts_[(byFirst ? p.first : p.second) + 1];
-        for (std::size_t i = 1; i < counts_.size(); ++i) counts_[i] += counts_[i - 1];
-        result.resize(in.size());
-        for (const auto& p : in) result[counts_[byFirst ? p.first : p.second]++] = p;
-    };
-    countingSort(gridPairs_, bySecond_, false);
-    countingSort(bySecond_, ordered_, true);
+    build(proxies, pool);
 
     // Houses stand still: their coarse lists and their pairs among themselves are kept while
     // the wide colliders, the layer rules and the grid's reach stay as they were.
@@ -372,24 +392,63 @@ void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std
         widePairs(layerMasks);
     }
 
-    // Wide colliders against the grid: each wide one is listed in the cells of a coarse grid its
-    // bounds cover (widened by the grid's reach), and each gridded collider tests only those
-    // listed in the coarse cell of its centre, so every possible pair is tested once. A wide one
-    // over too many coarse cells looks up the fine grid under it instead.
+    // Gridded colliders among themselves, walked in cell order, and against the wide colliders:
+    // each wide one is listed in the cells of a coarse grid its bounds cover (widened by the
+    // grid's reach), and each gridded collider tests only those listed in the coarse cell of its
+    // centre, so every possible pair is tested once. A wide one over too many coarse cells looks
+    // up the fine grid under it instead, below.
+    gridPairs_.clear();
     largePairs_.clear();
+    const auto gridded = static_cast<std::uint32_t>(bounds_.size());
+    if (pool && pool->size() > 1 && gridded >= kParallelFrom) {
+        const auto others = static_cast<std::size_t>(pool->size() - 1);
+        workerPairs_.resize(others);
+        workerWide_.resize(others);
+        pool->run(gridded, [&](int worker, std::size_t begin, std::size_t end) {
+            const auto w = static_cast<std::size_t>(worker);
+            Pairs& grid = worker == 0 ? gridPairs_ : workerPairs_[w - 1];
+            Pairs& wide = worker == 0 ? largePairs_ : workerWide_[w - 1];
+            // The lists' own fields lie side by side: each worker grows lists of its own stack
+            // (the buffers kept between steps), so no two cores write one cache line per pair.
+            Pairs found, foundWide;
+            found.swap(grid);
+            foundWide.swap(wide);
+            found.clear();
+            foundWide.clear();
+            const auto first = static_cast<std::uint32_t>(begin), last = static_cast<std::uint32_t>(end);
+            searchRange(first, last, layerMasks, found);
+            wideRange(first, last, layerMasks, foundWide);
+            found.swap(grid);
+            foundWide.swap(wide);
+        });
+        for (std::size_t w = 0; w < others; ++w) {
+            gridPairs_.insert(gridPairs_.end(), workerPairs_[w].begin(), workerPairs_[w].end());
+            largePairs_.insert(largePairs_.end(), workerWide_[w].begin(), workerWide_[w].end());
+            workerPairs_[w].clear();
+            workerWide_[w].clear();
+        }
+    } else {
+        searchRange(0, gridded, layerMasks, gridPairs_);
+        wideRange(0, gridded, layerMasks, largePairs_);
+    }
+    // Into creation order: stable counting sorts by the second index, then by the first; both
+    // counts in one pass.
+    counts_.assign(proxies.size() + 1, 0);
+    countsSecond_.assign(proxies.size() + 1, 0);
+    for (const auto& p : gridPairs_) ++counts_[p.first + 1], ++countsSecond_[p.second + 1];
+    for (std::size_t i = 1; i < counts_.size(); ++i)
+        counts_[i] += counts_[i - 1], countsSecond_[i] += countsSecond_[i - 1];
+    bySecond_.resize(gridPairs_.size());
+    for (const auto& p : gridPairs_) bySecond_[countsSecond_[p.second]++] = p;
+    ordered_.resize(gridPairs_.size());
+    for (const auto& p : bySecond_) ordered_[counts_[p.first]++] = p;
+
     auto testPair = [&](std::uint32_t s, std::uint32_t k) {
         if (interact(largeBounds_[s], largeDetail_[s], bounds_[k], detail_[k], layerMasks)) {
             const std::uint32_t l = large_[s], j = bounds_[k].index;
             largePairs_.emplace_back(std::min(l, j), std::max(l, j));
         }
     };
-    if (!coarseStart_.empty() && gridded > 0)
-        for (std::uint32_t k = 0; k < gridded; ++k) {
-            const Bounds& b = bounds_[k];
-            const std::uint32_t c = coarseCell(0.5f * (b.x0 + b.x1), 0.5f * (b.z0 + b.z1));
-            for (std::uint32_t e = coarseStart_[c]; e < coarseStart_[c + 1]; ++e)
-                testPair(coarseItems_[e], k);
-        }
     for (const std::uint32_t s : huge_) {
         const Range r = queryRange(proxies[large_[s]]);
         if (cellCount(r) <= static_cast<std::int64_t>(gridded) + 64)
@@ -400,9 +459,18 @@ void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std
     for (const auto& [s, t] : widePairs_) largePairs_.emplace_back(large_[s], large_[t]);
     std::sort(largePairs_.begin(), largePairs_.end());
 
-    out.reserve(ordered_.size() + largePairs_.size());
-    std::merge(ordered_.begin(), ordered_.end(), largePairs_.begin(), largePairs_.end(),
-               std::back_inserter(out));
+    out.resize(ordered_.size() + largePairs_.size());
+    std::merge(ordered_.begin(), ordered_.end(), largePairs_.begin(), largePairs_.end(), out.begin());
+
+    giveBackSpare(slotOfProxy_, proxies.size());
+    giveBackSpare(bounds_, gridded);
+    giveBackSpare(detail_, gridded);
+    giveBackSpare(cells_, gridded);
+    giveBackSpare(counts_, proxies.size() + 1);
+    giveBackSpare(countsSecond_, proxies.size() + 1);
+    giveBackSpare(gridPairs_, gridPairs_.size());
+    giveBackSpare(bySecond_, gridPairs_.size());
+    giveBackSpare(ordered_, gridPairs_.size());
 }
 
 } // namespace throng

@@ -71,7 +71,7 @@ private:
     static bool interact(const Bounds& a, const Detail& da, const Bounds& b, const Detail& db,
                          const std::uint32_t* layerMasks);
 
-    void build(const std::vector<ColliderProxy>& proxies);
+    void build(const std::vector<ColliderProxy>& proxies, WorkerPool* pool);
     // Whether the wide colliders, the layer rules and the grid's reach are those of the last
     // search; records them when not.
     bool sameWide(const std::uint32_t* layerMasks);
@@ -90,6 +90,9 @@ private:
     // Tests grid entry `self` against the entries [from, to).
     void scan(std::uint32_t self, std::uint32_t from, std::uint32_t to, const std::uint32_t* layerMasks,
               Pairs& found) const;
+    // The pairs of grid entries [first, last) with the wide colliders of their coarse cells.
+    void wideRange(std::uint32_t first, std::uint32_t last, const std::uint32_t* layerMasks,
+                   Pairs& found) const;
     // The pairs of grid entries [first, last) with the half neighbourhood of each.
     void searchRange(std::uint32_t first, std::uint32_t last, const std::uint32_t* layerMasks,
                      Pairs& found) const;
@@ -111,14 +114,15 @@ private:
     float coarseMinX_ = 0.0f, coarseMinZ_ = 0.0f, coarseInv_ = 1.0f, coarsePad_ = 0.0f;
     std::int32_t coarseNx_ = 1, coarseNz_ = 1;
     Pairs widePairs_;
-    std::vector<std::uint32_t> bucketOfProxy_; // bucket of each gridded proxy, ~0u for large ones
-    std::vector<Bounds> bounds_;               // the gridded proxies, grouped by bucket
-    std::vector<Detail> detail_;               // parallel to bounds_
-    std::vector<Cell> cells_;                  // parallel to bounds_
-    std::vector<std::uint32_t> buckets_;       // start of each bucket in bounds_, plus one end mark
-    std::vector<std::uint32_t> counts_;        // counting sort by proxy index
+    std::vector<std::uint32_t> slotOfProxy_; // place of each gridded proxy in bounds_, ~0u for large ones
+    std::vector<Bounds> bounds_;             // the gridded proxies, grouped by bucket
+    std::vector<Detail> detail_;             // parallel to bounds_
+    std::vector<Cell> cells_;                // parallel to bounds_
+    std::vector<std::uint32_t> buckets_;     // start of each bucket in bounds_, plus one end mark
+    std::vector<std::uint32_t> counts_, countsSecond_; // counting sorts by proxy index
     Pairs gridPairs_, bySecond_, ordered_, largePairs_;
-    std::vector<Pairs> workerPairs_; // workers 1, 2, ... of a shared search
+    std::vector<Pairs> workerPairs_, workerWide_; // workers 1, 2, ... of a shared search
+    std::vector<float> blockReach_;               // per block of a shared build: its widest half
     int bucketBits_ = 6;
     int rowBits_ = 3;
 };

@@ -409,6 +409,9 @@ void Hud::drawOverlays(const FrameView& frame, const glm::mat4& vp, Vec2 screen)
         const ImVec2 extent = font->CalcTextSizeA(size, 1e9f, 0.0f, plate.text.c_str());
         const ImVec2 lo(p->x - extent.x * 0.5f - pad, p->y - extent.y * 0.5f - 2);
         const ImVec2 hi(p->x + extent.x * 0.5f + pad, p->y + extent.y * 0.5f + 2);
+        // Under a HUD box it would show through the panel: left out. The boxes are the last
+        // panels drawn (the frame before, when the panels come after the world's overlays).
+        if (!plateShown({Vec2(lo.x, lo.y), Vec2(hi.x, hi.y)}, boxes_)) continue;
         const Color color = shown(plate.color);
         draw->AddRectFilled(lo, hi, u32(color, 0.9f), 4);
         draw->AddRect(lo, hi, IM_COL32(255, 255, 255, 200), 4);

@@ -91,7 +91,7 @@ private:
     std::unordered_set<std::uint64_t> done_;   // objects already drawn as part of a button or row
     std::unordered_set<std::uint64_t> headed_; // tables whose column heads are drawn this frame
     std::vector<const GameObject*> pointers_;  // placed by their own screen position
-    std::vector<ScreenRect> boxes_;            // the panels drawn this frame: markers keep off
+    std::vector<ScreenRect> boxes_;            // the panels last drawn: markers keep off, plates hide
     std::vector<ScreenRect> buttons_, lastButtons_;
 };
 

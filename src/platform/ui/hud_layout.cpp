@@ -64,4 +64,9 @@ std::vector<std::optional<Vec2>> spreadMarkers(std::span<const Vec2> wanted, con
     return placed;
 }
 
+bool plateShown(const ScreenRect& plate, std::span<const ScreenRect> keepOut) {
+    return std::none_of(keepOut.begin(), keepOut.end(),
+                        [&](const ScreenRect& box) { return box.overlaps(plate); });
+}
+
 } // namespace throng

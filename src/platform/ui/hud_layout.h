@@ -45,4 +45,9 @@ struct HudGrid {
 std::vector<std::optional<Vec2>> spreadMarkers(std::span<const Vec2> wanted, const ScreenRect& footprint,
                                                std::span<const ScreenRect> keepOut, Vec2 screen, float gap);
 
+// A name plate stands over its leader in the world and can't step aside as a marker does: it
+// is shown only while it is clear of every HUD box, so that it never shows through a box's
+// translucent panel or hides what the box says.
+bool plateShown(const ScreenRect& plate, std::span<const ScreenRect> keepOut);
+
 } // namespace throng

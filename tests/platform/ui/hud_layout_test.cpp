@@ -79,6 +79,32 @@ TEST(SpreadMarkers, LeavesOutWhatHasNoRoom) {
 }
 
 // The grid follows the window's height, and its width when the window stands upright.
+// A rival's name plate can't move aside: one that would sit under the clock, the leaderboard
+// or the coin box of an upright window is left out, one in the open or just beside a box shows.
+TEST(PlateShown, OnlyClearOfEveryHudBox) {
+    const Screen& upright = kScreens[1]; // the leaderboard, the clock and the coins at the top
+    const struct {
+        const char* where;
+        ScreenRect plate;
+        bool shown;
+    } cases[] = {
+        {"behind the coin box", {{300, 12}, {420, 44}}, false},
+        {"half under the coin box", {{280, 30}, {340, 60}}, false},
+        {"straddling the clock's lower edge", {{170, 50}, {230, 80}}, false},
+        {"over the leaderboard's corner", {{150, 100}, {200, 130}}, false},
+        {"covering a whole box", {{0, 0}, {400, 120}}, false},
+        {"in the open", {{150, 300}, {270, 332}}, true},
+        {"right against the coin box's lower edge", {{310, 45}, {390, 75}}, true},
+        {"between the clock and the coins", {{245, 10}, {305, 40}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        EXPECT_EQ(plateShown(c.plate, upright.boxes), c.shown);
+    }
+    // Without any HUD box every plate shows.
+    EXPECT_TRUE(plateShown({{300, 12}, {420, 44}}, {}));
+}
+
 TEST(HudGrid, ScalesWithTheWindow) {
     EXPECT_FLOAT_EQ(HudGrid::forScreen({1280, 720}).unit, 1.0f);
     EXPECT_FLOAT_EQ(HudGrid::forScreen({2560, 1440}).unit, 2.0f);
