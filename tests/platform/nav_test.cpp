@@ -677,3 +677,56 @@ TEST(NavNearest, TheSmallBoxFirstGivesTheFullSearchsAnswer) {
     }
     EXPECT_GT(quick, 1000); // the small box was tried often enough to mean something
 }
+
+// The members' inside-polygon test works out all edges at once from laid-out edges; it must
+// answer as the edge-by-edge test on the tile's own corners does, to the bit, on the rims too
+// (corners, points on an edge's line, just either side of it).
+TEST(NavShapes, LaidOutPolygonsAnswerAsTheTilesCornersDo) {
+    auto ctx = Context::inMemory();
+    Scene scene(*ctx);
+    NavMeshWorld& world = NavMeshWorld::of(scene);
+    NavBuildInput in;
+    in.obstacles = {{Vec3(0, 2, 0), Vec3(4, 2, 4)}, {Vec3(12, 2, 3), Vec3(1, 2, 6)}};
+    ASSERT_TRUE(world.build(in));
+    NavMeshWorld::Impl m;
+    ASSERT_TRUE(m.install(in, std::shared_ptr<dtNavMesh>(world.detourMesh(), [](dtNavMesh*) {})));
+    ASSERT_NE(m.oneTile, nullptr);
+    ASSERT_EQ(m.shapes.size(), static_cast<std::size_t>(m.oneTile->header->polyCount));
+    auto byCorners = [&](const dtPoly& poly, float x, float z) {
+        bool pos = false, neg = false;
+        for (int i = 0, j = poly.vertCount - 1; i < poly.vertCount; j = i++) {
+            const float* vi = &m.oneTile->verts[poly.verts[i] * 3];
+            const float* vj = &m.oneTile->verts[poly.verts[j] * 3];
+            const float cross = (vi[0] - vj[0]) * (z - vj[2]) - (vi[2] - vj[2]) * (x - vj[0]);
+            if (cross > 0) pos = true;
+            if (cross < 0) neg = true;
+        }
+        return !(pos && neg);
+    };
+    std::uint32_t state = 777;
+    auto unit = [&] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / 16777216.0f;
+    };
+    int inside = 0, outside = 0;
+    for (std::size_t ip = 0; ip < m.shapes.size(); ++ip) {
+        const dtPoly& poly = m.oneTile->polys[ip];
+        for (int k = 0; k < 200; ++k) {
+            const int i = k % poly.vertCount, j = (i + 1) % poly.vertCount;
+            const float* a = &m.oneTile->verts[poly.verts[i] * 3];
+            const float* b = &m.oneTile->verts[poly.verts[j] * 3];
+            const float t = k < 20 ? 0.0f : unit() * 1.4f - 0.2f;
+            float x = a[0] + (b[0] - a[0]) * t, z = a[2] + (b[2] - a[2]) * t;
+            if (k % 3 == 1) x = std::nextafter(x, unit() < 0.5f ? -1e9f : 1e9f);
+            if (k % 3 == 2) {
+                x += (unit() - 0.5f) * 4.0f;
+                z += (unit() - 0.5f) * 4.0f;
+            }
+            const bool want = byCorners(poly, x, z);
+            EXPECT_EQ(NavMeshWorld::Impl::insideShape(m.shapes[ip], x, z), want) << ip << " " << k;
+            (want ? inside : outside) += 1;
+        }
+    }
+    EXPECT_GT(inside, 100);
+    EXPECT_GT(outside, 100);
+}

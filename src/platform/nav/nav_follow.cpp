@@ -55,7 +55,7 @@ void NavMeshWorld::Impl::retargetFollow(NavMeshAgent& a, const dtNavMeshQuery& q
         if (jx * jx + jz * jz < kTargetJump * kTargetJump) {
             dtPolyRef ref = a.targetPoly_;
             const Vec3 to(d.x, a.target_.y, d.z);
-            const Vec3 r = slide(ref, a.target_, to, &q);
+            const Vec3 r = slide(ref, a.target_, to, &q, true);
             const float sx = d.x - r.x, sz = d.z - r.z;
             if (sx * sx + sz * sz < kSlideSlack * kSlideSlack) {
                 a.target_ = r;
@@ -312,28 +312,63 @@ void NavMeshWorld::Impl::buildGrid() {
     for (std::size_t c = 0; c < cells; ++c) g.start[c + 1] += g.start[c];
     const std::size_t count = g.raw.size();
     g.entries.resize(count);
-    g.nearX.assign(count + kNearLanes, 0.0f);
-    g.nearZ.assign(count + kNearLanes, 0.0f);
-    g.nearR.assign(count + kNearLanes, 0.0f);
-    g.nearVx.assign(count + kNearLanes, 0.0f);
-    g.nearVz.assign(count + kNearLanes, 0.0f);
-    g.nearMove.assign(count + kNearLanes, 0);
-    const float always = std::numeric_limits<float>::quiet_NaN();
-    for (std::size_t e = 0; e < count; ++e) {
-        const auto at = static_cast<std::size_t>(g.start[static_cast<std::size_t>(g.rawCell[e])]++);
-        const Entry& r = g.raw[e];
-        g.entries[at] = r;
-        g.nearX[at] = r.x;
-        g.nearZ[at] = r.z;
-        const bool member = r.item >= 0 && static_cast<std::size_t>(r.item) < n;
-        g.nearR[at] = member ? r.r : always;
-        g.nearVx[at] = r.vx;
-        g.nearVz[at] = r.vz;
-        g.nearMove[at] = member ? movable[static_cast<std::size_t>(r.item)] : 0;
+    // Only the lanes past the last entry need their zeros: the rest is overwritten below.
+    for (std::vector<float>* v : {&g.nearX, &g.nearZ, &g.nearR, &g.nearVx, &g.nearVz}) {
+        v->resize(count + kNearLanes);
+        std::fill(v->begin() + static_cast<std::ptrdiff_t>(count), v->end(), 0.0f);
     }
-    // Placing moved every start one cell on; shift them back.
-    for (std::size_t c = cells; c > 0; --c) g.start[c] = g.start[c - 1];
-    g.start[0] = 0;
+    g.nearMove.resize(count + kNearLanes);
+    std::fill(g.nearMove.begin() + static_cast<std::ptrdiff_t>(count), g.nearMove.end(), 0);
+    g.fill.resize(cells);
+    g.entryOf.assign(n, -1);
+    // Placing is cut by cells, not by entries: each piece walks every entry's cell and places
+    // those in its own cells, in entry order, so any cut gives the one stable order.
+    auto place = [&](std::size_t c0, std::size_t c1) {
+        const int* rawCell = g.rawCell.data();
+        const Entry* raw = g.raw.data();
+        int* fill = g.fill.data();
+        Entry* entries = g.entries.data();
+        float *nearX = g.nearX.data(), *nearZ = g.nearZ.data(), *nearR = g.nearR.data();
+        float *nearVx = g.nearVx.data(), *nearVz = g.nearVz.data();
+        unsigned char* nearMove = g.nearMove.data();
+        int* entryOf = g.entryOf.data();
+        const unsigned char* move = movable.data();
+        const int lo = static_cast<int>(c0), hi = static_cast<int>(c1);
+        std::copy(g.start.begin() + static_cast<std::ptrdiff_t>(c0),
+                  g.start.begin() + static_cast<std::ptrdiff_t>(c1), fill + c0);
+        const float always = std::numeric_limits<float>::quiet_NaN();
+        for (std::size_t e = 0; e < count; ++e) {
+            const int c = rawCell[e];
+            if (c < lo || c >= hi) continue;
+            const auto at = static_cast<std::size_t>(fill[c]++);
+            const Entry& r = raw[e];
+            entries[at] = r;
+            nearX[at] = r.x;
+            nearZ[at] = r.z;
+            const bool member = r.item >= 0 && static_cast<std::size_t>(r.item) < n;
+            nearR[at] = member ? r.r : always;
+            nearVx[at] = r.vx;
+            nearVz[at] = r.vz;
+            nearMove[at] = member ? move[static_cast<std::size_t>(r.item)] : 0;
+            if (member) entryOf[static_cast<std::size_t>(r.item)] = static_cast<int>(at);
+        }
+    };
+    WorkerPool* pool = scene ? scene->context().workers.get() : nullptr;
+    if (pool && pool->size() > 1 && count >= kParallelFrom) {
+        // Cells cut where the entries before them reach an even share.
+        const auto pieces = static_cast<std::size_t>(pool->size());
+        pool->runBlocks(pieces, 1, [&](int, std::size_t k, std::size_t) {
+            auto cut = [&](std::size_t j) {
+                if (j >= pieces) return cells;
+                const auto want = static_cast<int>(count * j / pieces);
+                return static_cast<std::size_t>(std::lower_bound(g.start.begin(), g.start.end() - 1, want) -
+                                                g.start.begin());
+            };
+            place(cut(k), cut(k + 1));
+        });
+    } else {
+        place(0, cells);
+    }
 }
 
 void NavMeshWorld::Impl::pushOutOfCircles(float& x, float& z, float r) const {
@@ -491,6 +526,7 @@ NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std
                                  nearShare(movable[i], 2)};
         NearTerms terms;
         const int* start = g.start.data();
+        const int self = g.entryOf[i]; // the member's own entry, left out of the hits
         for (int gz = z0; gz <= z1; ++gz) {
             // One row of the window is one run of entries: the lanes sort out those out of
             // reach, and the rest are visited in their order.
@@ -499,6 +535,8 @@ NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std
             for (int e0 = begin; e0 < end; e0 += kNearLanes) {
                 unsigned hits = nearLanes(nearX + e0, nearZ + e0, nearR + e0, ownPx, ownPz, ri, kLook);
                 if (end - e0 < kNearLanes) hits &= (1u << (end - e0)) - 1u;
+                if (static_cast<unsigned>(self - e0) < static_cast<unsigned>(kNearLanes))
+                    hits &= ~(1u << (self - e0));
                 if (hits == 0) continue;
                 // Members' terms four at a time; circles, items in several cells and members
                 // stacked on our spot take the one-pair path, all in the entries' order.
@@ -512,6 +550,13 @@ NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std
                 }
                 for (; hits != 0; hits &= hits - 1u) {
                     const int k = std::countr_zero(hits), e = e0 + k;
+                    if ((plain >> k & 1u) && !(stacked >> k & 1u)) {
+                        cx += terms.cx[k];
+                        cz += terms.cz[k];
+                        sx += terms.sx[k];
+                        sz += terms.sz[k];
+                        continue;
+                    }
                     const Entry& q = entries[e];
                     if (q.item < 0) {
                         // An item in several cells counts once: in the first cell both squares share.
@@ -519,11 +564,6 @@ NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std
                         if (sp.cx == std::max(x0, sp.ox) && gz == std::max(z0, sp.oz)) visit(q, sp.item);
                     } else if (static_cast<std::size_t>(q.item) == i) {
                         continue;
-                    } else if ((plain >> k & 1u) && !(stacked >> k & 1u)) {
-                        cx += terms.cx[k];
-                        cz += terms.cz[k];
-                        sx += terms.sx[k];
-                        sz += terms.sz[k];
                     } else {
                         visit(q, q.item);
                     }

@@ -255,10 +255,15 @@ void NavMeshWorld::Impl::layOutShapes() {
     for (int ip = 0; ip < count; ++ip) {
         const dtPoly* poly = &oneTile->polys[ip];
         PolyShape& s = shapes[static_cast<std::size_t>(ip)];
+        s = PolyShape{};
         s.n = std::min<int>(poly->vertCount, 6);
-        for (int i = 0; i < s.n; ++i) {
-            s.x[i] = oneTile->verts[poly->verts[i] * 3];
-            s.z[i] = oneTile->verts[poly->verts[i] * 3 + 2];
+        for (int i = 0, j = s.n - 1; i < s.n; j = i++) {
+            const float* vi = &oneTile->verts[poly->verts[i] * 3];
+            const float* vj = &oneTile->verts[poly->verts[j] * 3];
+            s.ox[i] = vj[0];
+            s.oz[i] = vj[2];
+            s.ex[i] = vi[0] - vj[0];
+            s.ez[i] = vi[2] - vj[2];
         }
         s.y = 0.0f;
         s.level = poly->getType() == DT_POLYTYPE_GROUND && levelHeight(oneTile, poly, s.y);
@@ -284,16 +289,18 @@ float NavMeshWorld::Impl::heightAt(dtPolyRef ref, const Vec3& p) const {
     return p.y;
 }
 
-Vec3 NavMeshWorld::Impl::slide(dtPolyRef& ref, const Vec3& from, const Vec3& to,
-                               const dtNavMeshQuery* q) const {
-    if (const PolyShape* s = shapeOf(ref); s && insideShape(*s, to.x, to.z))
-        return Vec3(to.x, s->level ? s->y : heightAt(ref, to), to.z);
-    const dtMeshTile* tile = nullptr;
-    const dtPoly* poly = nullptr;
-    if (polyOf(ref, tile, poly) && insidePoly(tile, poly, to.x, to.z)) {
-        float h = to.y;
-        if (levelHeight(tile, poly, h)) return Vec3(to.x, h, to.z);
-        return Vec3(to.x, heightAt(ref, to), to.z);
+Vec3 NavMeshWorld::Impl::slide(dtPolyRef& ref, const Vec3& from, const Vec3& to, const dtNavMeshQuery* q,
+                               bool outside) const {
+    if (!outside) {
+        if (const PolyShape* s = shapeOf(ref); s && insideShape(*s, to.x, to.z))
+            return Vec3(to.x, s->level ? s->y : heightAt(ref, to), to.z);
+        const dtMeshTile* tile = nullptr;
+        const dtPoly* poly = nullptr;
+        if (polyOf(ref, tile, poly) && insidePoly(tile, poly, to.x, to.z)) {
+            float h = to.y;
+            if (levelHeight(tile, poly, h)) return Vec3(to.x, h, to.z);
+            return Vec3(to.x, heightAt(ref, to), to.z);
+        }
     }
     float result[3];
     dtPolyRef visited[16];

@@ -4,6 +4,10 @@
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -77,6 +81,8 @@ struct NavMeshWorld::Impl {
         std::vector<Span> spans;             // the cells of items that sit in several
         std::vector<Entry> raw;              // scratch for the sort
         std::vector<int> rawCell;
+        std::vector<int> fill;    // scratch: each cell's next free place while placing
+        std::vector<int> entryOf; // per agent: its entry when it sits in one cell, else -1
     } grid;
     std::vector<float> px, pz, vx, vz, rad;
     std::vector<unsigned char> movable, wantsPlan;
@@ -89,10 +95,13 @@ struct NavMeshWorld::Impl {
     std::vector<std::size_t> planned;                     // this step's leaders, in creation order
     std::vector<std::size_t> wanting;                     // members asking for a search, in creation order
 
-    // The one tile's polygons laid out for the members' per-step tests: corners side by side
-    // and the height of a level polygon (one whose corners and detail points share a height).
-    struct PolyShape {
-        float x[6], z[6];
+    // The one tile's polygons laid out for the members' per-step tests: each edge's start and
+    // its run, side by side in eight lanes (those past the last edge all zero: they never lean
+    // either way), and the height of a level polygon (one whose corners and detail points share
+    // a height).
+    struct alignas(16) PolyShape {
+        float ox[8], oz[8]; // edge i runs from corner i - 1 (the last for i = 0) ...
+        float ex[8], ez[8]; // ... by this much, to corner i
         float y;
         int n;
         bool level;
@@ -106,18 +115,34 @@ struct NavMeshWorld::Impl {
         if (it != 0 || oneTile->salt != salt || ip >= shapes.size()) return nullptr;
         return &shapes[ip];
     }
+    // Convex polygon: inside when no two edges see the point on opposite sides. Every edge's
+    // cross product is the one-edge-at-a-time sum's, to the bit, worked out in four lanes.
     static bool insideShape(const PolyShape& s, float x, float z) {
+#if defined(__SSE2__)
+        const __m128 px = _mm_set1_ps(x), pz = _mm_set1_ps(z), zero = _mm_setzero_ps();
+        __m128 pos = zero, neg = zero;
+        for (int h = 0; h < 8; h += 4) {
+            const __m128 cross =
+                _mm_sub_ps(_mm_mul_ps(_mm_load_ps(s.ex + h), _mm_sub_ps(pz, _mm_load_ps(s.oz + h))),
+                           _mm_mul_ps(_mm_load_ps(s.ez + h), _mm_sub_ps(px, _mm_load_ps(s.ox + h))));
+            pos = _mm_or_ps(pos, _mm_cmpgt_ps(cross, zero));
+            neg = _mm_or_ps(neg, _mm_cmplt_ps(cross, zero));
+        }
+        return !(_mm_movemask_ps(pos) != 0 && _mm_movemask_ps(neg) != 0);
+#else
         bool pos = false, neg = false;
-        for (int i = 0, j = s.n - 1; i < s.n; j = i++) {
-            const float cross = (s.x[i] - s.x[j]) * (z - s.z[j]) - (s.z[i] - s.z[j]) * (x - s.x[j]);
+        for (int i = 0; i < 8; ++i) {
+            const float cross = s.ex[i] * (z - s.oz[i]) - s.ez[i] * (x - s.ox[i]);
             if (cross > 0) pos = true;
             if (cross < 0) neg = true;
-            if (pos && neg) return false;
         }
-        return true;
+        return !(pos && neg);
+#endif
     }
 
-    bool built() const { return mesh != nullptr; }
+    bool built() const {
+        return mesh != nullptr;
+    }
     // Puts a baked mesh in place with a query of its own; snaps the agents onto it.
     bool install(const NavBuildInput& input, std::shared_ptr<dtNavMesh> baked);
     // No mesh any more; registered agents wait, off the mesh, for the next build.
@@ -148,8 +173,10 @@ struct NavMeshWorld::Impl {
     bool snapAgent(NavMeshAgent& a, const Vec3& p, const dtNavMeshQuery* q = nullptr);
     bool pointInPoly(dtPolyRef ref, float x, float z) const;
     float heightAt(dtPolyRef ref, const Vec3& p) const;
-    // Moves from `from` (on poly `ref`) towards `to` over the surface; updates ref.
-    Vec3 slide(dtPolyRef& ref, const Vec3& from, const Vec3& to, const dtNavMeshQuery* q = nullptr) const;
+    // Moves from `from` (on poly `ref`) towards `to` over the surface; updates ref. `outside`:
+    // the caller has just found `to` outside ref's polygon (pointInPoly), so that test is not made again.
+    Vec3 slide(dtPolyRef& ref, const Vec3& from, const Vec3& to, const dtNavMeshQuery* q = nullptr,
+               bool outside = false) const;
 
     // Steering.
     void syncFromTransform(NavMeshAgent& a, const dtNavMeshQuery* q = nullptr);
