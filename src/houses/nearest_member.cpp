@@ -322,6 +322,9 @@ void NearestMembers::newStep(const Time& t, const std::vector<GameObject*>& crow
     built_ = false;
     walked_ = false;
     walkUsed_ = false;
+}
+
+void NearestMembers::takeMembers(const std::vector<GameObject*>& crowd) {
     scratch_.clear();
     for (std::size_t i = 0; i < crowd.size(); ++i) {
         GameObject* m = crowd[i];
@@ -436,7 +439,6 @@ NearestMembers::Answer NearestMembers::nearestWithin(const Time& t, const std::v
                                                      const void* house, int& slot, const Vec3& here,
                                                      float reach, int guess) {
     newStep(t, crowd);
-    if (!eligibleNow_) return {-1, false, walks_};
     auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     const bool known = slot >= 0 && static_cast<std::size_t>(slot) < slots_.size() &&
                        slots_[static_cast<std::size_t>(slot)].house == house;
@@ -450,17 +452,24 @@ NearestMembers::Answer NearestMembers::nearestWithin(const Time& t, const std::v
         s = {house, here, reach, false}; // answered by the tree until the grid is placed again
         housesMoved_ = true;
     }
+    // The step's first ask chooses the way, by the houses placed; with few, the tree alone.
     if (!walked_) {
         walked_ = true;
         if (housesMoved_) placeHouses();
         walkUsed_ = inGrid_ >= kWalkFromHouses;
-        if (walkUsed_) walk();
+        if (walkUsed_) {
+            takeMembers(crowd);
+            if (eligibleNow_) walk();
+        }
     }
-    const Slot& s = slots_[static_cast<std::size_t>(slot)];
-    if (walkUsed_ && s.inGrid && static_cast<std::size_t>(slot) < best_.size()) {
-        const Best& b = best_[static_cast<std::size_t>(slot)];
-        if (b.distance <= reach) return {b.index, false, walks_};
-        return {-1, true, walks_};
+    if (walkUsed_) {
+        if (!eligibleNow_) return {-1, false, walks_};
+        const Slot& s = slots_[static_cast<std::size_t>(slot)];
+        if (s.inGrid && static_cast<std::size_t>(slot) < best_.size()) {
+            const Best& b = best_[static_cast<std::size_t>(slot)];
+            if (b.distance <= reach) return {b.index, false, walks_};
+            return {-1, true, walks_};
+        }
     }
     if (!built_) {
         grid_.build(crowd);

@@ -94,8 +94,11 @@ public:
     bool lastNearest(std::uint64_t walk, const Vec3& here, GameObject*& member, float& distance) const;
 
     void levelLoading() override;
-    // Houses at or above this count use the turned-around search (below it the tree is cheaper).
-    static constexpr std::size_t kWalkFromHouses = 16;
+    // The next ask starts a new step, as a new physics step's time would (the houses stay placed).
+    void forgetStep() { stepKnown_ = false; }
+    // Houses at or above this count use the walk (it is the cheaper from a handful of houses on:
+    // one pass over the crowd, where the tree costs a sort of it and a query a house).
+    static constexpr std::size_t kWalkFromHouses = 4;
 
 private:
     struct Walked {
@@ -119,6 +122,7 @@ private:
         int index;
     };
     void newStep(const Time& time, const std::vector<GameObject*>& crowd);
+    void takeMembers(const std::vector<GameObject*>& crowd);
     void placeHouses();
     void walk();
 

@@ -116,7 +116,8 @@ TEST(NearestMembers, HousesWalkAnswersAsTheScanTiesIncluded) {
             int slot = -1;
         };
         std::vector<House> houses;
-        const int count = pick(static_cast<int>(NearestMembers::kWalkFromHouses), 40), spread = pick(4, 20);
+        const int count = pick(4 * static_cast<int>(NearestMembers::kWalkFromHouses), 40),
+                  spread = pick(4, 20);
         for (int h = 0; h < count; ++h)
             houses.push_back({Vec3(static_cast<float>(pick(-spread, spread)), 0.0f,
                                    static_cast<float>(pick(-spread, spread))),
