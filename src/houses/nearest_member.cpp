@@ -341,15 +341,6 @@ void NearestMembers::takeMembers(const std::vector<GameObject*>& crowd) {
     destroyedAtWalk_ = scene_ ? scene_->destroyedObjects() : 0;
 }
 
-const NearestMemberGrid& NearestMembers::gridFor(const Time& t, const std::vector<GameObject*>& crowd) {
-    newStep(t, crowd);
-    if (!built_) {
-        grid_.build(crowd);
-        built_ = true;
-    }
-    return grid_;
-}
-
 void NearestMembers::placeHouses() {
     housesMoved_ = false;
     placed_.clear();

@@ -61,9 +61,9 @@ private:
 };
 
 // The houses' searches of the player's crowd, once per physics step. Two ways to one answer:
-// the tree above, asked by every house; or, with many houses, the search turned around: the
-// houses stand still, so they lie in a grid of cells at least a capture radius wide (each house
-// in every cell its radius touches, built again only when a house moves or its radius changes),
+// with few houses, the tree above, asked by every house; from kWalkFromHouses houses on, the
+// search turned around: the houses stand still, so they lie in a grid of cells (each house in
+// every cell its radius touches, placed again only when a house moves or its radius changes),
 // and one walk of the eligible members in crowd order looks each up in its one cell, keeping per
 // house the nearest (ties to the earlier member, as the walk goes in order). That walk answers
 // only for members within a house's radius; a house with none within learns only that the
@@ -75,9 +75,6 @@ class NearestMembers : public SceneSystem {
 public:
     // The scene's own, made on first use; it lasts as long as the scene, so a house may keep it.
     static NearestMembers& of(Scene& scene);
-    // The grid of `crowd` for the physics step `time` is in.
-    const NearestMemberGrid& gridFor(const Time& time, const std::vector<GameObject*>& crowd);
-
     struct Answer {
         int index = -1;         // into the crowd: the nearest eligible member; -1 if none is known
         bool beyond = false;    // -1 as eligible members exist, but none within `reach`
