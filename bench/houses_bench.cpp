@@ -1,7 +1,7 @@
-// The houses' share of a physics step: 40 checkpoint houses, each asking the step's tree of the
-// player's crowd for its nearest eligible member (the first builds it), then running its capture
-// or production step. The crowd stands in a round formation as the leader keeps it, somewhere
-// among the houses.
+// The houses' share of a physics step: 40 checkpoint houses (or 10), each asking the step's search
+// of the player's crowd for its nearest eligible member (the first ask does the search), then
+// running its capture or production step. The crowd stands in a round formation as the leader
+// keeps it, somewhere among the houses.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -72,10 +72,11 @@ struct HouseField {
     }
 
     // The houses' own work in one physics step, in the order the scene runs it: the first
-    // house builds the step's tree of the crowd (the grid is told to forget the last one, as a
-    // new step's time would), then every house asks it.
+    // house's ask walks the crowd (or, with few houses, builds the step's tree of it; the
+    // searches are told to forget the last step, as a new step's time would), then every
+    // house reads its answer.
     void housesStep() {
-        NearestMembers::of(scene).levelLoading();
+        NearestMembers::of(scene).forgetStep();
         for (std::size_t i = 0; i < players.size(); ++i) {
             players[i]->fixedUpdate();
             enemies[i]->fixedUpdate();

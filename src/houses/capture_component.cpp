@@ -103,12 +103,17 @@ bool isShown(const Ref<GameObject>& object) {
     return go && go->activeSelf();
 }
 
+GameObject* leaderForRival(int rival, const Ref<GameObject>& red, const Ref<GameObject>& yellow,
+                           const Ref<GameObject>& green, const Ref<GameObject>& black,
+                           const Ref<GameObject>& pink) {
+    const Ref<GameObject>* leaders[kRivalCount] = {&red, &yellow, &green, &black, &pink};
+    return rival < 0 || rival >= kRivalCount ? nullptr : leaders[rival]->get();
+}
+
 GameObject* leaderForTag(std::string_view tag, const Ref<GameObject>& red, const Ref<GameObject>& yellow,
                          const Ref<GameObject>& green, const Ref<GameObject>& black,
                          const Ref<GameObject>& pink) {
-    const Ref<GameObject>* leaders[kRivalCount] = {&red, &yellow, &green, &black, &pink};
-    const int rival = rivalIndex(tag);
-    return rival < 0 ? nullptr : leaders[rival]->get();
+    return leaderForRival(rivalIndex(tag), red, yellow, green, black, pink);
 }
 
 } // namespace throng

@@ -95,6 +95,10 @@ void textureStoreys(const House& house, const TextureRef& first, const TextureRe
 
 // The opponent leader a house found for a team tag (the leaders in team order: red, yellow,
 // green, black, pink); null for any other tag or a leader gone.
+// The same by the rival's index (rivalIndex()); null outside 0 to 4.
+GameObject* leaderForRival(int rival, const Ref<GameObject>& red, const Ref<GameObject>& yellow,
+                           const Ref<GameObject>& green, const Ref<GameObject>& black,
+                           const Ref<GameObject>& pink);
 GameObject* leaderForTag(std::string_view tag, const Ref<GameObject>& red, const Ref<GameObject>& yellow,
                          const Ref<GameObject>& green, const Ref<GameObject>& black,
                          const Ref<GameObject>& pink);

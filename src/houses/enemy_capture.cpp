@@ -72,15 +72,13 @@ void EnemyCapture::fixedUpdate() {
         StbaleContinueosSpawning();
 }
 
-GameObject* EnemyCapture::leaderOf(const std::string& tag) const {
-    return leaderForTag(tag, enemiesR, enemiesY, enemiesG, enemiesB, enemiesP);
-}
-
 bool EnemyCapture::outOfPlay(const std::string& tag) const {
-    // A tag outside the five opponent teams has no leader to look at: never out of play.
-    if (!isRivalTag(tag)) return false;
+    // A tag outside the five opponent teams has no leader to look at: never out of play. One
+    // look at the tag (owned houses ask every step) gives both answers.
+    const int rival = rivalIndex(tag);
+    if (rival < 0) return false;
     // A leader that was never found counts as eliminated.
-    const GameObject* leader = leaderOf(tag);
+    const GameObject* leader = leaderForRival(rival, enemiesR, enemiesY, enemiesG, enemiesB, enemiesP);
     return !leader || !leader->activeInHierarchy();
 }
 

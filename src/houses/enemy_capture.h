@@ -76,7 +76,6 @@ private:
     void StbaleContinueosSpawning();
     void SpawingAndColoring();
     void advance(float dt);
-    GameObject* leaderOf(const std::string& tag) const;
     // The leader of an opponent team's tag has left play (or was never found).
     bool outOfPlay(const std::string& tag) const;
 };

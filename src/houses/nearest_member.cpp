@@ -296,22 +296,203 @@ int NearestMemberGrid::nearest(const Vec3& here, int guess) const {
 
 NearestMembers& NearestMembers::of(Scene& scene) {
     if (NearestMembers* self = scene.system<NearestMembers>()) return *self;
-    return scene.addSystem<NearestMembers>();
+    NearestMembers& made = scene.addSystem<NearestMembers>();
+    made.scene_ = &scene;
+    return made;
 }
 
-const NearestMemberGrid& NearestMembers::gridFor(const Time& t, const std::vector<GameObject*>& crowd) {
+void NearestMembers::levelLoading() {
+    stepKnown_ = false;
+    slots_.clear();
+    members_.clear();
+    housesMoved_ = true;
+}
+
+void NearestMembers::newStep(const Time& t, const std::vector<GameObject*>& crowd) {
     // Within one physics step's component steps nothing moves the members or changes who is
     // protected (leaders recount their crowds, and members lose protection, in frame steps).
-    if (!built_ || frame_ != t.frameCount || stepTime_ != t.fixedTime || crowdData_ != crowd.data() ||
-        crowdSize_ != crowd.size()) {
+    if (stepKnown_ && frame_ == t.frameCount && stepTime_ == t.fixedTime && crowdData_ == crowd.data() &&
+        crowdSize_ == crowd.size())
+        return;
+    stepKnown_ = true;
+    frame_ = t.frameCount;
+    stepTime_ = t.fixedTime;
+    crowdData_ = crowd.data();
+    crowdSize_ = crowd.size();
+    built_ = false;
+    walked_ = false;
+    walkUsed_ = false;
+}
+
+void NearestMembers::takeMembers(const std::vector<GameObject*>& crowd) {
+    scratch_.clear();
+    for (std::size_t i = 0; i < crowd.size(); ++i) {
+        GameObject* m = crowd[i];
+        const Follower* follower = m->getComponent<Follower>();
+        if (!follower || follower->involnerable) continue;
+        const Vec3 p = m->transform().position();
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) continue; // never the nearest
+        scratch_.push_back({p.x, p.y, p.z, static_cast<int>(i), m, m->id()});
+    }
+    eligibleNow_ = !scratch_.empty();
+    if (!eligibleNow_) return; // the last walk with an eligible member stays
+    members_.swap(scratch_);
+    ++walks_;
+    destroyedAtWalk_ = scene_ ? scene_->destroyedObjects() : 0;
+}
+
+void NearestMembers::placeHouses() {
+    housesMoved_ = false;
+    placed_.clear();
+    cellStart_.clear();
+    inGrid_ = 0;
+    // A little over each radius, so a member within it by the scan's rounding is surely within
+    // the cells its house covers.
+    auto padded = [](float reach) { return reach * (1.0f + 1e-4f) + 1e-4f; };
+    float minX = kFar, maxX = -kFar, minZ = kFar, maxZ = -kFar, widest = 0.0f;
+    for (Slot& s : slots_) {
+        s.inGrid = std::isfinite(s.here.x) && std::isfinite(s.here.y) && std::isfinite(s.here.z) &&
+                   std::isfinite(s.reach) && s.reach >= 0.0f && std::abs(s.here.x) < 1e6f &&
+                   std::abs(s.here.z) < 1e6f && s.reach < 1e5f;
+        if (!s.inGrid) continue;
+        const float r = padded(s.reach);
+        widest = std::max(widest, r);
+        minX = std::min(minX, s.here.x - r), maxX = std::max(maxX, s.here.x + r);
+        minZ = std::min(minZ, s.here.z - r), maxZ = std::max(maxZ, s.here.z + r);
+        ++inGrid_;
+    }
+    if (inGrid_ == 0) return;
+    // Cells a radius wide (a house then covers at most three by three), fewer if that would
+    // make far more cells than houses.
+    cell_ = std::max(widest, 0.25f);
+    const float limit = 16.0f * static_cast<float>(inGrid_) + 64.0f;
+    while (((maxX - minX) / cell_ + 1.0f) * ((maxZ - minZ) / cell_ + 1.0f) > limit) cell_ *= 1.5f;
+    originX_ = minX, originZ_ = minZ;
+    columns_ = static_cast<int>((maxX - minX) / cell_) + 1;
+    rows_ = static_cast<int>((maxZ - minZ) / cell_) + 1;
+    const float inv = 1.0f / cell_;
+    auto column = [&](float x) {
+        return std::clamp(static_cast<int>((x - originX_) * inv), 0, columns_ - 1);
+    };
+    auto row = [&](float z) { return std::clamp(static_cast<int>((z - originZ_) * inv), 0, rows_ - 1); };
+    cellStart_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_) + 1, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            for (std::size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
+            placed_.resize(static_cast<std::size_t>(cellStart_.back()));
+        }
+        for (std::size_t at = 0; at < slots_.size(); ++at) {
+            const Slot& s = slots_[at];
+            if (!s.inGrid) continue;
+            const float r = padded(s.reach);
+            for (int z = row(s.here.z - r); z <= row(s.here.z + r); ++z)
+                for (int x = column(s.here.x - r); x <= column(s.here.x + r); ++x) {
+                    const auto c = static_cast<std::size_t>(z) * static_cast<std::size_t>(columns_) +
+                                   static_cast<std::size_t>(x);
+                    // Counted one cell on, then placed at its cell's start (which moves on).
+                    if (pass == 0)
+                        ++cellStart_[c + 1];
+                    else
+                        placed_[static_cast<std::size_t>(cellStart_[c]++)] = {s.here.x, s.here.y, s.here.z,
+                                                                              static_cast<int>(at)};
+                }
+        }
+        if (pass == 1) // each start moved to its cell's end: shift back
+            for (std::size_t c = cellStart_.size() - 1; c > 0; --c) cellStart_[c] = cellStart_[c - 1];
+    }
+    cellStart_[0] = 0;
+}
+
+void NearestMembers::walk() {
+    best_.assign(slots_.size(), {kFar, -1});
+    if (inGrid_ == 0) return;
+    const float inv = 1.0f / cell_;
+    const float width = static_cast<float>(columns_), height = static_cast<float>(rows_);
+    for (const Walked& m : members_) {
+        const float fx = (m.x - originX_) * inv, fz = (m.z - originZ_) * inv;
+        if (!(fx >= 0.0f && fx < width && fz >= 0.0f && fz < height)) continue; // near no house
+        const auto c = static_cast<std::size_t>(static_cast<int>(fz)) * static_cast<std::size_t>(columns_) +
+                       static_cast<std::size_t>(static_cast<int>(fx));
+        const int end = cellStart_[c + 1];
+        for (int k = cellStart_[c]; k < end; ++k) {
+            const Placed& h = placed_[static_cast<std::size_t>(k)];
+            // The same arithmetic as the tree and the scan: the member's position from the house.
+            const float dx = m.x - h.x, dy = m.y - h.y, dz = m.z - h.z;
+            const float dist = std::sqrt(dx * dx + dy * dy + dz * dz);
+            Best& b = best_[static_cast<std::size_t>(h.slot)];
+            // In crowd order: only a strictly nearer member replaces the best.
+            if (dist < b.distance) b = {dist, m.index};
+        }
+    }
+}
+
+NearestMembers::Answer NearestMembers::nearestWithin(const Time& t, const std::vector<GameObject*>& crowd,
+                                                     const void* house, int& slot, const Vec3& here,
+                                                     float reach, int guess) {
+    newStep(t, crowd);
+    auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    const bool known = slot >= 0 && static_cast<std::size_t>(slot) < slots_.size() &&
+                       slots_[static_cast<std::size_t>(slot)].house == house;
+    if (!known) {
+        slot = static_cast<int>(slots_.size());
+        slots_.push_back({house, here, reach, false});
+        housesMoved_ = true;
+    } else if (Slot& s = slots_[static_cast<std::size_t>(slot)];
+               !same(s.here.x, here.x) || !same(s.here.y, here.y) || !same(s.here.z, here.z) ||
+               !same(s.reach, reach)) {
+        s = {house, here, reach, false}; // answered by the tree until the grid is placed again
+        housesMoved_ = true;
+    }
+    // The step's first ask chooses the way, by the houses placed; with few, the tree alone.
+    if (!walked_) {
+        walked_ = true;
+        if (housesMoved_) placeHouses();
+        walkUsed_ = inGrid_ >= kWalkFromHouses;
+        if (walkUsed_) {
+            takeMembers(crowd);
+            if (eligibleNow_) walk();
+        }
+    }
+    if (walkUsed_) {
+        if (!eligibleNow_) return {-1, false, walks_};
+        const Slot& s = slots_[static_cast<std::size_t>(slot)];
+        if (s.inGrid && static_cast<std::size_t>(slot) < best_.size()) {
+            const Best& b = best_[static_cast<std::size_t>(slot)];
+            if (b.distance <= reach) return {b.index, false, walks_};
+            return {-1, true, walks_};
+        }
+    }
+    if (!built_) {
         grid_.build(crowd);
         built_ = true;
-        frame_ = t.frameCount;
-        stepTime_ = t.fixedTime;
-        crowdData_ = crowd.data();
-        crowdSize_ = crowd.size();
     }
-    return grid_;
+    return {grid_.nearest(here, guess), false, walks_};
+}
+
+bool NearestMembers::lastNearest(std::uint64_t walk, const Vec3& here, GameObject*& member,
+                                 float& dist) const {
+    if (walk != walks_ || members_.empty()) return false;
+    // The scan of that step, on the members as they stood then.
+    const Walked* best = nullptr;
+    float bestDistance = kFar;
+    for (const Walked& m : members_) {
+        const float dx = m.x - here.x, dy = m.y - here.y, dz = m.z - here.z;
+        const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (d < bestDistance) best = &m, bestDistance = d;
+    }
+    if (!best) return false;
+    // Measured as the house measures its nearest.
+    dist = distance(here, Vec3(best->x, best->y, best->z));
+    member = best->object;
+    if (scene_ && scene_->destroyedObjects() != destroyedAtWalk_) {
+        // Objects were destroyed since: it is still the same object only if the scene still
+        // holds one of its creation number at that address (objects stay in creation order).
+        const auto& objects = scene_->objects();
+        const auto at = std::lower_bound(objects.begin(), objects.end(), best->id,
+                                         [](const auto& o, std::uint64_t id) { return o->id() < id; });
+        if (at == objects.end() || at->get() != best->object || (*at)->id() != best->id) member = nullptr;
+    }
+    return true;
 }
 
 } // namespace throng

@@ -67,9 +67,10 @@ void PlayerCapture::fixedUpdate() {
     // The match is decided: no capture or production once the results have counted the crowds.
     if (matchOver()) return;
     const Vec3 here = transform().position(); // nothing below moves the house before it is measured
-    FindNearestToBuilding(here);
-    if (GameObject* nearest = nearestFollower.get())
-        distanceToPlayer = distance(here, nearest->transform().position());
+    if (FindNearestToBuilding(here)) {
+        if (GameObject* nearest = nearestFollower.get())
+            distanceToPlayer = distance(here, nearest->transform().position());
+    }
 
     if (distanceToPlayer <= indistance && limit == 0 && !Captured)
         BeginCapturingProcess();
@@ -82,20 +83,51 @@ void PlayerCapture::fixedUpdate() {
         StbaleContinueosSpawning();
 }
 
-void PlayerCapture::FindNearestToBuilding(const Vec3& here) {
+bool PlayerCapture::FindNearestToBuilding(const Vec3& here) {
     const PlayerBehaviour* crowd = playerCrowd();
     if (!crowd) {
         c = {};
-        return;
+        tellFarNearest();
+        return true;
     }
     c = crowd->totalCrowd;
-    // Every house asks the same grid of the crowd, built once per physics step; it answers as
-    // a scan of the crowd in order would (nearest eligible member, ties to the earlier one).
-    // Last step's answer starts the search off with a near bound.
+    // Every house asks the scene's searches of the same crowd, done once per physics step; they
+    // answer as a scan of the crowd in order would (nearest eligible member, ties to the earlier
+    // one), or that it stands beyond the capture radius. Last step's answer helps the tree.
     if (!nearestMembers) nearestMembers = &NearestMembers::of(scene());
-    const int best = nearestMembers->gridFor(time(), crowd->totalCrowd).nearest(here, lastNearest);
-    if (best >= 0) nearestFollower.set(crowd->totalCrowd[static_cast<std::size_t>(best)]);
-    lastNearest = best;
+    const NearestMembers::Answer found = nearestMembers->nearestWithin(
+        time(), crowd->totalCrowd, this, nearestSlot, here, indistance, lastNearest);
+    lastNearest = found.index;
+    if (found.index >= 0) {
+        nearestFollower.set(crowd->totalCrowd[static_cast<std::size_t>(found.index)]);
+        farWalk = 0;
+        return true;
+    }
+    if (found.beyond) {
+        // Farther than the radius: no capture starts, a running one breaks off. Which member
+        // it was matters only if a later step finds no one eligible (see tellFarNearest).
+        farWalk = found.walk;
+        farFrom = here;
+        distanceToPlayer = std::numeric_limits<float>::infinity();
+        return false;
+    }
+    tellFarNearest();
+    return true;
+}
+
+// No eligible member now: the house goes on measuring the one it found last. If that one was
+// only known to be beyond the radius, it is told now, from the members as they stood then.
+void PlayerCapture::tellFarNearest() {
+    if (farWalk == 0) return;
+    GameObject* member = nullptr;
+    float then = std::numeric_limits<float>::infinity();
+    if (nearestMembers && nearestMembers->lastNearest(farWalk, farFrom, member, then)) {
+        nearestFollower.set(member);
+        distanceToPlayer = then;
+    } else {
+        nearestFollower.set(nullptr); // that walk is gone (the house missed steps): nobody known
+    }
+    farWalk = 0;
 }
 
 void PlayerCapture::BeginCapturingProcess() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <limits>
 #include <span>
 #include <vector>
@@ -72,7 +73,12 @@ public:
 private:
     float cCompare = 0.0f;
     NearestMembers* nearestMembers = nullptr; // the scene's, found on the first search
-    int lastNearest = -1;                  // the last search's answer, as an index into the crowd it searched
+    int lastNearest = -1; // the last search's answer, as an index into the crowd it searched
+    int nearestSlot = -1; // this house's place among the scene's houses' searches
+    // Set when the last search found its nearest only beyond the capture radius: which walk of
+    // the crowd that was and where from, so the member can be told if it is ever measured.
+    std::uint64_t farWalk = 0;
+    Vec3 farFrom{0.0f};
     mutable Ref<PlayerBehaviour> crowdOf_; // the leader's crowd, as playerCrowd() last found it
 
 public:
@@ -94,7 +100,9 @@ protected:
     void firstFrame() override;
 
 private:
-    void FindNearestToBuilding(const Vec3& here);
+    // False when the nearest is only known to be beyond the capture radius.
+    bool FindNearestToBuilding(const Vec3& here);
+    void tellFarNearest();
     void BeginCapturingProcess();
     void BreakCapturingProcess();
     void StbaleCapturing();

@@ -3,12 +3,14 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "crowd/follower.h"
 #include "houses/nearest_member.h"
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
+#include "platform/core/time.h"
 
 using namespace throng;
 
@@ -92,6 +94,133 @@ TEST(NearestMemberGrid, AnswersAsTheScanOnRandomCrowdsTiesIncluded) {
     // The rounds must really have tried ties and answers, not only empty crowds.
     EXPECT_GT(found, 3000);
     EXPECT_GT(ties, 300);
+}
+
+// The houses' walk of the crowd (many houses, each looked up by the members near it) against
+// the scan: a house with an eligible member within its radius gets the scan's answer; one without
+// learns only that the nearest lies beyond, and then lastNearest() tells the scan's answer of that
+// step, also after the crowd has changed. Houses of several radii (none among them) on a lattice,
+// some moved between steps (they are answered by the tree until the houses are placed again).
+TEST(NearestMembers, HousesWalkAnswersAsTheScanTiesIncluded) {
+    std::mt19937 rng(4);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const float radii[] = {0.0f, 1.0f, 2.5f, 3.0f, 5.0f};
+    int within = 0, beyond = 0, ties = 0;
+    for (int round = 0; round < 60; ++round) {
+        auto ctx = Context::inMemory();
+        Scene scene(*ctx);
+        NearestMembers& searches = NearestMembers::of(scene);
+        struct House {
+            Vec3 here;
+            float reach;
+            int slot = -1;
+        };
+        std::vector<House> houses;
+        const int count = pick(4 * static_cast<int>(NearestMembers::kWalkFromHouses), 40),
+                  spread = pick(4, 20);
+        for (int h = 0; h < count; ++h)
+            houses.push_back({Vec3(static_cast<float>(pick(-spread, spread)), 0.0f,
+                                   static_cast<float>(pick(-spread, spread))),
+                              radii[pick(0, 4)]});
+        std::vector<GameObject*> crowd;
+        Time t;
+        for (int step = 0; step < 6; ++step) {
+            // A new crowd each step: members on a half-unit lattice, so ties are common.
+            crowd.clear();
+            const int n = step == 4 ? 0 : pick(1, 300);
+            for (int i = 0; i < n; ++i) {
+                GameObject& m = scene.createObject("Member");
+                Vec3 p(0.5f * static_cast<float>(pick(-2 * spread, 2 * spread)),
+                       pick(0, 3) == 0 ? 0.5f : 0.0f,
+                       0.5f * static_cast<float>(pick(-2 * spread, 2 * spread)));
+                if (pick(0, 100) == 0) p.x = std::nanf("");
+                if (pick(0, 100) == 0) p.z = 3e19f;
+                m.transform().setPosition(p);
+                if (pick(0, 9) != 0) m.addComponent<Follower>().involnerable = pick(0, 3) == 0;
+                crowd.push_back(&m);
+            }
+            if (step == 3) houses[0].here.x += 0.5f, houses[1].reach = 4.0f; // moved, widened
+            ++t.frameCount;
+            t.fixedTime += 0.02;
+            for (std::size_t h = 0; h < houses.size(); ++h) {
+                House& house = houses[h];
+                const NearestMembers::Answer a =
+                    searches.nearestWithin(t, crowd, &house, house.slot, house.here, house.reach, -1);
+                const int expected = scanNearest(crowd, house.here);
+                const std::string where = "round " + std::to_string(round) + " step " + std::to_string(step) +
+                                          " house " + std::to_string(h);
+                if (!a.beyond) {
+                    ASSERT_EQ(a.index, expected) << where;
+                    if (expected < 0) continue;
+                    ++within;
+                    const float best = distance(
+                        crowd[static_cast<std::size_t>(expected)]->transform().position(), house.here);
+                    for (std::size_t i = 0; i < crowd.size(); ++i) {
+                        const Follower* f = crowd[i]->getComponent<Follower>();
+                        if (static_cast<int>(i) != expected && f && !f->involnerable &&
+                            distance(crowd[i]->transform().position(), house.here) == best) {
+                            ++ties;
+                            break;
+                        }
+                    }
+                    continue;
+                }
+                ++beyond;
+                ASSERT_EQ(a.index, -1) << where;
+                ASSERT_GE(expected, 0) << where;
+                const float nearest =
+                    distance(house.here, crowd[static_cast<std::size_t>(expected)]->transform().position());
+                ASSERT_GT(nearest, house.reach) << where;
+                // Told later, as the house asks once a step finds no one eligible.
+                GameObject* member = nullptr;
+                float then = 0.0f;
+                ASSERT_TRUE(searches.lastNearest(a.walk, house.here, member, then)) << where;
+                EXPECT_EQ(member, crowd[static_cast<std::size_t>(expected)]) << where;
+                EXPECT_EQ(then, nearest) << where;
+            }
+        }
+    }
+    EXPECT_GT(within, 3000);
+    EXPECT_GT(beyond, 2000);
+    EXPECT_GT(ties, 100);
+}
+
+// A member destroyed after the walk that found it is told as gone; one still there is told.
+TEST(NearestMembers, LastNearestTellsADestroyedMemberAsGone) {
+    auto ctx = Context::inMemory();
+    Scene scene(*ctx);
+    NearestMembers& searches = NearestMembers::of(scene);
+    std::vector<GameObject*> crowd;
+    for (const float x : {-20.0f, 20.0f}) {
+        GameObject& m = scene.createObject("Member");
+        m.transform().setPosition(Vec3(x, 0.0f, 0.0f));
+        m.addComponent<Follower>().involnerable = false;
+        crowd.push_back(&m);
+    }
+    std::vector<int> slots(NearestMembers::kWalkFromHouses, -1);
+    Time t;
+    NearestMembers::Answer left, right;
+    for (int step = 0; step < 2; ++step) { // the first step places the houses, the second walks
+        ++t.frameCount;
+        for (std::size_t h = 0; h < slots.size(); ++h) {
+            const Vec3 here(h % 2 == 0 ? -10.0f : 10.0f, 0.0f, static_cast<float>(h));
+            const NearestMembers::Answer a =
+                searches.nearestWithin(t, crowd, &slots[h], slots[h], here, 1.0f, -1);
+            if (h == 0) left = a;
+            if (h == 1) right = a;
+        }
+    }
+    ASSERT_TRUE(left.beyond && right.beyond);
+    scene.destroy(*crowd[0]);
+    scene.tick(0.0f); // the destroyed leave at the frame's end
+    GameObject* member = crowd[1];
+    float then = 0.0f;
+    ASSERT_TRUE(searches.lastNearest(left.walk, Vec3(-10.0f, 0.0f, 0.0f), member, then));
+    EXPECT_EQ(member, nullptr);
+    EXPECT_FLOAT_EQ(then, 10.0f);
+    ASSERT_TRUE(searches.lastNearest(right.walk, Vec3(10.0f, 0.0f, 1.0f), member, then));
+    EXPECT_EQ(member, crowd[1]);
+    EXPECT_FLOAT_EQ(then, std::sqrt(101.0f));
 }
 
 TEST(NearestMemberGrid, NoEligibleMemberFindsNoOne) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 #include <utility>
 
 #include "house_fixture.h"
+#include "houses/nearest_member.h"
 #include "platform/anim/animator.h"
 #include "world/game_environment.h"
 
@@ -245,6 +247,36 @@ TEST_F(PlayerCaptureTest, LastFoundMemberIsMeasuredUntilItIsGone) {
     step(3);
     EXPECT_EQ(pc->nearestFollower.get(), nullptr);
     EXPECT_FLOAT_EQ(pc->distanceToPlayer, 6.0f);
+}
+
+// The same among many houses, where the houses' search only learns that the nearest lies beyond
+// the radius: the member is told once no eligible member is left, whether it lives on (then it
+// is measured) or was destroyed in between (then the distance of that step stays).
+TEST_F(PlayerCaptureTest, AmongManyHousesTheFarNearestIsToldOnceNoneIsEligible) {
+    makeHouse(HouseType::OneStorey, 1.0f);
+    for (std::size_t i = 0; i < NearestMembers::kWalkFromHouses; ++i) {
+        CheckpointHouseData far;
+        far.position = Vec3(60.0f + 8.0f * static_cast<float>(i), 0.0f, 60.0f);
+        buildCheckpointHouse(scene, far, kit, "Far" + std::to_string(i));
+    }
+    scene.birth();
+    GameObject& m = eligibleMember({8, 0, 0});
+    step(3);
+    EXPECT_GT(pc->distanceToPlayer, 1.0f);
+    m.setTag(kRedTeam);
+    place(m, {6, 0, 0});
+    step(2);
+    EXPECT_EQ(pc->nearestFollower.get(), &m);
+    EXPECT_FLOAT_EQ(pc->distanceToPlayer, 6.0f);
+
+    GameObject& n = eligibleMember({0, 0, 9});
+    step(3);
+    EXPECT_GT(pc->distanceToPlayer, 1.0f);
+    n.setTag(kRedTeam); // out of the crowd at the next count, and gone at the frame's end
+    scene.destroy(n);
+    step(3);
+    EXPECT_EQ(pc->nearestFollower.get(), nullptr);
+    EXPECT_FLOAT_EQ(pc->distanceToPlayer, 9.0f);
 }
 
 TEST_F(PlayerCaptureTest, NoCrowdYetStartsNothing) {
