@@ -95,8 +95,8 @@ void BM_BotMatchFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_BotMatchFrames)->Iterations(8)->Unit(benchmark::kMillisecond);
 
-// The stress level's whole match (313 houses on a 150-unit map, crowds of about 1 500 by the end) played by the
-// bot on one thread: every frame timed, so the peak frames show.
+// The stress level's whole match (313 houses on a 150-unit map, crowds of about 1 500 by the
+// end) played by the bot on one thread: every frame timed, so the peak frames show.
 void BM_StressMatchFrames(benchmark::State& state) {
     std::vector<double> ms;
     double gameSeconds = 0.0, wallSeconds = 0.0;
