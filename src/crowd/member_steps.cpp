@@ -24,4 +24,12 @@ void stepMembers(const Scene& scene, std::size_t n,
     if (n > 0) steps(0, n);
 }
 
+void giveTexture(const std::vector<CrowdRoster::Member>& members, const std::vector<std::uint8_t>& retexture,
+                 const TextureRef& texture) {
+    for (std::size_t i = 0; i < members.size(); ++i)
+        if (retexture[i])
+            if (SkinnedMeshRenderer* look = members[i].follower->myColor.get())
+                look->material().mainTexture = texture;
+}
+
 } // namespace throng

@@ -120,43 +120,34 @@ void Ai::crowdStep() {
     const CharacterLocomotion::Course running(own ? own->desiredVelocity() : Vec3(0.0f)), still(Vec3(0.0f));
     const std::size_t slotCount = followerTarget.size();
     // Each member's walk writes only the member's own components and object, so large crowds
-    // share it among the workers. What a member may share with another, the material its look
-    // shows, is changed after the walk, on this thread, in the crowd's order.
-    retexture_.assign(roster.size(), 0);
-    stepMembers(scene(), roster.size(), [&](std::size_t begin, std::size_t end) {
-        constexpr std::size_t kAhead = 8;
-        for (std::size_t i = begin; i < end; ++i) {
-            roster_.readAhead(i);
-            if (i + kAhead < slotCount) followerTarget[i + kAhead].prefetch();
-            const CrowdRoster::Member& m = roster[i];
-            // The leader itself, or an object named as it, is not one of the members steered.
-            if (m.namedAsLeader) continue;
-            NavMeshAgent* memberAgent = m.agent;
-            if (Follower* follower = m.follower; follower && memberAgent) {
-                follower->myCrowd = crowd;
-                follower->master.set(&self);
-                if (const SkinnedMeshRenderer* look = follower->myColor.get())
-                    retexture_[i] = look->material().mainTexture != myTexture;
-                // Members beyond the last slot keep their last destination.
-                if (i < slotCount)
-                    if (GameObject* slot = followerTarget[i].get()) {
-                        memberAgent->setDestination(slots.of(slot->transform()));
-                        follower->target.set(&slot->transform());
-                    }
-                m.object->setLayer(TeamLayer);
-                memberAgent->speed = memberSpeed;
-            }
-            if (CharacterLocomotion* body = m.body) {
-                const bool away =
-                    memberAgent && memberAgent->remainingDistance() > memberAgent->stoppingDistance;
-                body->move(away && own ? running : still);
-            }
-        }
-    });
-    for (std::size_t i = 0; i < roster.size(); ++i)
-        if (retexture_[i])
-            if (SkinnedMeshRenderer* look = roster[i].follower->myColor.get())
-                look->material().mainTexture = myTexture;
+    // share it among the workers.
+    walkCrowd(scene(), roster_, roster, followerTarget, myTexture, retexture_,
+              [&](std::size_t i, const CrowdRoster::Member& m) {
+                  // The leader itself, or an object named as it, is not one of the members steered.
+                  if (m.namedAsLeader) return false;
+                  bool retexture = false;
+                  NavMeshAgent* memberAgent = m.agent;
+                  if (Follower* follower = m.follower; follower && memberAgent) {
+                      follower->myCrowd = crowd;
+                      follower->master.set(&self);
+                      if (const SkinnedMeshRenderer* look = follower->myColor.get())
+                          retexture = look->material().mainTexture != myTexture;
+                      // Members beyond the last slot keep their last destination.
+                      if (i < slotCount)
+                          if (GameObject* slot = followerTarget[i].get()) {
+                              memberAgent->setDestination(slots.of(slot->transform()));
+                              follower->target.set(&slot->transform());
+                          }
+                      m.object->setLayer(TeamLayer);
+                      memberAgent->speed = memberSpeed;
+                  }
+                  if (CharacterLocomotion* body = m.body) {
+                      const bool away =
+                          memberAgent && memberAgent->remainingDistance() > memberAgent->stoppingDistance;
+                      body->move(away && own ? running : still);
+                  }
+                  return retexture;
+              });
     // Nothing in the walk reads the leader's speed: set once, as each steered member would.
     const bool steered = std::any_of(roster.begin(), roster.end(), [](const CrowdRoster::Member& m) {
         return !m.namedAsLeader && m.follower && m.agent;

@@ -110,54 +110,43 @@ void PlayerBehaviour::steer() {
     const std::size_t slotCount = followerTarget.size();
     const CharacterLocomotion::Course still(Vec3(0.0f));
     // Each member's walk writes only the member's own components and object, so large crowds
-    // share it among the workers. What a member may share with another, the material its look
-    // shows, is changed after the walk, on this thread, in the crowd's order.
-    retexture_.assign(roster.size(), 0);
-    stepMembers(scene(), roster.size(), [&](std::size_t begin, std::size_t end) {
-        constexpr std::size_t kAhead = 8;
-        for (std::size_t i = begin; i < end; ++i) {
-            roster_.readAhead(i);
-            if (i + kAhead < slotCount) followerTarget[i + kAhead].prefetch();
-            const CrowdRoster::Member& m = roster[i];
-            NavMeshAgent* agent = m.agent;
-            Follower* follower = m.follower;
-            SkinnedMeshRenderer* look = follower ? follower->myColor.get() : nullptr;
+    // share it among the workers.
+    walkCrowd(scene(), roster_, roster, followerTarget, myTexture, retexture_,
+              [&](std::size_t i, const CrowdRoster::Member& m) {
+                  NavMeshAgent* agent = m.agent;
+                  Follower* follower = m.follower;
+                  SkinnedMeshRenderer* look = follower ? follower->myColor.get() : nullptr;
 
-            if (look) retexture_[i] = look->material().mainTexture != myTexture;
-            if (follower) {
-                follower->myCrowd = crowd;
-                follower->master.set(&self);
-            }
-            m.object->setLayer(PlayerTeamLayer);
+                  if (follower) {
+                      follower->myCrowd = crowd;
+                      follower->master.set(&self);
+                  }
+                  m.object->setLayer(PlayerTeamLayer);
 
-            if (agent) {
-                if (crowd >= 5 && crowd <= 7)
-                    agent->stoppingDistance = 3.0f;
-                else if (crowd >= 8 && crowd <= 30)
-                    agent->stoppingDistance = 4.0f;
-            }
-            // Members beyond the last slot keep their last destination.
-            if (i < slotCount)
-                if (GameObject* slot = followerTarget[i].get()) {
-                    if (agent) agent->setDestination(slots.of(slot->transform()));
-                    if (follower) follower->target.set(&slot->transform());
-                }
-            // Drawn with the cheap model while past the detail; drawInFullWhoLeft draws it in
-            // full again once it is not.
-            if (look && i > lastDrawn) look->lowDetail = true;
+                  if (agent) {
+                      if (crowd >= 5 && crowd <= 7)
+                          agent->stoppingDistance = 3.0f;
+                      else if (crowd >= 8 && crowd <= 30)
+                          agent->stoppingDistance = 4.0f;
+                  }
+                  // Members beyond the last slot keep their last destination.
+                  if (i < slotCount)
+                      if (GameObject* slot = followerTarget[i].get()) {
+                          if (agent) agent->setDestination(slots.of(slot->transform()));
+                          if (follower) follower->target.set(&slot->transform());
+                      }
+                  // Drawn with the cheap model while past the detail; drawInFullWhoLeft draws it in
+                  // full again once it is not.
+                  if (look && i > lastDrawn) look->lowDetail = true;
 
-            if (agent && m.body) {
-                if (agent->remainingDistance() > agent->stoppingDistance)
-                    m.body->move(CharacterLocomotion::Course(agent->desiredVelocity()));
-                else
-                    m.body->move(still);
-            }
-        }
-    });
-    for (std::size_t i = 0; i < roster.size(); ++i)
-        if (retexture_[i])
-            if (SkinnedMeshRenderer* look = roster[i].follower->myColor.get())
-                look->material().mainTexture = myTexture;
+                  if (agent && m.body) {
+                      if (agent->remainingDistance() > agent->stoppingDistance)
+                          m.body->move(CharacterLocomotion::Course(agent->desiredVelocity()));
+                      else
+                          m.body->move(still);
+                  }
+                  return look && look->material().mainTexture != myTexture;
+              });
 
     drawInFullWhoLeft(roster);
 
