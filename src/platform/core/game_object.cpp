@@ -44,13 +44,14 @@ void GameObject::releaseBlock(void* block, std::size_t bytes) noexcept {
 
 GameObject::GameObject(Scene& scene, std::uint64_t id, std::string name)
     : scene_(&scene), id_(id), name_(scene.holdName(std::move(name))), tag_(scene.holdTag("Untagged")),
-      transform_(*this), alive_(scene.newAliveFlag()) {}
+      alive_(scene.newAliveFlag()) {}
 
 GameObject::~GameObject() {
     *alive_ = false;
     scene_->releaseName(name_);
     --tag_->second.holders;
     components_.clear(scene_->pool_);
+    transform_.children_.clear(scene_->pool_);
 }
 
 void GameObject::setName(std::string name) {

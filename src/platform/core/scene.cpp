@@ -88,7 +88,7 @@ GameObject& Scene::createObject(std::string name, Transform* parent) {
     if (parent) {
         go.transform_.parent_ = parent;
         ++go.transform_.changes_;
-        parent->children_.push_back(&go.transform_);
+        parent->children_.push_back(&go.transform_, pool_);
         setActiveInHierarchy(go, parent->gameObject().activeInHierarchy_);
     }
     return go;
@@ -235,7 +235,7 @@ void Scene::applyActive(GameObject& go, bool parentActive) {
         }
     }
     // Children are visited through a copy: enable and disable handlers may re-parent.
-    const std::vector<Transform*> children = go.transform_.children();
+    const std::vector<Transform*> children(go.transform_.children().begin(), go.transform_.children().end());
     for (Transform* child : children) applyActive(child->gameObject(), go.activeInHierarchy_);
 }
 
@@ -285,7 +285,7 @@ void Scene::destroyMarked() {
     destroyedObjects_ += doomed.size();
     for (GameObject* go : doomed) {
         Transform* parent = go->transform_.parent_;
-        if (parent && !parent->gameObject().destroyRequested_) std::erase(parent->children_, &go->transform_);
+        if (parent && !parent->gameObject().destroyRequested_) parent->children_.erase(&go->transform_);
         *go->alive_ = false;
         for (auto& c : go->components_) c->destroyed_ = true;
     }
