@@ -56,7 +56,7 @@ GameObject::~GameObject() {
 
 void GameObject::setName(std::string name) {
     if (name == name_->first) return;
-    IndexEntry* old = std::exchange(name_, scene_->holdName(std::move(name)));
+    NameEntry* old = std::exchange(name_, scene_->holdName(std::move(name)));
     scene_->rename(*this, *old);
     scene_->releaseName(old);
 }

@@ -11,6 +11,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/component_list.h"
+#include "platform/core/named_objects.h"
 #include "platform/core/ref.h"
 #include "platform/core/slab_pool.h"
 #include "platform/core/transform.h"
@@ -20,15 +21,16 @@ namespace throng {
 class Scene;
 class GameObject;
 
-// The objects of the scene's index under one name or tag, in creation order, stamped with the
-// scene's count of index changes at the list's last change.
+// The objects of the scene's index under one tag, in creation order, stamped with the scene's
+// count of index changes at the list's last change.
 struct IndexedObjects {
     std::vector<GameObject*> objects;
     std::uint64_t version = 0;
-    std::uint32_t holders = 0; // objects that carry the name or tag, listed or not
+    std::uint32_t holders = 0; // objects that carry the tag, listed or not
 };
 // A name or tag as the scene keeps it: objects point at the scene's one copy.
 using IndexEntry = std::pair<const std::string, IndexedObjects>;
+using NameEntry = std::pair<const std::string, NamedObjects>;
 
 // One scene object: name, tag, layer, active flag, transform and its components.
 // Objects are owned by their scene; create them with Scene::createObject or copy a Template.
@@ -179,7 +181,7 @@ private:
     // and each formation slot is one).
     Scene* scene_;
     std::uint64_t id_;
-    IndexEntry* name_; // the scene's entries: kept for the scene's life while held
+    NameEntry* name_; // the scene's entries: kept for the scene's life while held
     IndexEntry* tag_;
     Transform transform_;
     ComponentList components_;

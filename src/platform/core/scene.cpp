@@ -35,8 +35,25 @@ void Scene::eraseById(IndexedObjects& indexed, GameObject* go) {
     indexed.version = ++indexChanges_;
 }
 
-IndexEntry* Scene::holdName(std::string name) {
-    IndexEntry& entry = *byName_.try_emplace(std::move(name)).first;
+// Names count as index changes too, so that tags' stamps read as they did.
+void Scene::insertById(NamedObjects& named, GameObject* go) {
+    auto it = std::lower_bound(named.begin(), named.end(), go->id(),
+                               [](const GameObject* a, std::uint64_t id) { return a->id() < id; });
+    if (it != named.end() && *it == go) return;
+    named.insert(static_cast<std::size_t>(it - named.begin()), go);
+    ++indexChanges_;
+}
+
+void Scene::eraseById(NamedObjects& named, GameObject* go) {
+    auto it = std::lower_bound(named.begin(), named.end(), go->id(),
+                               [](const GameObject* a, std::uint64_t id) { return a->id() < id; });
+    if (it == named.end() || *it != go) return;
+    named.erase(static_cast<std::size_t>(it - named.begin()));
+    ++indexChanges_;
+}
+
+NameEntry* Scene::holdName(std::string name) {
+    NameEntry& entry = *byName_.try_emplace(std::move(name)).first;
     ++entry.second.holders;
     return &entry;
 }
@@ -47,8 +64,8 @@ IndexEntry* Scene::holdTag(std::string tag) {
     return &entry;
 }
 
-void Scene::releaseName(IndexEntry* name) {
-    if (--name->second.holders == 0 && name->second.objects.empty()) byName_.erase(byName_.find(name->first));
+void Scene::releaseName(NameEntry* name) {
+    if (--name->second.holders == 0 && name->second.empty()) byName_.erase(byName_.find(name->first));
 }
 
 AliveToken Scene::newAliveFlag() {
@@ -126,8 +143,8 @@ void Scene::dontDestroyOnLoad(GameObject& object) {
 
 GameObject* Scene::find(std::string_view name) const {
     auto it = byName_.find(name);
-    if (it == byName_.end() || it->second.objects.empty()) return nullptr;
-    return it->second.objects.front();
+    if (it == byName_.end() || it->second.empty()) return nullptr;
+    return it->second.front();
 }
 
 const std::vector<GameObject*>& Scene::findWithTag(std::string_view tag) const {
@@ -160,7 +177,7 @@ void Scene::retag(GameObject& go, IndexEntry& oldTag) {
     insertById(go.tag_->second, &go);
 }
 
-void Scene::rename(GameObject& go, IndexEntry& oldName) {
+void Scene::rename(GameObject& go, NameEntry& oldName) {
     ++renames_;
     if (!go.indexed_) return;
     eraseById(oldName.second, &go);

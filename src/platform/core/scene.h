@@ -24,6 +24,7 @@ struct StringHash {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 using ObjectIndex = std::unordered_map<std::string, IndexedObjects, StringHash, std::equal_to<>>;
+using NameIndex = std::unordered_map<std::string, NamedObjects, StringHash, std::equal_to<>>;
 
 // One level's objects and the frame loop that drives their components.
 //
@@ -137,17 +138,19 @@ private:
     void setActiveInHierarchy(GameObject& go, bool active);
     void insertById(IndexedObjects& list, GameObject* go);
     void eraseById(IndexedObjects& list, GameObject* go);
+    void insertById(NamedObjects& list, GameObject* go);
+    void eraseById(NamedObjects& list, GameObject* go);
     void enterPlay(GameObject& go);
     void leavePlay(GameObject& go);
     void index(GameObject& go);
     void unindex(GameObject& go);
     void retag(GameObject& go, IndexEntry& oldTag);
-    void rename(GameObject& go, IndexEntry& oldName);
+    void rename(GameObject& go, NameEntry& oldName);
     // The scene's entry for a name or tag, held by one more object; a name no object holds
     // any more is dropped (tags are few and stay).
-    IndexEntry* holdName(std::string name);
+    NameEntry* holdName(std::string name);
     IndexEntry* holdTag(std::string tag);
-    void releaseName(IndexEntry* name);
+    void releaseName(NameEntry* name);
     // A new object's flag, true until the object goes; flags are cut from shared blocks, so an
     // object costs no allocation of its own for it.
     AliveToken newAliveFlag();
@@ -170,7 +173,7 @@ private:
     // per-frame, after-frame and physics steps have not been found empty.
     std::vector<Component*> unstarted_, updaters_, lateUpdaters_, fixedUpdaters_;
     std::vector<GameObject*> unborn_;
-    ObjectIndex byName_;
+    NameIndex byName_;
     ObjectIndex byTag_;
     std::vector<SystemEntry> systems_;
     std::unordered_map<int, LevelBuilder> levels_;
