@@ -6,14 +6,18 @@
 
 namespace throng {
 
-const AliveToken& aliveToken(const GameObject* object) {
+AliveToken aliveToken(const GameObject* object) {
     return object->alive();
 }
-const AliveToken& aliveToken(const Component* component) {
+AliveToken aliveToken(const Component* component) {
     return component->gameObject().alive();
 }
-const AliveToken& aliveToken(const Transform* transform) {
+AliveToken aliveToken(const Transform* transform) {
     return transform->gameObject().alive();
+}
+
+AliveToken GameObject::alive() const {
+    return scene_->aliveToken(alive_);
 }
 
 std::uint16_t GameObject::nextComponentTypeNumber() {
@@ -47,7 +51,7 @@ GameObject::GameObject(Scene& scene, std::uint64_t id, std::string name)
       alive_(scene.newAliveFlag()) {}
 
 GameObject::~GameObject() {
-    *alive_ = false;
+    scene_->releaseAliveFlag(alive_);
     scene_->releaseName(name_);
     --tag_->second.holders;
     components_.clear(scene_->pool_);

@@ -52,7 +52,7 @@ public:
     void setTag(std::string tag);
     bool compareTag(std::string_view tag) const { return tag_->first == tag; }
     int layer() const { return layer_; }
-    void setLayer(int layer) { layer_ = layer; }
+    void setLayer(int layer) { layer_ = static_cast<std::int16_t>(layer); } // layers are 0..31
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }
@@ -145,7 +145,8 @@ public:
         return true;
     }
 
-    const AliveToken& alive() const { return alive_; }
+    // Its flag, shared with every Ref to it: false once the object has gone.
+    AliveToken alive() const;
 
 private:
     friend class Scene;
@@ -177,7 +178,7 @@ private:
     void* allocateBlock(std::size_t bytes);
     void releaseBlock(void* block, std::size_t bytes) noexcept;
 
-    // Laid out so that an object takes 144 bytes of the pool (a crowd member is several objects,
+    // Laid out so that an object takes 128 bytes of the pool (a crowd member is several objects,
     // and each formation slot is one).
     Scene* scene_;
     std::uint64_t id_;
@@ -185,11 +186,11 @@ private:
     IndexEntry* tag_;
     Transform transform_;
     ComponentList components_;
-    AliveToken alive_;
+    std::uint32_t alive_; // its flag's number in the scene
     // Remembered lookups: type number << 8 | place in components_ (kNoPlace: none); 0 is free.
     // Types numbered past 255 and objects of 255 components or more are looked up every time.
-    mutable std::array<std::uint16_t, 6> lookups_{};
-    int layer_ = 0;
+    mutable std::array<std::uint16_t, 5> lookups_{};
+    std::int16_t layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool born_ = false;    // creation steps have run (or will, once active)

@@ -14,9 +14,9 @@ class Transform;
 // Each object owns one shared flag that goes false when the object is destroyed;
 // a Ref keeps the flag alive and checks it before handing out the pointer.
 using AliveToken = std::shared_ptr<bool>;
-const AliveToken& aliveToken(const GameObject* object);
-const AliveToken& aliveToken(const Component* component);
-const AliveToken& aliveToken(const Transform* transform);
+AliveToken aliveToken(const GameObject* object);
+AliveToken aliveToken(const Component* component);
+AliveToken aliveToken(const Transform* transform);
 
 // Asks the memory for every line of *p; p may be stale, as a prefetch reads nothing.
 template <class T>

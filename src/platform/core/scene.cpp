@@ -68,15 +68,42 @@ void Scene::releaseName(NameEntry* name) {
     if (--name->second.holders == 0 && name->second.empty()) byName_.erase(byName_.find(name->first));
 }
 
-AliveToken Scene::newAliveFlag() {
-    constexpr std::size_t kBlock = 4096;
-    if (!aliveBlock_ || aliveUsed_ == kBlock) {
-        aliveBlock_ = std::make_shared<bool[]>(kBlock);
+std::uint32_t Scene::newAliveFlag() {
+    if (aliveBlocks_.empty() || aliveUsed_ == kAliveBlock) {
+        // The block done with goes once its objects have: Refs to them keep their own hold.
+        if (!aliveBlocks_.empty() && aliveBlocks_[aliveCurrent_].live == 0) dropAliveBlock(aliveCurrent_);
+        if (freeAliveBlocks_.empty()) {
+            aliveCurrent_ = static_cast<std::uint32_t>(aliveBlocks_.size());
+            aliveBlocks_.emplace_back();
+        } else {
+            aliveCurrent_ = freeAliveBlocks_.back();
+            freeAliveBlocks_.pop_back();
+        }
+        aliveBlocks_[aliveCurrent_].flags = std::make_shared<bool[]>(kAliveBlock);
         aliveUsed_ = 0;
     }
-    bool* flag = &aliveBlock_[aliveUsed_++];
-    *flag = true;
-    return AliveToken(aliveBlock_, flag);
+    AliveBlock& block = aliveBlocks_[aliveCurrent_];
+    ++block.live;
+    const std::uint32_t index = aliveCurrent_ * kAliveBlock + aliveUsed_++;
+    block.flags[index % kAliveBlock] = true;
+    return index;
+}
+
+AliveToken Scene::aliveToken(std::uint32_t index) const {
+    const AliveBlock& block = aliveBlocks_[index / kAliveBlock];
+    return AliveToken(block.flags, &block.flags[index % kAliveBlock]);
+}
+
+void Scene::releaseAliveFlag(std::uint32_t index) {
+    const std::uint32_t b = index / kAliveBlock;
+    AliveBlock& block = aliveBlocks_[b];
+    block.flags[index % kAliveBlock] = false;
+    if (--block.live == 0 && b != aliveCurrent_) dropAliveBlock(b);
+}
+
+void Scene::dropAliveBlock(std::uint32_t b) {
+    aliveBlocks_[b].flags.reset();
+    freeAliveBlocks_.push_back(b);
 }
 
 Scene::Scene(Context& context) : context_(&context), sequences_(time_) {}
@@ -84,7 +111,7 @@ Scene::Scene(Context& context) : context_(&context), sequences_(time_) {}
 Scene::~Scene() {
     // Sequences first: their frames may still point at components.
     sequences_.clear();
-    for (auto& go : objects_) *go->alive_ = false;
+    for (auto& go : objects_) aliveFlag(go->alive_) = false;
     objects_.clear();
 }
 
@@ -303,7 +330,7 @@ void Scene::destroyMarked() {
     for (GameObject* go : doomed) {
         Transform* parent = go->transform_.parent_;
         if (parent && !parent->gameObject().destroyRequested_) parent->children_.erase(&go->transform_);
-        *go->alive_ = false;
+        aliveFlag(go->alive_) = false;
         for (auto& c : go->components_) c->destroyed_ = true;
     }
     for (auto* list : {&unstarted_, &updaters_, &lateUpdaters_, &fixedUpdaters_})

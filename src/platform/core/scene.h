@@ -151,9 +151,16 @@ private:
     NameEntry* holdName(std::string name);
     IndexEntry* holdTag(std::string tag);
     void releaseName(NameEntry* name);
-    // A new object's flag, true until the object goes; flags are cut from shared blocks, so an
-    // object costs no allocation of its own for it.
-    AliveToken newAliveFlag();
+    // A new object's flag, true until the object goes, by its number; flags are cut from shared
+    // blocks, so an object costs no allocation of its own for it, and holds four bytes.
+    std::uint32_t newAliveFlag();
+    bool& aliveFlag(std::uint32_t index) {
+        return aliveBlocks_[index / kAliveBlock].flags[index % kAliveBlock];
+    }
+    AliveToken aliveToken(std::uint32_t index) const;
+    // The object goes: its flag turns false, and the block goes with its last object.
+    void releaseAliveFlag(std::uint32_t index);
+    void dropAliveBlock(std::uint32_t block);
     void markDestroy(GameObject& go);
     void destroyMarked();
     void unloadForLoad();
@@ -167,8 +174,17 @@ private:
     SlabPool pool_; // objects and components: goes after everything that holds them
     SequenceScheduler sequences_;
     std::vector<std::unique_ptr<GameObject, ObjectRelease>> objects_;
-    std::shared_ptr<bool[]> aliveBlock_; // the block new objects' flags are cut from
-    std::size_t aliveUsed_ = 0;
+    // Objects' flags, by number: block = number / kAliveBlock. A block whose objects have all
+    // gone is dropped (Refs keep their own hold on it) and its place taken by the next one.
+    static constexpr std::uint32_t kAliveBlock = 4096;
+    struct AliveBlock {
+        std::shared_ptr<bool[]> flags;
+        std::uint32_t live = 0; // objects still holding a flag of it
+    };
+    std::vector<AliveBlock> aliveBlocks_;
+    std::vector<std::uint32_t> freeAliveBlocks_;
+    std::uint32_t aliveCurrent_ = 0; // the block new flags are cut from
+    std::uint32_t aliveUsed_ = 0;
     // Components in creation order: those whose first-frame step is still due, and those whose
     // per-frame, after-frame and physics steps have not been found empty.
     std::vector<Component*> unstarted_, updaters_, lateUpdaters_, fixedUpdaters_;
