@@ -47,7 +47,7 @@ void GameObject::releaseBlock(void* block, std::size_t bytes) noexcept {
 }
 
 GameObject::GameObject(Scene& scene, std::uint64_t id, std::string name)
-    : scene_(&scene), id_(id), name_(scene.holdName(std::move(name))), tag_(scene.holdTag("Untagged")),
+    : scene_(&scene), id_(id), name_(scene.holdName(std::move(name))), tag_(scene.holdUntagged()),
       alive_(scene.newAliveFlag()) {}
 
 GameObject::~GameObject() {

@@ -106,7 +106,40 @@ void Scene::dropAliveBlock(std::uint32_t b) {
     freeAliveBlocks_.push_back(b);
 }
 
-Scene::Scene(Context& context) : context_(&context), sequences_(time_) {}
+Scene::Scene(Context& context)
+    : context_(&context), sequences_(time_), untagged_(&*byTag_.try_emplace("Untagged").first) {}
+
+IndexEntry* Scene::holdUntagged() {
+    ++untagged_->second.holders;
+    return untagged_;
+}
+
+// Most objects keep the default tag and nothing asks for them by it: that list is made on the
+// first question and kept from then on. Until then its changes still count as index changes,
+// so that the other tags' stamps read as they would.
+void Scene::insertTagged(IndexEntry& tag, GameObject* go) {
+    if (&tag == untagged_ && !untaggedListed_)
+        ++indexChanges_;
+    else
+        insertById(tag.second, go);
+}
+
+void Scene::eraseTagged(IndexEntry& tag, GameObject* go) {
+    if (&tag == untagged_ && !untaggedListed_)
+        ++indexChanges_;
+    else
+        eraseById(tag.second, go);
+}
+
+void Scene::listUntagged() const {
+    if (untaggedListed_) return;
+    untaggedListed_ = true;
+    IndexedObjects& list = untagged_->second;
+    list.objects.clear();
+    for (const auto& go : objects_) // in creation order, so by id
+        if (go->indexed_ && go->tag_ == untagged_) list.objects.push_back(go.get());
+    list.version = indexChanges_;
+}
 
 Scene::~Scene() {
     // Sequences first: their frames may still point at components.
@@ -176,32 +209,36 @@ GameObject* Scene::find(std::string_view name) const {
 
 const std::vector<GameObject*>& Scene::findWithTag(std::string_view tag) const {
     auto it = byTag_.find(tag);
-    return it == byTag_.end() ? kNoObjects : it->second.objects;
+    if (it == byTag_.end()) return kNoObjects;
+    if (&*it == untagged_) listUntagged();
+    return it->second.objects;
 }
 
 std::uint64_t Scene::tagVersion(std::string_view tag) const {
     auto it = byTag_.find(tag);
-    return it == byTag_.end() ? 0 : it->second.version;
+    if (it == byTag_.end()) return 0;
+    if (&*it == untagged_) listUntagged();
+    return it->second.version;
 }
 
 void Scene::index(GameObject& go) {
     if (go.indexed_) return;
     go.indexed_ = true;
     insertById(go.name_->second, &go);
-    insertById(go.tag_->second, &go);
+    insertTagged(*go.tag_, &go);
 }
 
 void Scene::unindex(GameObject& go) {
     if (!go.indexed_) return;
     go.indexed_ = false;
     eraseById(go.name_->second, &go);
-    eraseById(go.tag_->second, &go);
+    eraseTagged(*go.tag_, &go);
 }
 
 void Scene::retag(GameObject& go, IndexEntry& oldTag) {
     if (!go.indexed_) return;
-    eraseById(oldTag.second, &go);
-    insertById(go.tag_->second, &go);
+    eraseTagged(oldTag, &go);
+    insertTagged(*go.tag_, &go);
 }
 
 void Scene::rename(GameObject& go, NameEntry& oldName) {

@@ -150,6 +150,10 @@ private:
     // any more is dropped (tags are few and stay).
     NameEntry* holdName(std::string name);
     IndexEntry* holdTag(std::string tag);
+    IndexEntry* holdUntagged(); // a new object's tag, without a lookup
+    void insertTagged(IndexEntry& tag, GameObject* go);
+    void eraseTagged(IndexEntry& tag, GameObject* go);
+    void listUntagged() const;
     void releaseName(NameEntry* name);
     // A new object's flag, true until the object goes, by its number; flags are cut from shared
     // blocks, so an object costs no allocation of its own for it, and holds four bytes.
@@ -191,6 +195,8 @@ private:
     std::vector<GameObject*> unborn_;
     NameIndex byName_;
     ObjectIndex byTag_;
+    IndexEntry* untagged_;                // the default tag's entry
+    mutable bool untaggedListed_ = false; // its list has been asked for, and is kept
     std::vector<SystemEntry> systems_;
     std::unordered_map<int, LevelBuilder> levels_;
     std::uint64_t nextId_ = 1;
