@@ -159,6 +159,8 @@ GameObject& Scene::createObject(std::string name, Transform* parent) {
     }
     ++nextId_;
     std::unique_ptr<GameObject, ObjectRelease> owned(made);
+    // A crowd's objects number tens of thousands: growing by half, not double, leaves less unused.
+    if (objects_.size() == objects_.capacity()) objects_.reserve(objects_.size() + objects_.size() / 2 + 64);
     objects_.push_back(std::move(owned));
     GameObject& go = *made;
     unborn_.push_back(&go);
