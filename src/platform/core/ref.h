@@ -1,8 +1,8 @@
 #pragma once
 // Non-owning references that read as empty once the referenced object is destroyed.
 #include <cstddef>
-#include <memory>
 
+#include "platform/core/alive_flags.h"
 #include "platform/core/misuse.h"
 
 namespace throng {
@@ -11,9 +11,8 @@ class GameObject;
 class Component;
 class Transform;
 
-// Each object owns one shared flag that goes false when the object is destroyed;
-// a Ref keeps the flag alive and checks it before handing out the pointer.
-using AliveToken = std::shared_ptr<bool>;
+// Each object has one flag that goes false when the object is destroyed (alive_flags.h);
+// a Ref holds the flag and checks it before handing out the pointer.
 AliveToken aliveToken(const GameObject* object);
 AliveToken aliveToken(const Component* component);
 AliveToken aliveToken(const Transform* transform);

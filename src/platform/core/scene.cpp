@@ -79,7 +79,7 @@ std::uint32_t Scene::newAliveFlag() {
             aliveCurrent_ = freeAliveBlocks_.back();
             freeAliveBlocks_.pop_back();
         }
-        aliveBlocks_[aliveCurrent_].flags = std::make_shared<bool[]>(kAliveBlock);
+        aliveBlocks_[aliveCurrent_].flags = alive_blocks::make();
         aliveUsed_ = 0;
     }
     AliveBlock& block = aliveBlocks_[aliveCurrent_];
@@ -90,8 +90,7 @@ std::uint32_t Scene::newAliveFlag() {
 }
 
 AliveToken Scene::aliveToken(std::uint32_t index) const {
-    const AliveBlock& block = aliveBlocks_[index / kAliveBlock];
-    return AliveToken(block.flags, &block.flags[index % kAliveBlock]);
+    return AliveToken(&aliveBlocks_[index / kAliveBlock].flags[index % kAliveBlock]);
 }
 
 void Scene::releaseAliveFlag(std::uint32_t index) {
@@ -102,7 +101,8 @@ void Scene::releaseAliveFlag(std::uint32_t index) {
 }
 
 void Scene::dropAliveBlock(std::uint32_t b) {
-    aliveBlocks_[b].flags.reset();
+    alive_blocks::release(aliveBlocks_[b].flags);
+    aliveBlocks_[b].flags = nullptr;
     freeAliveBlocks_.push_back(b);
 }
 
@@ -146,6 +146,8 @@ Scene::~Scene() {
     sequences_.clear();
     for (auto& go : objects_) aliveFlag(go->alive_) = false;
     objects_.clear();
+    for (const AliveBlock& block : aliveBlocks_) // Refs may keep theirs
+        if (block.flags) alive_blocks::release(block.flags);
 }
 
 GameObject& Scene::createObject(std::string name, Transform* parent) {

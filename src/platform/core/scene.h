@@ -180,9 +180,9 @@ private:
     std::vector<std::unique_ptr<GameObject, ObjectRelease>> objects_;
     // Objects' flags, by number: block = number / kAliveBlock. A block whose objects have all
     // gone is dropped (Refs keep their own hold on it) and its place taken by the next one.
-    static constexpr std::uint32_t kAliveBlock = 4096;
+    static constexpr std::uint32_t kAliveBlock = alive_blocks::kFlags;
     struct AliveBlock {
-        std::shared_ptr<bool[]> flags;
+        bool* flags = nullptr;  // the scene's hold on the block, while set
         std::uint32_t live = 0; // objects still holding a flag of it
     };
     std::vector<AliveBlock> aliveBlocks_;
