@@ -1,4 +1,5 @@
 #pragma once
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -14,7 +15,7 @@ class NamedObjects {
 public:
     NamedObjects() = default;
     ~NamedObjects() {
-        if (capacity_ > 1) delete[] many_;
+        if (size_ > 1) delete[] many_;
     }
     NamedObjects(const NamedObjects&) = delete;
     NamedObjects& operator=(const NamedObjects&) = delete;
@@ -22,40 +23,53 @@ public:
     bool empty() const { return size_ == 0; }
     std::size_t size() const { return size_; }
     GameObject* front() const { return *begin(); }
-    GameObject* const* begin() const { return capacity_ > 1 ? many_ : &one_; }
+    GameObject* const* begin() const { return size_ > 1 ? many_ : &one_; }
     GameObject* const* end() const { return begin() + size_; }
 
     void insert(std::size_t at, GameObject* object) {
-        if (size_ == capacity_) grow();
-        GameObject** data = capacity_ > 1 ? many_ : &one_;
+        if (size_ == 0) {
+            one_ = object;
+            size_ = 1;
+            return;
+        }
+        // The block holds at least the power of two at or above the count (one: in place), so
+        // the count is all the entry keeps.
+        GameObject** data = many_;
+        if (size_ == 1 || std::has_single_bit(size_)) {
+            data = new GameObject*[std::size_t{size_} * 2];
+            std::memcpy(static_cast<void*>(data), begin(), size_ * sizeof(GameObject*));
+            if (size_ > 1) delete[] many_;
+        }
         std::memmove(static_cast<void*>(data + at + 1), data + at, (size_ - at) * sizeof(GameObject*));
         data[at] = object;
+        many_ = data;
         ++size_;
     }
     void erase(std::size_t at) {
-        GameObject** data = capacity_ > 1 ? many_ : &one_;
+        if (size_ == 1) {
+            one_ = nullptr;
+            size_ = 0;
+            return;
+        }
+        GameObject** data = many_;
         std::memmove(static_cast<void*>(data + at), data + at + 1, (size_ - at - 1) * sizeof(GameObject*));
-        --size_;
+        // The block may stay larger than the count tells: the next insert at a power of two
+        // moves to a new block all the same.
+        if (--size_ == 1) {
+            one_ = data[0];
+            delete[] data;
+        }
     }
-
-    std::uint32_t holders = 0; // objects that carry the name, listed or not
 
 private:
-    void grow() {
-        const std::uint32_t capacity = capacity_ * 2;
-        auto* data = new GameObject*[capacity];
-        if (size_) std::memcpy(static_cast<void*>(data), begin(), size_ * sizeof(GameObject*));
-        if (capacity_ > 1) delete[] many_;
-        many_ = data;
-        capacity_ = capacity;
-    }
-
     union {
-        GameObject* one_ = nullptr;
+        GameObject* one_ = nullptr; // a count of one (or none)
         GameObject** many_;
     };
     std::uint32_t size_ = 0;
-    std::uint32_t capacity_ = 1; // 1: the one object in place
+
+public:
+    std::uint32_t holders = 0; // objects that carry the name, listed or not (beside the count)
 };
 
 } // namespace throng

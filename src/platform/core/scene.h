@@ -21,7 +21,8 @@ struct Context;
 
 struct StringHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    // noexcept: the index then keeps no hash beside each entry (names are many and short).
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
 };
 using ObjectIndex = std::unordered_map<std::string, IndexedObjects, StringHash, std::equal_to<>>;
 using NameIndex = std::unordered_map<std::string, NamedObjects, StringHash, std::equal_to<>>;
