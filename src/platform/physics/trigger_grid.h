@@ -16,9 +16,11 @@ class WorkerPool;
 // the grid: each looks up the cells under its own bounds, and they are tested against each other
 // directly.
 //
-// The grid keeps a slim copy of each proxy in cell order (its x-z bounds for the scan, the rest
-// of what a pair test needs beside them) and the search walks it in that order, so neighbours
-// are close in memory; two stable counting sorts then put the pairs into creation order. The
+// The grid keeps a slim copy of each proxy in cell order and the search walks it in that order,
+// so neighbours are close in memory. The copies lie in blocks of four, each field of the four
+// side by side, so that the bounds and the round shapes' distance are tested four candidates at
+// a time; what else a pair test needs (objects, layers) lies beside them, read only for the few
+// that touch. A counting sort then puts the pairs into creation order. The
 // wide colliders' pairs among themselves and their coarse lists are kept while those colliders
 // and the layer rules stay the same (houses stand still). Buffers are kept between steps: no
 // allocation once the crowd has settled.
@@ -51,6 +53,20 @@ private:
         float x, z, sy0, sy1, r; // round shapes: the vertical segment and its radius
         std::uint64_t objectId;
         std::int32_t layer;
+        bool trigger, box;
+    };
+    // Four grid entries' fields, lane by lane: x-z and y bounds, and the round shapes' vertical
+    // segment and radius (boxes have ~0u in `box`).
+    struct alignas(16) Block {
+        float x0[4], z0[4], x1[4], z1[4], y0[4], y1[4];
+        float x[4], z[4], sy0[4], sy1[4], r[4];
+        std::uint32_t box[4];
+    };
+    // The rest of a grid entry, read for the candidates that pass the lanes' test.
+    struct Key {
+        std::uint64_t objectId;
+        std::int32_t layer;
+        std::uint32_t index; // in the caller's proxies
         bool trigger, box;
     };
     struct Cell {
@@ -87,9 +103,16 @@ private:
     // Calls visit(k) for every grid entry k whose cell lies in r.
     template <class Visit>
     void forEachIn(const Range& r, Visit&& visit) const;
+    // A grid entry as the wide colliders' tests read it.
+    Bounds boundsAt(std::uint32_t k) const;
+    Detail detailAt(std::uint32_t k) const;
+    void put(std::uint32_t k, const ColliderProxy& p, std::uint32_t index);
     // Tests grid entry `self` against the entries [from, to).
     void scan(std::uint32_t self, std::uint32_t from, std::uint32_t to, const std::uint32_t* layerMasks,
               Pairs& found) const;
+    // The test of entry `self` against candidate k whose bounds (and, both round, distance)
+    // have passed.
+    bool passes(std::uint32_t self, std::uint32_t k, const std::uint32_t* layerMasks) const;
     // The pairs of grid entries [first, last) with the wide colliders of their coarse cells.
     void wideRange(std::uint32_t first, std::uint32_t last, const std::uint32_t* layerMasks,
                    Pairs& found) const;
@@ -114,13 +137,13 @@ private:
     float coarseMinX_ = 0.0f, coarseMinZ_ = 0.0f, coarseInv_ = 1.0f, coarsePad_ = 0.0f;
     std::int32_t coarseNx_ = 1, coarseNz_ = 1;
     Pairs widePairs_;
-    std::vector<std::uint32_t> slotOfProxy_; // place of each gridded proxy in bounds_, ~0u for large ones
-    std::vector<Bounds> bounds_;             // the gridded proxies, grouped by bucket
-    std::vector<Detail> detail_;             // parallel to bounds_
-    std::vector<Cell> cells_;                // parallel to bounds_
-    std::vector<std::uint32_t> buckets_;     // start of each bucket in bounds_, plus one end mark
-    std::vector<std::uint32_t> counts_, countsSecond_; // counting sorts by proxy index
-    Pairs gridPairs_, bySecond_, ordered_, largePairs_;
+    std::vector<std::uint32_t> slotOfProxy_; // place of each gridded proxy in keys_, ~0u for large ones
+    std::vector<Block> blocks_;              // the gridded proxies, grouped by bucket, four a block
+    std::vector<Key> keys_;                  // parallel to the entries of blocks_
+    std::vector<Cell> cells_;                // parallel to keys_
+    std::vector<std::uint32_t> buckets_;     // start of each bucket in keys_, plus one end mark
+    std::vector<std::uint32_t> counts_;      // counting sort by proxy index
+    Pairs gridPairs_, ordered_, largePairs_;
     std::vector<Pairs> workerPairs_, workerWide_; // workers 1, 2, ... of a shared search
     std::vector<float> blockReach_;               // per block of a shared build: its widest half
     int bucketBits_ = 6;
