@@ -515,32 +515,11 @@ void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std
             found.swap(grid);
             foundWide.swap(wide);
         });
-        for (std::size_t w = 0; w < others; ++w) {
-            gridPairs_.insert(gridPairs_.end(), workerPairs_[w].begin(), workerPairs_[w].end());
-            largePairs_.insert(largePairs_.end(), workerWide_[w].begin(), workerWide_[w].end());
-            workerPairs_[w].clear();
-            workerWide_[w].clear();
-        }
     } else {
+        for (Pairs& list : workerPairs_) list.clear();
+        for (Pairs& list : workerWide_) list.clear();
         searchRange(0, gridded, layerMasks, gridPairs_);
         wideRange(0, gridded, layerMasks, largePairs_);
-    }
-    // Into creation order: a counting sort by the first index, then each first index's few
-    // pairs by the second (every pair is found once, so the order is the pairs' own).
-    counts_.assign(proxies.size() + 1, 0);
-    for (const auto& p : gridPairs_) ++counts_[p.first + 1];
-    for (std::size_t i = 1; i < counts_.size(); ++i) counts_[i] += counts_[i - 1];
-    ordered_.resize(gridPairs_.size());
-    for (const auto& p : gridPairs_) ordered_[counts_[p.first]++] = p;
-    // counts_[i] is now the end of index i's run, and counts_[i - 1] its start.
-    for (std::size_t i = 0, start = 0; i + 1 < counts_.size(); start = counts_[i++]) {
-        const std::size_t end = counts_[i];
-        for (std::size_t a = start + 1; a < end; ++a) { // runs of a few: insertion
-            const auto p = ordered_[a];
-            std::size_t b = a;
-            for (; b > start && ordered_[b - 1].second > p.second; --b) ordered_[b] = ordered_[b - 1];
-            ordered_[b] = p;
-        }
     }
 
     auto testPair = [&](std::uint32_t s, std::uint32_t k) {
@@ -557,18 +536,52 @@ void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std
             for (std::uint32_t k = 0; k < gridded; ++k) testPair(s, k);
     }
     for (const auto& [s, t] : widePairs_) largePairs_.emplace_back(large_[s], large_[t]);
-    std::sort(largePairs_.begin(), largePairs_.end());
 
-    out.resize(ordered_.size() + largePairs_.size());
-    std::merge(ordered_.begin(), ordered_.end(), largePairs_.begin(), largePairs_.end(), out.begin());
+    // Into creation order, straight from every list found: a counting sort by the first index,
+    // then each first index's pairs by the second (every pair is found once, so the order is
+    // the pairs' own whichever list held them).
+    auto eachList = [&](auto&& visit) {
+        visit(gridPairs_);
+        visit(largePairs_);
+        for (const Pairs& list : workerPairs_) visit(list);
+        for (const Pairs& list : workerWide_) visit(list);
+    };
+    counts_.assign(proxies.size() + 1, 0);
+    std::size_t total = 0;
+    eachList([&](const Pairs& list) {
+        total += list.size();
+        for (const auto& p : list) ++counts_[p.first + 1];
+    });
+    for (std::size_t i = 1; i < counts_.size(); ++i) counts_[i] += counts_[i - 1];
+    out.resize(total);
+    eachList([&](const Pairs& list) {
+        for (const auto& p : list) out[counts_[p.first]++] = p;
+    });
+    // counts_[i] is now the end of index i's run, and the end of the run before its start.
+    for (std::size_t i = 0, start = 0; i + 1 < counts_.size(); start = counts_[i++]) {
+        const std::size_t end = counts_[i];
+        if (end - start > 16) { // a house's volume with a crowd inside
+            std::sort(out.begin() + static_cast<std::ptrdiff_t>(start),
+                      out.begin() + static_cast<std::ptrdiff_t>(end));
+            continue;
+        }
+        for (std::size_t a = start + 1; a < end; ++a) { // runs of a few: insertion
+            const auto p = out[a];
+            std::size_t b = a;
+            for (; b > start && out[b - 1].second > p.second; --b) out[b] = out[b - 1];
+            out[b] = p;
+        }
+    }
+    std::size_t most = gridPairs_.size();
+    for (const Pairs& list : workerPairs_) most = std::max(most, list.size());
 
     giveBackSpare(slotOfProxy_, proxies.size());
     giveBackSpare(blocks_, blocks_.size());
     giveBackSpare(keys_, gridded);
     giveBackSpare(cells_, gridded);
     giveBackSpare(counts_, proxies.size() + 1);
-    giveBackSpare(gridPairs_, gridPairs_.size());
-    giveBackSpare(ordered_, gridPairs_.size());
+    giveBackSpare(gridPairs_, most);
+    for (Pairs& list : workerPairs_) giveBackSpare(list, most);
 }
 
 } // namespace throng

@@ -143,7 +143,7 @@ private:
     std::vector<Cell> cells_;                // parallel to keys_
     std::vector<std::uint32_t> buckets_;     // start of each bucket in keys_, plus one end mark
     std::vector<std::uint32_t> counts_;      // counting sort by proxy index
-    Pairs gridPairs_, ordered_, largePairs_;
+    Pairs gridPairs_, largePairs_;
     std::vector<Pairs> workerPairs_, workerWide_; // workers 1, 2, ... of a shared search
     std::vector<float> blockReach_;               // per block of a shared build: its widest half
     int bucketBits_ = 6;
