@@ -1,7 +1,6 @@
 // The trigger pass of bench/trigger_pass_bench.cpp a fixed number of times, for counting
 // instructions (callgrind): the same work on every build, whatever the host's speed. Two
-// seconds of the arena's match, then a hundred steps on the held positions, each step's cost
-// the pass alone (the setup's steps run from Scene::tick, these from the benchmark).
+// seconds of the arena's match, then 100 or 300 steps on the held positions.
 #include <benchmark/benchmark.h>
 
 #include "arena_match.h"
@@ -26,6 +25,14 @@ BENCHMARK(BM_TriggerPassCount)
     ->Args({4000, 1})
     ->Args({16000, 1})
     ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
+// Three times the steps: the difference of the two runs' counts is that of 200 steps alone,
+// without the setup's.
+BENCHMARK(BM_TriggerPassCount)
+    ->ArgNames({"members", "threads"})
+    ->Args({4000, 1})
+    ->Args({16000, 1})
+    ->Iterations(300)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -147,7 +147,7 @@ void TriggerGrid::put(std::uint32_t k, const ColliderProxy& p, std::uint32_t ind
 // What interact tests beyond the lanes: a pair that may interact, and the shapes of a round
 // collider and a box (two boxes' bounds are their shapes; two round ones' distance is tested
 // in the lanes).
-bool TriggerGrid::passes(std::uint32_t self, std::uint32_t k, const std::uint32_t* masks) const {
+inline bool TriggerGrid::passes(std::uint32_t self, std::uint32_t k, const std::uint32_t* masks) const {
     const Key &ka = keys_[self], &kb = keys_[k];
     if (!ka.trigger && !kb.trigger) return false;
     if (ka.objectId == kb.objectId) return false;
@@ -160,9 +160,8 @@ bool TriggerGrid::passes(std::uint32_t self, std::uint32_t k, const std::uint32_
 // Candidates four at a time, a block's lanes in one go: the bounds, and for two round shapes
 // their distance, with interact's arithmetic lane by lane (the same operations in the same
 // order, so the same bits). The few that pass are tested in full.
-void TriggerGrid::scan(std::uint32_t self, std::uint32_t from, std::uint32_t to,
-                       const std::uint32_t* layerMasks, Pairs& found) const {
-    if (from >= to) return;
+void TriggerGrid::scan(std::uint32_t self, const Span* spans, int count, const std::uint32_t* layerMasks,
+                       Pairs& found) const {
     const Block& sb = blocks_[self / 4];
     const std::uint32_t sl = self % 4;
     const std::uint32_t selfIndex = keys_[self].index;
@@ -172,7 +171,6 @@ void TriggerGrid::scan(std::uint32_t self, std::uint32_t from, std::uint32_t to,
         const std::uint32_t j = keys_[k].index;
         found.emplace_back(std::min(selfIndex, j), std::max(selfIndex, j));
     };
-    const std::uint32_t firstBlock = from / 4, lastBlock = (to - 1) / 4;
 #if defined(__SSE2__)
     const __m128 ax0 = _mm_set1_ps(sb.x0[sl]), az0 = _mm_set1_ps(sb.z0[sl]), ax1 = _mm_set1_ps(sb.x1[sl]),
                  az1 = _mm_set1_ps(sb.z1[sl]), ay0 = _mm_set1_ps(sb.y0[sl]), ay1 = _mm_set1_ps(sb.y1[sl]);
@@ -180,52 +178,59 @@ void TriggerGrid::scan(std::uint32_t self, std::uint32_t from, std::uint32_t to,
                  asy1 = _mm_set1_ps(sb.sy1[sl]), ar = _mm_set1_ps(sb.r[sl]);
     const __m128 anyBox = _mm_castsi128_ps(_mm_set1_epi32(selfBox ? -1 : 0));
     const __m128 zero = _mm_setzero_ps();
-    for (std::uint32_t bi = firstBlock; bi <= lastBlock; ++bi) {
-        const Block& b = blocks_[bi];
-        const __m128 ex0 = _mm_load_ps(b.x0), ez0 = _mm_load_ps(b.z0), ex1 = _mm_load_ps(b.x1),
-                     ez1 = _mm_load_ps(b.z1), ey0 = _mm_load_ps(b.y0), ey1 = _mm_load_ps(b.y1);
-        __m128 hit = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(ax0, ex1), _mm_cmplt_ps(ex0, ax1)),
-                                _mm_and_ps(_mm_cmplt_ps(az0, ez1), _mm_cmplt_ps(ez0, az1)));
-        hit = _mm_and_ps(hit, _mm_and_ps(_mm_cmplt_ps(ay0, ey1), _mm_cmplt_ps(ey0, ay1)));
-        int bits = _mm_movemask_ps(hit);
-        if (bi == firstBlock) bits &= 0xF << (from % 4);
-        if (bi == lastBlock) bits &= 0xF >> (3 - (to - 1) % 4);
-        if (!bits) continue;
-        // interact's round pair: dx = a.x - b.x, dz likewise, dy = gap(a.sy0, a.sy1, b.sy0,
-        // b.sy1) = max(0, max(lo0, lo1) - min(hi0, hi1)), rr = a.r + b.r. std::max(p, q) is
-        // _mm_max_ps(q, p) and std::min(p, q) is _mm_min_ps(q, p), down to which operand wins.
-        const __m128 dx = _mm_sub_ps(ax, _mm_load_ps(b.x)), dz = _mm_sub_ps(az, _mm_load_ps(b.z));
-        const __m128 lo = _mm_max_ps(_mm_load_ps(b.sy0), asy0), hi = _mm_min_ps(_mm_load_ps(b.sy1), asy1);
-        const __m128 dy = _mm_max_ps(_mm_sub_ps(lo, hi), zero);
-        const __m128 rr = _mm_add_ps(ar, _mm_load_ps(b.r));
-        const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dz, dz)), _mm_mul_ps(dy, dy));
-        const __m128 box =
-            _mm_or_ps(anyBox, _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(b.box))));
-        bits &= _mm_movemask_ps(_mm_or_ps(box, _mm_cmplt_ps(d2, _mm_mul_ps(rr, rr))));
-        while (bits) {
-            const int l = std::countr_zero(static_cast<unsigned>(bits));
-            bits &= bits - 1;
-            emit(bi * 4 + static_cast<std::uint32_t>(l));
+    for (int span = 0; span < count; ++span) {
+        const std::uint32_t from = spans[span].from, to = spans[span].to;
+        if (from >= to) continue;
+        const std::uint32_t firstBlock = from / 4, lastBlock = (to - 1) / 4;
+        for (std::uint32_t bi = firstBlock; bi <= lastBlock; ++bi) {
+            const Block& b = blocks_[bi];
+            const __m128 ex0 = _mm_load_ps(b.x0), ez0 = _mm_load_ps(b.z0), ex1 = _mm_load_ps(b.x1),
+                         ez1 = _mm_load_ps(b.z1), ey0 = _mm_load_ps(b.y0), ey1 = _mm_load_ps(b.y1);
+            __m128 hit = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(ax0, ex1), _mm_cmplt_ps(ex0, ax1)),
+                                    _mm_and_ps(_mm_cmplt_ps(az0, ez1), _mm_cmplt_ps(ez0, az1)));
+            hit = _mm_and_ps(hit, _mm_and_ps(_mm_cmplt_ps(ay0, ey1), _mm_cmplt_ps(ey0, ay1)));
+            int bits = _mm_movemask_ps(hit);
+            if (bi == firstBlock) bits &= 0xF << (from % 4);
+            if (bi == lastBlock) bits &= 0xF >> (3 - (to - 1) % 4);
+            if (!bits) continue;
+            // interact's round pair: dx = a.x - b.x, dz likewise, dy = gap(a.sy0, a.sy1, b.sy0,
+            // b.sy1) = max(0, max(lo0, lo1) - min(hi0, hi1)), rr = a.r + b.r. std::max(p, q) is
+            // _mm_max_ps(q, p) and std::min(p, q) is _mm_min_ps(q, p), down to which operand wins.
+            const __m128 dx = _mm_sub_ps(ax, _mm_load_ps(b.x)), dz = _mm_sub_ps(az, _mm_load_ps(b.z));
+            const __m128 lo = _mm_max_ps(_mm_load_ps(b.sy0), asy0), hi = _mm_min_ps(_mm_load_ps(b.sy1), asy1);
+            const __m128 dy = _mm_max_ps(_mm_sub_ps(lo, hi), zero);
+            const __m128 rr = _mm_add_ps(ar, _mm_load_ps(b.r));
+            const __m128 d2 =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dz, dz)), _mm_mul_ps(dy, dy));
+            const __m128 box =
+                _mm_or_ps(anyBox, _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(b.box))));
+            bits &= _mm_movemask_ps(_mm_or_ps(box, _mm_cmplt_ps(d2, _mm_mul_ps(rr, rr))));
+            while (bits) {
+                const int l = std::countr_zero(static_cast<unsigned>(bits));
+                bits &= bits - 1;
+                emit(bi * 4 + static_cast<std::uint32_t>(l));
+            }
         }
     }
 #else
     const Bounds a = boundsAt(self);
     const Detail da = detailAt(self);
-    for (std::uint32_t k = from; k < to; ++k) {
-        const Block& b = blocks_[k / 4];
-        const std::uint32_t l = k % 4;
-        if (!(a.x0 < b.x1[l] && b.x0[l] < a.x1 && a.z0 < b.z1[l] && b.z0[l] < a.z1 && da.y0 < b.y1[l] &&
-              b.y0[l] < da.y1))
-            continue;
-        if (!selfBox && !b.box[l]) {
-            const float dx = da.x - b.x[l], dz = da.z - b.z[l];
-            const float dy = gap(da.sy0, da.sy1, b.sy0[l], b.sy1[l]);
-            const float rr = da.r + b.r[l];
-            if (!(dx * dx + dz * dz + dy * dy < rr * rr)) continue;
+    for (int span = 0; span < count; ++span)
+        for (std::uint32_t k = spans[span].from; k < spans[span].to; ++k) {
+            const Block& b = blocks_[k / 4];
+            const std::uint32_t l = k % 4;
+            if (!(a.x0 < b.x1[l] && b.x0[l] < a.x1 && a.z0 < b.z1[l] && b.z0[l] < a.z1 && da.y0 < b.y1[l] &&
+                  b.y0[l] < da.y1))
+                continue;
+            if (!selfBox && !b.box[l]) {
+                const float dx = da.x - b.x[l], dz = da.z - b.z[l];
+                const float dy = gap(da.sy0, da.sy1, b.sy0[l], b.sy1[l]);
+                const float rr = da.r + b.r[l];
+                if (!(dx * dx + dz * dz + dy * dy < rr * rr)) continue;
+            }
+            emit(k);
         }
-        emit(k);
-    }
-    (void)firstBlock, (void)lastBlock, (void)sb, (void)sl;
+    (void)sb, (void)sl;
 #endif
 }
 
@@ -431,22 +436,25 @@ void TriggerGrid::searchRange(std::uint32_t first, std::uint32_t last, const std
     const std::uint32_t lastBucket = (1u << bucketBits_) - 1;
     for (std::uint32_t k = first; k < last; ++k) {
         const Cell self = cells_[k];
+        Span spans[4];
+        int count = 0;
         // The rest of its own cell and the next cell of the row: consecutive buckets.
         const std::uint32_t b0 = bucketOf(self.cx, self.cz), b1 = bucketOf(self.cx + 1, self.cz);
         if (b1 == b0 + 1) {
-            scan(k, k + 1, buckets_[b1 + 1], layerMasks, found);
+            spans[count++] = {k + 1, buckets_[b1 + 1]};
         } else { // the row wraps past the last bucket
-            scan(k, k + 1, buckets_[b0 + 1], layerMasks, found);
-            scan(k, buckets_[b1], buckets_[b1 + 1], layerMasks, found);
+            spans[count++] = {k + 1, buckets_[b0 + 1]};
+            spans[count++] = {buckets_[b1], buckets_[b1 + 1]};
         }
         // The three cells of the next row.
         const std::uint32_t c0 = bucketOf(self.cx - 1, self.cz + 1), c1 = bucketOf(self.cx + 1, self.cz + 1);
         if (c0 <= c1) {
-            scan(k, buckets_[c0], buckets_[c1 + 1], layerMasks, found);
+            spans[count++] = {buckets_[c0], buckets_[c1 + 1]};
         } else {
-            scan(k, buckets_[c0], buckets_[lastBucket + 1], layerMasks, found);
-            scan(k, buckets_[0], buckets_[c1 + 1], layerMasks, found);
+            spans[count++] = {buckets_[c0], buckets_[lastBucket + 1]};
+            spans[count++] = {buckets_[0], buckets_[c1 + 1]};
         }
+        scan(k, spans, count, layerMasks, found);
     }
 }
 
@@ -460,13 +468,14 @@ void TriggerGrid::wideRange(std::uint32_t first, std::uint32_t last, const std::
         const std::uint32_t lane = k % 4;
         const std::uint32_t c =
             coarseCell(0.5f * (block.x0[lane] + block.x1[lane]), 0.5f * (block.z0[lane] + block.z1[lane]));
-        if (coarseStart_[c] == coarseStart_[c + 1]) continue;
-        const Bounds b = boundsAt(k);
-        const Detail d = detailAt(k);
+        const float x0 = block.x0[lane], z0 = block.z0[lane], x1 = block.x1[lane], z1 = block.z1[lane];
         for (std::uint32_t e = coarseStart_[c]; e < coarseStart_[c + 1]; ++e) {
             const std::uint32_t s = coarseItems_[e];
-            if (interact(largeBounds_[s], largeDetail_[s], b, d, layerMasks)) {
-                const std::uint32_t l = large_[s], j = b.index;
+            const Bounds& w = largeBounds_[s];
+            // interact's x-z bounds test first, on the lanes: most wide ones listed are apart.
+            if (!(w.x0 < x1 && x0 < w.x1 && w.z0 < z1 && z0 < w.z1)) continue;
+            if (interact(w, largeDetail_[s], boundsAt(k), detailAt(k), layerMasks)) {
+                const std::uint32_t l = large_[s], j = keys_[k].index;
                 found.emplace_back(std::min(l, j), std::max(l, j));
             }
         }
@@ -537,9 +546,8 @@ void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std
     }
     for (const auto& [s, t] : widePairs_) largePairs_.emplace_back(large_[s], large_[t]);
 
-    // Into creation order, straight from every list found: a counting sort by the first index,
-    // then each first index's pairs by the second (every pair is found once, so the order is
-    // the pairs' own whichever list held them).
+    // Into creation order, straight from every list found: stable counting sorts by the second
+    // index, then by the first (both counts in one pass).
     auto eachList = [&](auto&& visit) {
         visit(gridPairs_);
         visit(largePairs_);
@@ -547,31 +555,20 @@ void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std
         for (const Pairs& list : workerWide_) visit(list);
     };
     counts_.assign(proxies.size() + 1, 0);
+    countsSecond_.assign(proxies.size() + 1, 0);
     std::size_t total = 0;
     eachList([&](const Pairs& list) {
         total += list.size();
-        for (const auto& p : list) ++counts_[p.first + 1];
+        for (const auto& p : list) ++counts_[p.first + 1], ++countsSecond_[p.second + 1];
     });
-    for (std::size_t i = 1; i < counts_.size(); ++i) counts_[i] += counts_[i - 1];
-    out.resize(total);
+    for (std::size_t i = 1; i < counts_.size(); ++i)
+        counts_[i] += counts_[i - 1], countsSecond_[i] += countsSecond_[i - 1];
+    bySecond_.resize(total);
     eachList([&](const Pairs& list) {
-        for (const auto& p : list) out[counts_[p.first]++] = p;
+        for (const auto& p : list) bySecond_[countsSecond_[p.second]++] = p;
     });
-    // counts_[i] is now the end of index i's run, and the end of the run before its start.
-    for (std::size_t i = 0, start = 0; i + 1 < counts_.size(); start = counts_[i++]) {
-        const std::size_t end = counts_[i];
-        if (end - start > 16) { // a house's volume with a crowd inside
-            std::sort(out.begin() + static_cast<std::ptrdiff_t>(start),
-                      out.begin() + static_cast<std::ptrdiff_t>(end));
-            continue;
-        }
-        for (std::size_t a = start + 1; a < end; ++a) { // runs of a few: insertion
-            const auto p = out[a];
-            std::size_t b = a;
-            for (; b > start && out[b - 1].second > p.second; --b) out[b] = out[b - 1];
-            out[b] = p;
-        }
-    }
+    out.resize(total);
+    for (const auto& p : bySecond_) out[counts_[p.first]++] = p;
     std::size_t most = gridPairs_.size();
     for (const Pairs& list : workerPairs_) most = std::max(most, list.size());
 
@@ -580,6 +577,8 @@ void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std
     giveBackSpare(keys_, gridded);
     giveBackSpare(cells_, gridded);
     giveBackSpare(counts_, proxies.size() + 1);
+    giveBackSpare(countsSecond_, proxies.size() + 1);
+    giveBackSpare(bySecond_, total);
     giveBackSpare(gridPairs_, most);
     for (Pairs& list : workerPairs_) giveBackSpare(list, most);
 }

@@ -20,7 +20,7 @@ class WorkerPool;
 // so neighbours are close in memory. The copies lie in blocks of four, each field of the four
 // side by side, so that the bounds and the round shapes' distance are tested four candidates at
 // a time; what else a pair test needs (objects, layers) lies beside them, read only for the few
-// that touch. A counting sort then puts the pairs into creation order. The
+// that touch. Two stable counting sorts then put the pairs into creation order. The
 // wide colliders' pairs among themselves and their coarse lists are kept while those colliders
 // and the layer rules stay the same (houses stand still). Buffers are kept between steps: no
 // allocation once the crowd has settled.
@@ -107,8 +107,11 @@ private:
     Bounds boundsAt(std::uint32_t k) const;
     Detail detailAt(std::uint32_t k) const;
     void put(std::uint32_t k, const ColliderProxy& p, std::uint32_t index);
-    // Tests grid entry `self` against the entries [from, to).
-    void scan(std::uint32_t self, std::uint32_t from, std::uint32_t to, const std::uint32_t* layerMasks,
+    struct Span {
+        std::uint32_t from, to;
+    };
+    // Tests grid entry `self` against the entries of the spans [from, to), in turn.
+    void scan(std::uint32_t self, const Span* spans, int count, const std::uint32_t* layerMasks,
               Pairs& found) const;
     // The test of entry `self` against candidate k whose bounds (and, both round, distance)
     // have passed.
@@ -142,8 +145,8 @@ private:
     std::vector<Key> keys_;                  // parallel to the entries of blocks_
     std::vector<Cell> cells_;                // parallel to keys_
     std::vector<std::uint32_t> buckets_;     // start of each bucket in keys_, plus one end mark
-    std::vector<std::uint32_t> counts_;      // counting sort by proxy index
-    Pairs gridPairs_, largePairs_;
+    std::vector<std::uint32_t> counts_, countsSecond_; // counting sorts by proxy index
+    Pairs gridPairs_, bySecond_, largePairs_;
     std::vector<Pairs> workerPairs_, workerWide_; // workers 1, 2, ... of a shared search
     std::vector<float> blockReach_;               // per block of a shared build: its widest half
     int bucketBits_ = 6;
