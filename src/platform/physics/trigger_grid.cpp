@@ -21,6 +21,7 @@ constexpr std::uint32_t kParallelFrom = 1024; // fewer colliders are searched an
 constexpr std::size_t kBuildBlock = 2048;     // proxies per block of a shared grid build
 constexpr std::uint32_t kMaxCoarseCells = 1u << 16; // coarse cells for the wide colliders at most
 constexpr std::uint32_t kMaxCoarsePerItem = 256;    // a wider one looks up the fine grid
+constexpr std::size_t kOrderSharedFrom = 8192;      // fewer pairs are put in order on the calling thread
 
 // The gap between two ranges, as rangeGap of the proxies.
 inline float gap(float lo0, float hi0, float lo1, float hi1) {
@@ -482,6 +483,96 @@ void TriggerGrid::wideRange(std::uint32_t first, std::uint32_t last, const std::
     }
 }
 
+// Stable counting sorts of every list's pairs by the second index, then by the first (both
+// counts in one pass).
+void TriggerGrid::order(std::size_t n, std::size_t total, Pairs& out) {
+    counts_.assign(n + 1, 0);
+    countsSecond_.assign(n + 1, 0);
+    for (const Pairs* list : lists_)
+        for (const auto& p : *list) ++counts_[p.first + 1], ++countsSecond_[p.second + 1];
+    for (std::size_t i = 1; i < counts_.size(); ++i)
+        counts_[i] += counts_[i - 1], countsSecond_[i] += countsSecond_[i - 1];
+    bySecond_.resize(total);
+    for (const Pairs* list : lists_)
+        for (const auto& p : *list) bySecond_[countsSecond_[p.second]++] = p;
+    out.resize(total);
+    for (const auto& p : bySecond_) out[counts_[p.first]++] = p;
+}
+
+// The same order made on the workers: each list is cut by ranges of the first index, in fixed
+// parts; each part gathers its pieces of every list, sorts them by the first index, and then
+// each first index's pairs by the second (every pair is found once, so the order is the pairs'
+// own, whoever made which part).
+void TriggerGrid::orderShared(std::size_t n, std::size_t total, Pairs& out, WorkerPool& pool) {
+    constexpr std::size_t P = kOrderParts;
+    const std::size_t lists = lists_.size();
+    auto partOf = [&](std::uint32_t first) { return static_cast<std::size_t>(std::uint64_t{first} * P / n); };
+    listParts_.assign(lists * (P + 1), 0);
+    regrouped_.resize(lists);
+    pool.runBlocks(lists, 1, [&](int, std::size_t begin, std::size_t end) {
+        for (std::size_t l = begin; l < end; ++l) {
+            const Pairs& list = *lists_[l];
+            std::uint32_t* at = &listParts_[l * (P + 1)];
+            for (const auto& p : list) ++at[partOf(p.first) + 1];
+            for (std::size_t q = 1; q <= P; ++q) at[q] += at[q - 1];
+            std::uint32_t fill[P];
+            std::copy(at, at + P, fill);
+            regrouped_[l].resize(list.size());
+            for (const auto& p : list) regrouped_[l][fill[partOf(p.first)]++] = p;
+        }
+    });
+    partStart_.assign(P + 1, 0);
+    for (std::size_t q = 0; q < P; ++q) {
+        std::size_t size = 0;
+        for (std::size_t l = 0; l < lists; ++l)
+            size += listParts_[l * (P + 1) + q + 1] - listParts_[l * (P + 1) + q];
+        partStart_[q + 1] = partStart_[q] + size;
+    }
+    out.resize(total);
+    // Part q holds the first indices [lo, hi) and counts them in counts_[lo + q, hi + q].
+    counts_.resize(n + P);
+    pool.runBlocks(P, 1, [&](int, std::size_t begin, std::size_t end) {
+        for (std::size_t q = begin; q < end; ++q) {
+            const std::size_t lo = (q * n + P - 1) / P, hi = ((q + 1) * n + P - 1) / P;
+            std::uint32_t* count = &counts_[lo + q];
+            std::fill(count, count + (hi - lo) + 1, 0u);
+            auto eachPiece = [&](auto&& visit) {
+                for (std::size_t l = 0; l < lists; ++l) {
+                    const std::uint32_t* at = &listParts_[l * (P + 1) + q];
+                    for (std::uint32_t k = at[0]; k < at[1]; ++k) visit(regrouped_[l][k]);
+                }
+            };
+            eachPiece([&](const std::pair<std::uint32_t, std::uint32_t>& p) { ++count[p.first - lo + 1]; });
+            for (std::size_t i = 1; i <= hi - lo; ++i) count[i] += count[i - 1];
+            const std::size_t base = partStart_[q];
+            eachPiece([&](const std::pair<std::uint32_t, std::uint32_t>& p) {
+                out[base + count[p.first - lo]++] = p;
+            });
+            sortRuns(out, base, partStart_[q + 1]);
+        }
+    });
+}
+
+// Runs of one first index, [begin, end) of pairs sorted by it, into order by the second: a few
+// each, or a house's volume with a crowd inside.
+void TriggerGrid::sortRuns(Pairs& pairs, std::size_t begin, std::size_t end) {
+    for (std::size_t start = begin, stop; start < end; start = stop) {
+        const std::uint32_t first = pairs[start].first;
+        for (stop = start + 1; stop < end && pairs[stop].first == first;) ++stop;
+        if (stop - start > 16) {
+            std::sort(pairs.begin() + static_cast<std::ptrdiff_t>(start),
+                      pairs.begin() + static_cast<std::ptrdiff_t>(stop));
+            continue;
+        }
+        for (std::size_t a = start + 1; a < stop; ++a) {
+            const auto p = pairs[a];
+            std::size_t b = a;
+            for (; b > start && pairs[b - 1].second > p.second; --b) pairs[b] = pairs[b - 1];
+            pairs[b] = p;
+        }
+    }
+}
+
 void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std::uint32_t* layerMasks,
                             std::vector<std::pair<std::uint32_t, std::uint32_t>>& out, WorkerPool* pool) {
     out.clear();
@@ -546,29 +637,18 @@ void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std
     }
     for (const auto& [s, t] : widePairs_) largePairs_.emplace_back(large_[s], large_[t]);
 
-    // Into creation order, straight from every list found: stable counting sorts by the second
-    // index, then by the first (both counts in one pass).
-    auto eachList = [&](auto&& visit) {
-        visit(gridPairs_);
-        visit(largePairs_);
-        for (const Pairs& list : workerPairs_) visit(list);
-        for (const Pairs& list : workerWide_) visit(list);
-    };
-    counts_.assign(proxies.size() + 1, 0);
-    countsSecond_.assign(proxies.size() + 1, 0);
+    // Into creation order, straight from every list found.
+    lists_.clear();
+    lists_.push_back(&gridPairs_);
+    lists_.push_back(&largePairs_);
+    for (const Pairs& list : workerPairs_) lists_.push_back(&list);
+    for (const Pairs& list : workerWide_) lists_.push_back(&list);
     std::size_t total = 0;
-    eachList([&](const Pairs& list) {
-        total += list.size();
-        for (const auto& p : list) ++counts_[p.first + 1], ++countsSecond_[p.second + 1];
-    });
-    for (std::size_t i = 1; i < counts_.size(); ++i)
-        counts_[i] += counts_[i - 1], countsSecond_[i] += countsSecond_[i - 1];
-    bySecond_.resize(total);
-    eachList([&](const Pairs& list) {
-        for (const auto& p : list) bySecond_[countsSecond_[p.second]++] = p;
-    });
-    out.resize(total);
-    for (const auto& p : bySecond_) out[counts_[p.first]++] = p;
+    for (const Pairs* list : lists_) total += list->size();
+    if (pool && pool->size() > 1 && gridded >= kParallelFrom && total >= kOrderSharedFrom)
+        orderShared(proxies.size(), total, out, *pool);
+    else
+        order(proxies.size(), total, out);
     std::size_t most = gridPairs_.size();
     for (const Pairs& list : workerPairs_) most = std::max(most, list.size());
 
@@ -579,6 +659,7 @@ void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std
     giveBackSpare(counts_, proxies.size() + 1);
     giveBackSpare(countsSecond_, proxies.size() + 1);
     giveBackSpare(bySecond_, total);
+    for (Pairs& list : regrouped_) giveBackSpare(list, most);
     giveBackSpare(gridPairs_, most);
     for (Pairs& list : workerPairs_) giveBackSpare(list, most);
 }

@@ -123,6 +123,12 @@ private:
     void searchRange(std::uint32_t first, std::uint32_t last, const std::uint32_t* layerMasks,
                      Pairs& found) const;
 
+    // Every list of pairs found into creation order, on the calling thread or shared out.
+    void order(std::size_t n, std::size_t total, Pairs& out);
+    void orderShared(std::size_t n, std::size_t total, Pairs& out, WorkerPool& pool);
+    static void sortRuns(Pairs& pairs, std::size_t begin, std::size_t end);
+    static constexpr std::size_t kOrderParts = 16; // ranges of the first index of a shared order
+
     float cellSize_ = kDefaultCellSize;
     float inv_ = 1.0f;
     float reach_ = 0.0f;               // largest half-width among the colliders in the grid
@@ -149,6 +155,12 @@ private:
     Pairs gridPairs_, bySecond_, largePairs_;
     std::vector<Pairs> workerPairs_, workerWide_; // workers 1, 2, ... of a shared search
     std::vector<float> blockReach_;               // per block of a shared build: its widest half
+    std::vector<const Pairs*> lists_;             // the lists of one search
+    // A shared order: each list's pairs cut by parts (listParts_, kOrderParts + 1 per list, the
+    // starts of each part's piece in regrouped_), and where each part starts in the result.
+    std::vector<std::uint32_t> listParts_;
+    std::vector<Pairs> regrouped_;
+    std::vector<std::size_t> partStart_;
     int bucketBits_ = 6;
     int rowBits_ = 3;
 };
