@@ -137,12 +137,12 @@ TriggerGrid::Detail TriggerGrid::detailAt(std::uint32_t k) const {
 void TriggerGrid::put(std::uint32_t k, const ColliderProxy& p, std::uint32_t index) {
     Block& b = blocks_[k / 4];
     const std::uint32_t l = k % 4;
-    const Detail d = detailOf(p);
+    const bool box = p.kind == ColliderProxy::Kind::Box;
     b.x0[l] = p.min.x, b.z0[l] = p.min.z, b.x1[l] = p.max.x, b.z1[l] = p.max.z;
-    b.y0[l] = d.y0, b.y1[l] = d.y1, b.x[l] = d.x, b.z[l] = d.z, b.sy0[l] = d.sy0, b.sy1[l] = d.sy1;
-    b.r[l] = d.r;
-    b.box[l] = d.box ? ~0u : 0u;
-    keys_[k] = {d.objectId, d.layer, index, d.trigger, d.box};
+    b.y0[l] = p.min.y, b.y1[l] = p.max.y, b.x[l] = p.x, b.z[l] = p.z, b.sy0[l] = p.y0, b.sy1[l] = p.y1;
+    b.r[l] = p.r;
+    b.box[l] = box ? ~0u : 0u;
+    keys_[k] = {p.objectId, p.layer, index, p.trigger, box};
 }
 
 // What interact tests beyond the lanes: a pair that may interact, and the shapes of a round
