@@ -20,7 +20,8 @@ class WorkerPool;
 // so neighbours are close in memory. The copies lie in blocks of four, each field of the four
 // side by side, so that the bounds and the round shapes' distance are tested four candidates at
 // a time; what else a pair test needs (objects, layers) lies beside them, read only for the few
-// that touch. Two stable counting sorts then put the pairs into creation order. The
+// that touch. Two stable counting sorts then put the pairs into creation order (with workers
+// and many pairs, a sort in fixed ranges of the first index, on the workers). The
 // wide colliders' pairs among themselves and their coarse lists are kept while those colliders
 // and the layer rules stay the same (houses stand still). Buffers are kept between steps: no
 // allocation once the crowd has settled.
