@@ -11,7 +11,7 @@ namespace {
 // How long a thread spins before it sleeps: a frame's jobs follow one another within a few
 // dozen microseconds, and waking a sleeping thread costs about as much again on this kind of
 // machine; an idle game spins only this long after its last job.
-constexpr auto kSpin = std::chrono::microseconds(150);
+constexpr auto kSpin = std::chrono::microseconds(1000);
 // Spins between looks at the clock.
 constexpr int kSpinsPerLook = 64;
 // A cancelled job's next block: past any job's last.
@@ -62,7 +62,7 @@ void WorkerPool::run(std::size_t n, PoolJob job) {
         if (n > 0) job(0, 0, n);
         return;
     }
-    share({job, n, 0, pieces, true});
+    share({job, n, 0, pieces, true}, static_cast<int>(pieces));
 }
 
 void WorkerPool::runBlocks(std::size_t n, std::size_t block, PoolJob job) {
@@ -72,7 +72,8 @@ void WorkerPool::runBlocks(std::size_t n, std::size_t block, PoolJob job) {
         for (std::size_t b = 0; b < blocks; ++b) job(0, b * block, std::min(n, (b + 1) * block));
         return;
     }
-    share({job, n, block, blocks, false});
+    share({job, n, block, blocks, false},
+          static_cast<int>(std::min<std::size_t>(blocks, static_cast<std::size_t>(size()))));
 }
 
 // Takes blocks of the open job until none are left. The caller holds the job open meanwhile.
@@ -96,15 +97,14 @@ void WorkerPool::work(int worker) noexcept {
     }
 }
 
-void WorkerPool::share(const Job& job) {
-    // Open the job: the workers read job_ only while they hold it open (holds_ above 0 with
-    // open_ set), and the caller changes it only once it is closed and no one holds it.
+void WorkerPool::share(const Job& job, int width) {
+    // Open the job to the first `width` threads: the workers read job_ only while they hold it
+    // open (holds_ above 0 with open_ above their number), and the caller changes it only once
+    // it is closed and no one holds it.
     job_ = &job;
     next_.store(0, std::memory_order_relaxed);
-    std::uint32_t generation = generation_.load(std::memory_order_relaxed) + 1;
-    if (generation == 0) generation = 1; // 0 means closed
-    open_.store(generation, std::memory_order_seq_cst);
-    generation_.store(generation, std::memory_order_seq_cst);
+    open_.store(width, std::memory_order_seq_cst);
+    generation_.store(generation_.load(std::memory_order_relaxed) + 1, std::memory_order_seq_cst);
     if (sleepers_.load(std::memory_order_seq_cst) > 0) generation_.notify_all();
 
     work(0);

@@ -70,7 +70,7 @@ private:
         bool pieces; // run: `worker` is the piece, cut evenly; runBlocks: the thread, cut by `block`
     };
 
-    void share(const Job& job);
+    void share(const Job& job, int width);
     void work(int worker) noexcept;
     void loop(int worker);
 
@@ -78,7 +78,7 @@ private:
     const Job* job_ = nullptr; // set while a job is open, read only by a thread that holds it
     // Written once a job, read by the spinning workers.
     alignas(64) std::atomic<std::uint32_t> generation_{0}; // bumped for each job and to stop
-    std::atomic<std::uint32_t> open_{0};                   // the open job's generation, 0 once closed
+    std::atomic<int> open_{0}; // threads the open job wants (the caller first), 0 once closed
     std::atomic<bool> stopping_{false};
     std::atomic<int> sleepers_{0}; // workers asleep on generation_
     // Taken by every thread for each block.
