@@ -8,10 +8,14 @@ namespace throng {
 
 namespace {
 
-// How long a thread spins before it sleeps: a frame's jobs follow one another within a few
-// dozen microseconds, and waking a sleeping thread costs about as much again on this kind of
-// machine; an idle game spins only this long after its last job.
+// How long a thread waits for the next job before it sleeps: a headless match's frames
+// follow one another within a few hundred microseconds, and waking a sleeping thread costs
+// tens of microseconds on a busy machine; an idle game spins only this long after its last
+// job. After the first kSpinHot the thread offers its core to others between looks, so that
+// on a machine with more threads than cores a spinning worker does not keep the one that is
+// working (often this pool's caller) off its core.
 constexpr auto kSpin = std::chrono::microseconds(1000);
+constexpr auto kSpinHot = std::chrono::microseconds(50);
 // Spins between looks at the clock.
 constexpr int kSpinsPerLook = 64;
 // A cancelled job's next block: past any job's last.
@@ -28,13 +32,15 @@ inline void relax() {
 // Spins until done() holds or kSpin has passed; true if it holds.
 template <class Done>
 bool spinUntil(Done done) {
-    const auto until = std::chrono::steady_clock::now() + kSpin;
+    const auto start = std::chrono::steady_clock::now();
     for (;;) {
         for (int i = 0; i < kSpinsPerLook; ++i) {
             if (done()) return true;
             relax();
         }
-        if (std::chrono::steady_clock::now() >= until) return done();
+        const auto spun = std::chrono::steady_clock::now() - start;
+        if (spun >= kSpin) return done();
+        if (spun >= kSpinHot) std::this_thread::yield();
     }
 }
 
