@@ -8,14 +8,10 @@ namespace throng {
 
 namespace {
 
-// How long a thread waits for the next job before it sleeps: a headless match's frames
-// follow one another within a few hundred microseconds, and waking a sleeping thread costs
-// tens of microseconds on a busy machine; an idle game spins only this long after its last
-// job. After the first kSpinHot the thread offers its core to others between looks, so that
-// on a machine with more threads than cores a spinning worker does not keep the one that is
-// working (often this pool's caller) off its core.
+// How long a thread spins for the next job before it sleeps: a headless match's frames follow
+// one another within a few hundred microseconds, and waking a sleeping thread costs tens of
+// microseconds on a busy machine; an idle game spins only this long after its last job.
 constexpr auto kSpin = std::chrono::microseconds(1000);
-constexpr auto kSpinHot = std::chrono::microseconds(50);
 // Spins between looks at the clock.
 constexpr int kSpinsPerLook = 64;
 // A cancelled job's next block: past any job's last.
@@ -29,31 +25,32 @@ inline void relax() {
 #endif
 }
 
-// Spins until done() holds or kSpin has passed; true if it holds.
+// Spins until done() holds or kSpin has passed since `start`; true if it holds.
 template <class Done>
-bool spinUntil(Done done) {
-    const auto start = std::chrono::steady_clock::now();
+bool spinUntil(Done done, std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now()) {
     for (;;) {
         for (int i = 0; i < kSpinsPerLook; ++i) {
             if (done()) return true;
             relax();
         }
-        const auto spun = std::chrono::steady_clock::now() - start;
-        if (spun >= kSpin) return done();
-        if (spun >= kSpinHot) std::this_thread::yield();
+        if (std::chrono::steady_clock::now() - start >= kSpin) return done();
     }
 }
 
 } // namespace
 
-WorkerPool::WorkerPool(int workers) {
+WorkerPool::WorkerPool(int workers)
+    : slots_(std::make_unique<Slot[]>(static_cast<std::size_t>(std::max(workers, 1)))) {
     for (int w = 1; w < std::max(workers, 1); ++w) threads_.emplace_back([this, w] { loop(w); });
 }
 
 WorkerPool::~WorkerPool() {
     stopping_.store(true, std::memory_order_seq_cst);
     generation_.fetch_add(1, std::memory_order_seq_cst);
-    generation_.notify_all();
+    for (int w = 1; w < size(); ++w) {
+        slots_[static_cast<std::size_t>(w)].wake.fetch_add(1, std::memory_order_seq_cst);
+        slots_[static_cast<std::size_t>(w)].wake.notify_one();
+    }
     for (std::thread& t : threads_) t.join();
 }
 
@@ -111,7 +108,13 @@ void WorkerPool::share(const Job& job, int width) {
     next_.store(0, std::memory_order_relaxed);
     open_.store(width, std::memory_order_seq_cst);
     generation_.store(generation_.load(std::memory_order_relaxed) + 1, std::memory_order_seq_cst);
-    if (sleepers_.load(std::memory_order_seq_cst) > 0) generation_.notify_all();
+    for (int w = 1; w < width; ++w) {
+        Slot& slot = slots_[static_cast<std::size_t>(w)];
+        if (slot.asleep.load(std::memory_order_seq_cst)) {
+            slot.wake.fetch_add(1, std::memory_order_seq_cst);
+            slot.wake.notify_one();
+        }
+    }
 
     work(0);
 
@@ -136,27 +139,37 @@ void WorkerPool::share(const Job& job, int width) {
 }
 
 void WorkerPool::loop(int worker) {
+    Slot& slot = slots_[static_cast<std::size_t>(worker)];
     std::uint32_t seen = 0;
+    // Jobs too small to want this thread do not keep it spinning: it sleeps kSpin after the
+    // last job it took part in, and only a job that wants it wakes it.
+    auto idleSince = std::chrono::steady_clock::now();
     for (;;) {
         auto moved = [&] { return generation_.load(std::memory_order_acquire) != seen; };
-        if (!spinUntil(moved)) {
-            // Announce the sleep before the last look, so that a job opened after that look
-            // sees the sleeper and wakes it.
-            sleepers_.fetch_add(1, std::memory_order_seq_cst);
-            while (generation_.load(std::memory_order_seq_cst) == seen)
-                generation_.wait(seen, std::memory_order_seq_cst);
-            sleepers_.fetch_sub(1, std::memory_order_relaxed);
+        if (!spinUntil(moved, idleSince)) {
+            // Say so before the last look, so that a job opened after that look sees the
+            // sleeper and wakes it.
+            const std::uint32_t token = slot.wake.load(std::memory_order_seq_cst);
+            slot.asleep.store(true, std::memory_order_seq_cst);
+            if (generation_.load(std::memory_order_seq_cst) == seen)
+                slot.wake.wait(token, std::memory_order_seq_cst);
+            slot.asleep.store(false, std::memory_order_relaxed);
         }
         if (stopping_.load(std::memory_order_acquire)) return;
-        seen = generation_.load(std::memory_order_acquire);
+        const std::uint32_t now = generation_.load(std::memory_order_acquire);
+        if (now == seen) continue; // woken for a job already over
+        seen = now;
 
-        // Hold the job, then look whether it is still open: if the caller closed it first, it
-        // saw no hold and may already be on the next, so job_ is not touched.
+        // A job too small for this thread is left alone. Otherwise hold it, then look whether it
+        // is still open: if the caller closed it first, it saw no hold and may already be on
+        // the next, so job_ is not touched.
+        if (worker >= open_.load(std::memory_order_seq_cst)) continue;
         holds_.fetch_add(1, std::memory_order_seq_cst);
-        if (open_.load(std::memory_order_seq_cst) != 0) work(worker);
+        if (worker < open_.load(std::memory_order_seq_cst)) work(worker);
         if (holds_.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
             callerWaits_.load(std::memory_order_seq_cst))
             holds_.notify_one();
+        idleSince = std::chrono::steady_clock::now();
     }
 }
 

@@ -74,13 +74,19 @@ private:
     void work(int worker) noexcept;
     void loop(int worker);
 
+    // A worker's own wake-up, so that a job wakes only the sleepers it wants.
+    struct alignas(64) Slot {
+        std::atomic<std::uint32_t> wake{0}; // bumped to wake the worker
+        std::atomic<bool> asleep{false};
+    };
+
+    std::unique_ptr<Slot[]> slots_; // by worker; the caller's (0) is unused
     std::vector<std::thread> threads_;
     const Job* job_ = nullptr; // set while a job is open, read only by a thread that holds it
     // Written once a job, read by the spinning workers.
     alignas(64) std::atomic<std::uint32_t> generation_{0}; // bumped for each job and to stop
     std::atomic<int> open_{0}; // threads the open job wants (the caller first), 0 once closed
     std::atomic<bool> stopping_{false};
-    std::atomic<int> sleepers_{0}; // workers asleep on generation_
     // Taken by every thread for each block.
     alignas(64) std::atomic<std::size_t> next_{0};
     // Touched once a job by each worker.
