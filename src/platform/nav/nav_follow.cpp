@@ -32,7 +32,7 @@ constexpr float kSideMax = 0.6f;            // sidestep speed at most, as part o
 constexpr int kCellsPerItem = 4;            // grid cells per item at most; sparse crowds get coarser cells
 constexpr int kNearCircles = 16;            // circles kept per member; more fall back to a full scan
 constexpr std::size_t kParallelFrom = 256;  // fewer agents are steered on the calling thread alone
-constexpr std::size_t kBlock = 128;         // agents a worker takes at a time
+constexpr std::size_t kBlock = 64;          // agents a worker takes at a time
 constexpr std::size_t kPlaceFrom = 1024;    // fewer are placed in the grid on the calling thread
 
 float flat(const Vec3& a, const Vec3& b) {
