@@ -94,7 +94,7 @@ TEST(NavNearFilter, FourMembersAtOnceGiveTheOnePairTerms) {
             share[k] = shares[rng() % 4];
         }
         NearTerms lanes;
-        const unsigned stacked = nearMembers(x, z, qvx, qvz, r, share, px, pz, vx, vz, ri, lanes);
+        const unsigned stacked = nearMembers(x, z, qvx, qvz, r, share, px, pz, vx, vz, ri, 0xfu, lanes);
         for (int k = 0; k < kNearLanes; ++k) {
             if (!nearOne(x[k], z[k], r[k], px, pz, ri, kLook)) continue; // never used
             const float minD = ri + r[k];

@@ -546,7 +546,7 @@ NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std
                     float share[kNearLanes];
                     for (int k = 0; k < kNearLanes; ++k) share[k] = shares[g.nearMove[e0 + k]];
                     stacked = nearMembers(nearX + e0, nearZ + e0, nearVx + e0, nearVz + e0, nearR + e0, share,
-                                          ownPx, ownPz, ownVx, ownVz, ri, terms);
+                                          ownPx, ownPz, ownVx, ownVz, ri, plain, terms);
                 }
                 for (; hits != 0; hits &= hits - 1u) {
                     const int k = std::countr_zero(hits), e = e0 + k;
