@@ -197,6 +197,7 @@ bool NavMeshWorld::Impl::prepareAll(float dt) {
         std::vector<std::size_t>& asking = workerWanting[static_cast<std::size_t>(worker)];
         std::size_t found = 0;
         for (std::size_t i = begin; i < end; ++i) {
+            prefetchAhead(i, end);
             NavMeshAgent& a = *agents[i];
             if (a.steering != NavSteering::Follow || a.crowdIndex_ >= 0) {
                 later.push_back(i);
@@ -436,6 +437,7 @@ NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std
     const std::size_t n = agents.size();
     NavMeshWorld::FollowCounts counts;
     for (std::size_t i = first; i < last; ++i) {
+        prefetchAhead(i, last);
         NavMeshAgent& a = *agents[i];
         if (a.steering != NavSteering::Follow || !a.onMesh_) continue;
         ++counts.members;
@@ -546,7 +548,7 @@ NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std
                     float share[kNearLanes];
                     for (int k = 0; k < kNearLanes; ++k) share[k] = shares[g.nearMove[e0 + k]];
                     stacked = nearMembers(nearX + e0, nearZ + e0, nearVx + e0, nearVz + e0, nearR + e0, share,
-                                          ownPx, ownPz, ownVx, ownVz, ri, plain, terms);
+                                          ownPx, ownPz, ownVx, ownVz, ri, terms);
                 }
                 for (; hits != 0; hits &= hits - 1u) {
                     const int k = std::countr_zero(hits), e = e0 + k;

@@ -76,9 +76,8 @@ inline void nearSide(float dx, float dz, float d2, float minD, float ux, float u
 // Four member neighbours at once: lane k of push and side gets what neighbour k (at x, z,
 // moving vx, vz, radius r, overlap share `share`) gives the member at px, pz moving ownVx,
 // ownVz: nearPush's and nearSide's terms, +0 where they add nothing. Bit k of the result is
-// set for a lane stacked on the member's spot, whose terms the caller works out itself. Only
-// the lanes set in `used` are worked out: the rest come out as garbage, and the caller leaves
-// them out. (Most runs have no overlap or no closing course in them, and skip that part.)
+// set for a lane stacked on the member's spot, whose terms the caller works out itself. Lanes
+// out of reach come out as garbage: the caller leaves them out.
 struct NearTerms {
     float cx[kNearLanes], cz[kNearLanes], sx[kNearLanes], sz[kNearLanes];
 };
@@ -97,7 +96,7 @@ static_assert(kHorizon == 0.5f, "the lanes multiply by 1 / kHorizon");
 
 inline unsigned nearMembers(const float* x, const float* z, const float* vx, const float* vz, const float* r,
                             const float* share, float px, float pz, float ownVx, float ownVz, float ri,
-                            unsigned used, NearTerms& out) {
+                            NearTerms& out) {
 #if defined(__SSE2__)
     const __m128 zero = _mm_setzero_ps();
     const __m128 sign = _mm_set1_ps(-0.0f);
@@ -108,41 +107,31 @@ inline unsigned nearMembers(const float* x, const float* z, const float* vx, con
     const __m128 overlap = _mm_cmplt_ps(d2, _mm_mul_ps(minD, minD));
     const __m128 stacked = _mm_and_ps(overlap, _mm_cmplt_ps(d2, _mm_set1_ps(kStacked)));
     const __m128 pushing = _mm_andnot_ps(stacked, overlap);
-    const auto stackedBits = static_cast<unsigned>(_mm_movemask_ps(stacked));
     // nearPush
     const __m128 d = _mm_sqrt_ps(d2);
-    if ((static_cast<unsigned>(_mm_movemask_ps(pushing)) & used) != 0) {
-        const __m128 push = _mm_div_ps(_mm_mul_ps(_mm_sub_ps(minD, d), _mm_loadu_ps(share)), d);
-        _mm_storeu_ps(out.cx, _mm_and_ps(pushing, _mm_mul_ps(dx, push)));
-        _mm_storeu_ps(out.cz, _mm_and_ps(pushing, _mm_mul_ps(dz, push)));
-    } else {
-        _mm_storeu_ps(out.cx, zero);
-        _mm_storeu_ps(out.cz, zero);
-    }
-    // nearSide, as far as any lane still turns aside.
-    _mm_storeu_ps(out.sx, zero);
-    _mm_storeu_ps(out.sz, zero);
+    const __m128 push = _mm_div_ps(_mm_mul_ps(_mm_sub_ps(minD, d), _mm_loadu_ps(share)), d);
+    _mm_storeu_ps(out.cx, _mm_and_ps(pushing, _mm_mul_ps(dx, push)));
+    _mm_storeu_ps(out.cz, _mm_and_ps(pushing, _mm_mul_ps(dz, push)));
+    // nearSide
     const __m128 ux = _mm_sub_ps(_mm_set1_ps(ownVx), _mm_loadu_ps(vx));
     const __m128 uz = _mm_sub_ps(_mm_set1_ps(ownVz), _mm_loadu_ps(vz));
     const __m128 u2 = _mm_add_ps(_mm_mul_ps(ux, ux), _mm_mul_ps(uz, uz));
     const __m128 closing = _mm_xor_ps(sign, _mm_add_ps(_mm_mul_ps(dx, ux), _mm_mul_ps(dz, uz)));
     __m128 side = _mm_andnot_ps(
         stacked, _mm_and_ps(_mm_cmpnlt_ps(u2, _mm_set1_ps(0.25f)), _mm_cmpnle_ps(closing, zero)));
-    if ((static_cast<unsigned>(_mm_movemask_ps(side)) & used) == 0) return stackedBits;
     // std::max(0, v) is v only when 0 < v (a NaN gives 0), as _mm_max_ps(v, 0) is.
     const __m128 t = _mm_div_ps(_mm_mul_ps(_mm_max_ps(_mm_sub_ps(d, minD), zero), d), closing);
     side = _mm_and_ps(side, _mm_cmpnge_ps(t, _mm_set1_ps(kHorizon)));
-    if ((static_cast<unsigned>(_mm_movemask_ps(side)) & used) == 0) return stackedBits;
     const __m128 tc = _mm_div_ps(closing, u2);
     const __m128 mx = _mm_add_ps(dx, _mm_mul_ps(ux, tc)), mz = _mm_add_ps(dz, _mm_mul_ps(uz, tc));
     const __m128 m2 = _mm_add_ps(_mm_mul_ps(mx, mx), _mm_mul_ps(mz, mz));
     const __m128 clear = _mm_add_ps(minD, _mm_set1_ps(kSidePad));
     side = _mm_and_ps(side, _mm_cmpnge_ps(m2, _mm_mul_ps(clear, clear)));
-    if ((static_cast<unsigned>(_mm_movemask_ps(side)) & used) == 0) return stackedBits;
     const __m128 m = _mm_sqrt_ps(m2), u = _mm_sqrt_ps(u2);
     const __m128 lean = _mm_cmpgt_ps(m, _mm_set1_ps(1e-3f));
+    // Dead-ahead courses are rare: their divisions are left out of the runs without one.
     __m128 ex = _mm_div_ps(mx, m), ez = _mm_div_ps(mz, m);
-    if ((static_cast<unsigned>(_mm_movemask_ps(_mm_andnot_ps(lean, side))) & used) != 0) {
+    if (_mm_movemask_ps(_mm_andnot_ps(lean, side)) != 0) {
         ex = _mm_or_ps(_mm_and_ps(lean, ex), _mm_andnot_ps(lean, _mm_div_ps(uz, u)));
         ez = _mm_or_ps(_mm_and_ps(lean, ez), _mm_andnot_ps(lean, _mm_div_ps(_mm_xor_ps(sign, ux), u)));
     }
@@ -155,9 +144,8 @@ inline unsigned nearMembers(const float* x, const float* z, const float* vx, con
         u);
     _mm_storeu_ps(out.sx, _mm_and_ps(side, _mm_mul_ps(ex, w)));
     _mm_storeu_ps(out.sz, _mm_and_ps(side, _mm_mul_ps(ez, w)));
-    return stackedBits;
+    return static_cast<unsigned>(_mm_movemask_ps(stacked));
 #else
-    (void)used;
     unsigned stackedLanes = 0;
     for (int k = 0; k < kNearLanes; ++k) {
         out.cx[k] = out.cz[k] = out.sx[k] = out.sz[k] = 0.0f;
