@@ -197,7 +197,6 @@ bool NavMeshWorld::Impl::prepareAll(float dt) {
         std::vector<std::size_t>& asking = workerWanting[static_cast<std::size_t>(worker)];
         std::size_t found = 0;
         for (std::size_t i = begin; i < end; ++i) {
-            prefetchAhead(i, end);
             NavMeshAgent& a = *agents[i];
             if (a.steering != NavSteering::Follow || a.crowdIndex_ >= 0) {
                 later.push_back(i);
@@ -437,7 +436,6 @@ NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std
     const std::size_t n = agents.size();
     NavMeshWorld::FollowCounts counts;
     for (std::size_t i = first; i < last; ++i) {
-        prefetchAhead(i, last);
         NavMeshAgent& a = *agents[i];
         if (a.steering != NavSteering::Follow || !a.onMesh_) continue;
         ++counts.members;

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/game_object.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/nav/nav_mesh.h"
 #include "platform/nav/nav_obstacle.h"
@@ -209,26 +208,6 @@ struct NavMeshWorld::Impl {
     void stepPlanned(float dt);
 
     void writeTransform(NavMeshAgent& a) const;
-
-    // Agents and their objects are scattered over the heap, and a walk over thousands of them
-    // waits on memory more than it works: it asks for the agent a few places ahead, and for
-    // the object's transform (read and written with the agent) once the agent is there.
-    void prefetchAhead(std::size_t i, std::size_t end) const {
-        constexpr std::size_t kAgentAhead = 8, kTransformAhead = 4;
-        if (i + kAgentAhead < end) {
-            // From the component's own fields (its object) to the last one a step reads.
-            const NavMeshAgent* a = agents[i + kAgentAhead];
-            const char *lo = reinterpret_cast<const char*>(a),
-                       *hi = reinterpret_cast<const char*>(&a->arrived_);
-            for (const char* p = lo; p < hi; p += 64) __builtin_prefetch(p, 1);
-            __builtin_prefetch(hi, 1);
-        }
-        if (i + kTransformAhead < end) {
-            const char* t = reinterpret_cast<const char*>(&agents[i + kTransformAhead]->transform());
-            __builtin_prefetch(t, 1);
-            __builtin_prefetch(t + sizeof(Transform) - 1, 1);
-        }
-    }
 };
 
 } // namespace throng
