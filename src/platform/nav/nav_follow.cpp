@@ -276,18 +276,17 @@ void NavMeshWorld::Impl::buildGrid() {
     auto col = [&](float x) { return std::clamp(static_cast<int>((x - g.minX) * inv), 0, g.nx - 1); };
     auto row = [&](float z) { return std::clamp(static_cast<int>((z - g.minZ) * inv), 0, g.nz - 1); };
     g.small = 0.0f;
-    g.raw.clear();
+    g.rawItem.clear();
     g.rawCell.clear();
     g.wide.clear();
     g.spans.clear();
     for (std::size_t it = 0; it < items; ++it) {
         const float r = rad[it];
         if (r < 0.0f) continue;
-        Entry e{px[it], pz[it], vx[it], vz[it], r, static_cast<int>(it)};
         if (r <= 0.5f * g.cell) {
             // One cell, that of its centre.
             g.small = std::max(g.small, r);
-            g.raw.push_back(e);
+            g.rawItem.push_back(static_cast<int>(it));
             g.rawCell.push_back(row(pz[it]) * g.nx + col(px[it]));
             continue;
         }
@@ -299,9 +298,8 @@ void NavMeshWorld::Impl::buildGrid() {
         }
         for (int z = z0; z <= z1; ++z)
             for (int x = x0; x <= x1; ++x) {
-                e.item = -1 - static_cast<int>(g.spans.size());
+                g.rawItem.push_back(-1 - static_cast<int>(g.spans.size()));
                 g.spans.push_back({static_cast<int>(it), x, x0, z0});
-                g.raw.push_back(e);
                 g.rawCell.push_back(z * g.nx + x);
             }
     }
@@ -311,7 +309,7 @@ void NavMeshWorld::Impl::buildGrid() {
     g.start.assign(cells + 1, 0);
     for (int c : g.rawCell) ++g.start[static_cast<std::size_t>(c) + 1];
     for (std::size_t c = 0; c < cells; ++c) g.start[c + 1] += g.start[c];
-    const std::size_t count = g.raw.size();
+    const std::size_t count = g.rawItem.size();
     g.entries.resize(count);
     // Only the lanes past the last entry need their zeros: the rest is overwritten below.
     for (std::vector<float>* v : {&g.nearX, &g.nearZ, &g.nearR, &g.nearVx, &g.nearVz}) {
@@ -326,7 +324,8 @@ void NavMeshWorld::Impl::buildGrid() {
     // those in its own cells, in entry order, so any cut gives the one stable order.
     auto place = [&](std::size_t c0, std::size_t c1) {
         const int* rawCell = g.rawCell.data();
-        const Entry* raw = g.raw.data();
+        const int* rawItem = g.rawItem.data();
+        const Span* spans = g.spans.data();
         int* fill = g.fill.data();
         Entry* entries = g.entries.data();
         float *nearX = g.nearX.data(), *nearZ = g.nearZ.data(), *nearR = g.nearR.data();
@@ -342,7 +341,9 @@ void NavMeshWorld::Impl::buildGrid() {
             const int c = rawCell[e];
             if (c < lo || c >= hi) continue;
             const auto at = static_cast<std::size_t>(fill[c]++);
-            const Entry& r = raw[e];
+            const int code = rawItem[e];
+            const auto it = static_cast<std::size_t>(code >= 0 ? code : spans[-1 - code].item);
+            const Entry r{px[it], pz[it], vx[it], vz[it], rad[it], code};
             entries[at] = r;
             nearX[at] = r.x;
             nearZ[at] = r.z;

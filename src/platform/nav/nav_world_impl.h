@@ -79,8 +79,9 @@ struct NavMeshWorld::Impl {
         std::vector<unsigned char> nearMove; // the members' `movable`, 0 for the rest
         std::vector<int> wide;               // items too large for cells, checked by everyone
         std::vector<Span> spans;             // the cells of items that sit in several
-        std::vector<Entry> raw;              // scratch for the sort
-        std::vector<int> rawCell;
+        // Scratch for the sort, in item order: each entry's item (as Entry::item) and cell; the
+        // centres, velocities and radii are read from the step's lanes while placing.
+        std::vector<int> rawItem, rawCell;
         std::vector<int> fill;    // scratch: each cell's next free place while placing
         std::vector<int> entryOf; // per agent: its entry when it sits in one cell, else -1
     } grid;
