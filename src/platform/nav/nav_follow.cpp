@@ -327,7 +327,7 @@ void NavMeshWorld::Impl::buildGrid() {
         const int* rawItem = g.rawItem.data();
         const Span* spans = g.spans.data();
         int* fill = g.fill.data();
-        Entry* entries = g.entries.data();
+        int* entries = g.entries.data();
         float *nearX = g.nearX.data(), *nearZ = g.nearZ.data(), *nearR = g.nearR.data();
         float *nearVx = g.nearVx.data(), *nearVz = g.nearVz.data();
         unsigned char* nearMove = g.nearMove.data();
@@ -343,16 +343,15 @@ void NavMeshWorld::Impl::buildGrid() {
             const auto at = static_cast<std::size_t>(fill[c]++);
             const int code = rawItem[e];
             const auto it = static_cast<std::size_t>(code >= 0 ? code : spans[-1 - code].item);
-            const Entry r{px[it], pz[it], vx[it], vz[it], rad[it], code};
-            entries[at] = r;
-            nearX[at] = r.x;
-            nearZ[at] = r.z;
-            const bool member = r.item >= 0 && static_cast<std::size_t>(r.item) < n;
-            nearR[at] = member ? r.r : always;
-            nearVx[at] = r.vx;
-            nearVz[at] = r.vz;
-            nearMove[at] = member ? move[static_cast<std::size_t>(r.item)] : 0;
-            if (member) entryOf[static_cast<std::size_t>(r.item)] = static_cast<int>(at);
+            entries[at] = code;
+            nearX[at] = px[it];
+            nearZ[at] = pz[it];
+            const bool member = code >= 0 && static_cast<std::size_t>(code) < n;
+            nearR[at] = member ? rad[it] : always;
+            nearVx[at] = vx[it];
+            nearVz[at] = vz[it];
+            nearMove[at] = member ? move[it] : 0;
+            if (member) entryOf[it] = static_cast<int>(at);
         }
     };
     WorkerPool* pool = scene ? scene->context().workers.get() : nullptr;
@@ -480,6 +479,11 @@ NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std
         const float ri = rad[i];
         const float ownX = a.steerVelocity_.x, ownZ = a.steerVelocity_.z;
         const float ownPx = px[i], ownPz = pz[i], ownVx = vx[i], ownVz = vz[i];
+        // A neighbour as the lanes hold it at the start of the step.
+        auto entryAt = [&](int item) {
+            const auto j = static_cast<std::size_t>(item);
+            return Entry{px[j], pz[j], vx[j], vz[j], rad[j], item};
+        };
         auto visit = [&](const Entry& q, int item) {
             const auto j = static_cast<std::size_t>(item);
             const bool circle = j >= n;
@@ -521,7 +525,7 @@ NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std
         const int x1 = std::clamp(static_cast<int>((ownPx + reach - g.minX) * inv), 0, g.nx - 1);
         const int z0 = std::clamp(static_cast<int>((ownPz - reach - g.minZ) * inv), 0, g.nz - 1);
         const int z1 = std::clamp(static_cast<int>((ownPz + reach - g.minZ) * inv), 0, g.nz - 1);
-        const Entry* entries = g.entries.data();
+        const int* entries = g.entries.data();
         const float *nearX = g.nearX.data(), *nearZ = g.nearZ.data(), *nearR = g.nearR.data();
         const float *nearVx = g.nearVx.data(), *nearVz = g.nearVz.data();
         const float shares[3] = {nearShare(movable[i], 0), nearShare(movable[i], 1),
@@ -559,23 +563,23 @@ NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std
                         sz += terms.sz[k];
                         continue;
                     }
-                    const Entry& q = entries[e];
-                    if (q.item < 0) {
+                    const int code = entries[e];
+                    if (code < 0) {
                         // An item in several cells counts once: in the first cell both squares share.
-                        const Span& sp = g.spans[static_cast<std::size_t>(-1 - q.item)];
-                        if (sp.cx == std::max(x0, sp.ox) && gz == std::max(z0, sp.oz)) visit(q, sp.item);
-                    } else if (static_cast<std::size_t>(q.item) == i) {
+                        const Span& sp = g.spans[static_cast<std::size_t>(-1 - code)];
+                        if (sp.cx == std::max(x0, sp.ox) && gz == std::max(z0, sp.oz))
+                            visit(entryAt(sp.item), sp.item);
+                    } else if (static_cast<std::size_t>(code) == i) {
                         continue;
                     } else {
-                        visit(q, q.item);
+                        visit(entryAt(code), code);
                     }
                 }
             }
         }
         for (int w : g.wide) {
             if (static_cast<std::size_t>(w) == i) continue;
-            const auto j = static_cast<std::size_t>(w);
-            visit(Entry{px[j], pz[j], vx[j], vz[j], rad[j], w}, w);
+            visit(entryAt(w), w);
         }
         const float cl = std::sqrt(cx * cx + cz * cz);
         if (cl > ri) {

@@ -70,8 +70,10 @@ struct NavMeshWorld::Impl {
         float cell = 1.0f, minX = 0.0f, minZ = 0.0f;
         float small = 0.0f; // largest radius kept in a single cell
         int nx = 1, nz = 1;
-        std::vector<int> start;     // per cell, offset into entries (nx * nz + 1)
-        std::vector<Entry> entries; // sorted by cell, in item order within a cell
+        std::vector<int> start; // per cell, offset into entries (nx * nz + 1)
+        // Sorted by cell, in item order within a cell: each entry's item, as Entry::item (its
+        // centre, velocity and radius are the step's lanes at that item, and the near lanes below).
+        std::vector<int> entries;
         // The entries' centres and radii side by side, for the first test of a run of them
         // (nav_near_filter.h), padded for the last run's lanes. Items that take the full path
         // whatever their distance (circles, items in several cells) have a NaN radius here.
