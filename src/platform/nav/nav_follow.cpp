@@ -306,9 +306,11 @@ void NavMeshWorld::Impl::buildGrid() {
 
     // Counting sort of the entries by cell, keeping item order within a cell.
     const std::size_t cells = static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.nz);
-    g.start.assign(cells + 1, 0);
-    for (int c : g.rawCell) ++g.start[static_cast<std::size_t>(c) + 1];
-    for (std::size_t c = 0; c < cells; ++c) g.start[c + 1] += g.start[c];
+    // Counted one place further on, so that start[c + 1] is cell c's next free place while
+    // placing and ends up as cell c + 1's start: the grid needs no second array for it.
+    g.start.assign(cells + 2, 0);
+    for (int c : g.rawCell) ++g.start[static_cast<std::size_t>(c) + 2];
+    for (std::size_t c = 0; c < cells; ++c) g.start[c + 2] += g.start[c + 1];
     const std::size_t count = g.rawItem.size();
     g.entries.resize(count);
     // Only the lanes past the last entry need their zeros: the rest is overwritten below.
@@ -318,7 +320,6 @@ void NavMeshWorld::Impl::buildGrid() {
     }
     g.nearMove.resize(count + kNearLanes);
     std::fill(g.nearMove.begin() + static_cast<std::ptrdiff_t>(count), g.nearMove.end(), 0);
-    g.fill.resize(cells);
     g.entryOf.assign(n, -1);
     // Placing is cut by cells, not by entries: each piece walks every entry's cell and places
     // those in its own cells, in entry order, so any cut gives the one stable order.
@@ -326,7 +327,7 @@ void NavMeshWorld::Impl::buildGrid() {
         const int* rawCell = g.rawCell.data();
         const int* rawItem = g.rawItem.data();
         const Span* spans = g.spans.data();
-        int* fill = g.fill.data();
+        int* fill = g.start.data() + 1;
         int* entries = g.entries.data();
         float *nearX = g.nearX.data(), *nearZ = g.nearZ.data(), *nearR = g.nearR.data();
         float *nearVx = g.nearVx.data(), *nearVz = g.nearVz.data();
@@ -334,8 +335,6 @@ void NavMeshWorld::Impl::buildGrid() {
         int* entryOf = g.entryOf.data();
         const unsigned char* move = movable.data();
         const int lo = static_cast<int>(c0), hi = static_cast<int>(c1);
-        std::copy(g.start.begin() + static_cast<std::ptrdiff_t>(c0),
-                  g.start.begin() + static_cast<std::ptrdiff_t>(c1), fill + c0);
         const float always = std::numeric_limits<float>::quiet_NaN();
         for (std::size_t e = 0; e < count; ++e) {
             const int c = rawCell[e];
@@ -356,17 +355,17 @@ void NavMeshWorld::Impl::buildGrid() {
     };
     WorkerPool* pool = scene ? scene->context().workers.get() : nullptr;
     if (pool && pool->size() > 1 && count >= kGridSharedAt) {
-        // Cells cut where the entries before them reach an even share.
+        // Cells cut where the entries before them reach an even share, found before placing
+        // moves the cells' starts.
         const auto pieces = static_cast<std::size_t>(pool->size());
-        pool->runBlocks(pieces, 1, [&](int, std::size_t k, std::size_t) {
-            auto cut = [&](std::size_t j) {
-                if (j >= pieces) return cells;
-                const auto want = static_cast<int>(count * j / pieces);
-                return static_cast<std::size_t>(std::lower_bound(g.start.begin(), g.start.end() - 1, want) -
-                                                g.start.begin());
-            };
-            place(cut(k), cut(k + 1));
-        });
+        g.cuts.resize(pieces + 1);
+        const auto first = g.start.begin() + 1; // each cell's start, before placing
+        for (std::size_t j = 0; j < pieces; ++j) {
+            const auto want = static_cast<int>(count * j / pieces);
+            g.cuts[j] = static_cast<std::size_t>(std::lower_bound(first, g.start.end() - 1, want) - first);
+        }
+        g.cuts[pieces] = cells;
+        pool->runBlocks(pieces, 1, [&](int, std::size_t k, std::size_t) { place(g.cuts[k], g.cuts[k + 1]); });
     } else {
         place(0, cells);
     }

@@ -70,7 +70,7 @@ struct NavMeshWorld::Impl {
         float cell = 1.0f, minX = 0.0f, minZ = 0.0f;
         float small = 0.0f; // largest radius kept in a single cell
         int nx = 1, nz = 1;
-        std::vector<int> start; // per cell, offset into entries (nx * nz + 1)
+        std::vector<int> start; // per cell, offset into entries (nx * nz + 1, and one spare)
         // Sorted by cell, in item order within a cell: each entry's item, as Entry::item (its
         // centre, velocity and radius are the step's lanes at that item, and the near lanes below).
         std::vector<int> entries;
@@ -84,8 +84,8 @@ struct NavMeshWorld::Impl {
         // Scratch for the sort, in item order: each entry's item (as Entry::item) and cell; the
         // centres, velocities and radii are read from the step's lanes while placing.
         std::vector<int> rawItem, rawCell;
-        std::vector<int> fill;    // scratch: each cell's next free place while placing
-        std::vector<int> entryOf; // per agent: its entry when it sits in one cell, else -1
+        std::vector<std::size_t> cuts; // scratch: the first cell of each piece of a shared placing
+        std::vector<int> entryOf;      // per agent: its entry when it sits in one cell, else -1
     } grid;
     std::vector<float> px, pz, vx, vz, rad;
     std::vector<unsigned char> movable, wantsPlan;
