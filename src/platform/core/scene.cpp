@@ -12,8 +12,25 @@ const std::vector<GameObject*> kNoObjects;
 
 // A step's list drops most of its components after the first frame (those whose step is
 // empty): gives back what it no longer needs, so the list stays a few pages, not many.
-void giveBackSpare(std::vector<Component*>& list) {
+template <class T>
+void giveBackSpare(std::vector<T>& list) {
     if (list.capacity() > 64 && list.size() < list.capacity() / 4) list.shrink_to_fit();
+}
+
+// Merges `joining` (in order) into `list` (in order), from the back, so that only the part of
+// the list after the first joining place moves.
+template <class T>
+void joinInOrder(std::vector<T>& list, const std::vector<T>& joining) {
+    if (joining.empty()) return;
+    std::size_t from = list.size();
+    list.resize(list.size() + joining.size());
+    std::size_t to = list.size(), next = joining.size();
+    while (next > 0) {
+        if (from > 0 && list[from - 1].order > joining[next - 1].order)
+            list[--to] = list[--from];
+        else
+            list[--to] = joining[--next];
+    }
 }
 } // namespace
 
@@ -169,7 +186,8 @@ void Scene::rename(GameObject& go, IndexEntry& oldName) {
 
 void Scene::registerComponent(Component& c) {
     ++componentAdditions_;
-    for (auto* list : {&unstarted_, &updaters_, &lateUpdaters_, &fixedUpdaters_}) list->push_back(&c);
+    // The frame lists take it when it starts.
+    unstarted_.push_back({componentAdditions_, &c});
     GameObject& go = c.gameObject();
     c.ownerActive_ = go.activeInHierarchy_;
     if (go.born_) ++lateComponentAdditions_;
@@ -289,8 +307,8 @@ void Scene::destroyMarked() {
         *go->alive_ = false;
         for (auto& c : go->components_) c->destroyed_ = true;
     }
-    for (auto* list : {&unstarted_, &updaters_, &lateUpdaters_, &fixedUpdaters_})
-        std::erase_if(*list, [](const Component* c) { return c->destroyed_; });
+    for (auto* list : {&unstarted_, &updaters_, &lateUpdaters_, &fixedUpdaters_, &startedNow_})
+        std::erase_if(*list, [](const Stepper& s) { return s.component->destroyed_; });
     std::erase_if(unborn_, [](GameObject* g) { return g->destroyRequested_; });
     std::erase_if(objects_, [](const auto& g) { return g->destroyRequested_; });
     // Destruction handlers may have asked for more.
@@ -337,35 +355,44 @@ void Scene::sortSystems() {
 }
 
 void Scene::runStarts() {
-    bool anyStarted = false;
+    startedNow_.clear();
+    // Indexed: a first-frame step may add components, which join the end of the list.
     for (std::size_t i = 0; i < unstarted_.size(); ++i) {
-        Component* c = unstarted_[i];
-        if (!c || c->started_ || !c->awoken_ || !c->enabled_ || !c->owner_->activeInHierarchy_) continue;
+        Component* c = unstarted_[i].component;
+        // ownerActive_ is the owner's activeInHierarchy: the owner is not read.
+        if (!c || c->started_ || !c->awoken_ || !c->enabled_ || !c->ownerActive_) continue;
         c->started_ = true;
-        anyStarted = true;
+        startedNow_.push_back(unstarted_[i]);
         c->start();
     }
-    if (anyStarted) {
-        std::erase_if(unstarted_, [](const Component* c) { return c->started_; });
-        giveBackSpare(unstarted_);
-    }
+    if (startedNow_.empty()) return;
+    std::erase_if(unstarted_, [](const Stepper& s) { return s.component->started_; });
+    giveBackSpare(unstarted_);
+    // No step runs during the pass, so the started join the frame lists in their places now.
+    for (auto* list : {&updaters_, &lateUpdaters_, &fixedUpdaters_}) joinInOrder(*list, startedNow_);
+    startedNow_.clear();
 }
 
-void Scene::runStep(std::vector<Component*>& list, Component::Step emptyBit, void (Component::*step)()) {
+void Scene::runStep(std::vector<Stepper>& list, Component::Step emptyBit, void (Component::*step)()) {
     bool foundEmpty = false;
-    // Indexed: a step may add components, which join the end of the list.
+    // Indexed: a step may add components, which join the lists when they start.
+    constexpr std::size_t kComponentAhead = 16, kOwnerAhead = 8;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        Component* c = list[i];
+        Component* c = list[i].component;
         // The component's own flags tell whether it runs, so the objects out of play are not read.
-        if (i + 8 < list.size()) __builtin_prefetch(list[i + 8]);
-        if (i + 4 < list.size())
-            if (const Component* ahead = list[i + 4]) prefetchLines(ahead->owner_);
+        if (i + kComponentAhead < list.size()) {
+            const char* ahead = reinterpret_cast<const char*>(list[i + kComponentAhead].component);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+        }
+        if (i + kOwnerAhead < list.size())
+            if (const Component* ahead = list[i + kOwnerAhead].component) prefetchLines(ahead->owner_);
         if (!c || !c->started_ || !c->enabled_ || !c->ownerActive_) continue;
         (c->*step)();
         foundEmpty |= c->foundEmpty(emptyBit);
     }
     if (foundEmpty) {
-        std::erase_if(list, [emptyBit](const Component* c) { return c->foundEmpty(emptyBit); });
+        std::erase_if(list, [emptyBit](const Stepper& s) { return s.component->foundEmpty(emptyBit); });
         giveBackSpare(list);
     }
 }

@@ -154,10 +154,15 @@ private:
     void markDestroy(GameObject& go);
     void destroyMarked();
     void unloadForLoad();
+    // A component in a frame list, with its place in the order components were added.
+    struct Stepper {
+        std::uint64_t order;
+        Component* component;
+    };
     void runStarts();
     // One frame step over its list, dropping afterwards the components whose step is the
     // base's empty one.
-    void runStep(std::vector<Component*>& list, Component::Step emptyBit, void (Component::*step)());
+    void runStep(std::vector<Stepper>& list, Component::Step emptyBit, void (Component::*step)());
 
     Context* context_;
     Time time_;
@@ -166,9 +171,12 @@ private:
     std::vector<std::unique_ptr<GameObject, ObjectRelease>> objects_;
     std::shared_ptr<bool[]> aliveBlock_; // the block new objects' flags are cut from
     std::size_t aliveUsed_ = 0;
-    // Components in creation order: those whose first-frame step is still due, and those whose
-    // per-frame, after-frame and physics steps have not been found empty.
-    std::vector<Component*> unstarted_, updaters_, lateUpdaters_, fixedUpdaters_;
+    // Components in the order they were added: those whose first-frame step is still due, and,
+    // once that step has run, those whose per-frame, after-frame and physics steps have not been
+    // found empty. Only a started component runs the other steps, so one that never starts (an
+    // object kept inactive) costs the frame lists nothing.
+    std::vector<Stepper> unstarted_, updaters_, lateUpdaters_, fixedUpdaters_;
+    std::vector<Stepper> startedNow_; // the components the last first-frame pass started
     std::vector<GameObject*> unborn_;
     ObjectIndex byName_;
     ObjectIndex byTag_;
