@@ -188,6 +188,7 @@ void Scene::registerComponent(Component& c) {
     ++componentAdditions_;
     // The frame lists take it when it starts.
     unstarted_.push_back({componentAdditions_, &c});
+    startsDue_ = true;
     GameObject& go = c.gameObject();
     c.ownerActive_ = go.activeInHierarchy_;
     if (go.born_) ++lateComponentAdditions_;
@@ -226,6 +227,7 @@ void Scene::birthSince(std::uint64_t firstId) {
             Component& c = *go->components_[i];
             if (!c.awoken_) {
                 c.awoken_ = true;
+                startsDue_ = true;
                 c.awake();
                 if (!go->activeInHierarchy_) break;
                 if (c.enabled_) c.onEnable();
@@ -259,7 +261,10 @@ void Scene::applyActive(GameObject& go, bool parentActive) {
 
 void Scene::setActiveInHierarchy(GameObject& go, bool active) {
     go.activeInHierarchy_ = active;
-    for (auto& c : go.components_) c->ownerActive_ = active;
+    for (auto& c : go.components_) {
+        c->ownerActive_ = active;
+        if (active && !c->started_) startsDue_ = true;
+    }
 }
 
 void Scene::enterPlay(GameObject& go) {
@@ -269,6 +274,7 @@ void Scene::enterPlay(GameObject& go) {
         if (!go.activeInHierarchy_) break;
         if (!c.awoken_) {
             c.awoken_ = true;
+            startsDue_ = true;
             c.awake();
             if (!go.activeInHierarchy_) break;
         }
@@ -355,6 +361,10 @@ void Scene::sortSystems() {
 }
 
 void Scene::runStarts() {
+    // Nothing has changed for a component not yet started since the last pass left it so.
+    // What changes during the pass marks the next one due, as the pass would not look back.
+    if (!startsDue_) return;
+    startsDue_ = false;
     startedNow_.clear();
     // Indexed: a first-frame step may add components, which join the end of the list.
     for (std::size_t i = 0; i < unstarted_.size(); ++i) {

@@ -177,6 +177,9 @@ private:
     // object kept inactive) costs the frame lists nothing.
     std::vector<Stepper> unstarted_, updaters_, lateUpdaters_, fixedUpdaters_;
     std::vector<Stepper> startedNow_; // the components the last first-frame pass started
+    // Set whenever a component not yet started may have become ready to (added, created,
+    // enabled, its object put in play): the first-frame pass is skipped while it is clear.
+    bool startsDue_ = false;
     std::vector<GameObject*> unborn_;
     ObjectIndex byName_;
     ObjectIndex byTag_;
