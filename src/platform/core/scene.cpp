@@ -23,7 +23,10 @@ template <class T>
 void joinInOrder(std::vector<T>& list, const std::vector<T>& joining) {
     if (joining.empty()) return;
     std::size_t from = list.size();
-    list.resize(list.size() + joining.size());
+    // A little room to spare rather than double: a list that has lost its empty steps stays tight.
+    const std::size_t need = list.size() + joining.size();
+    if (need > list.capacity()) list.reserve(need + need / 8);
+    list.resize(need);
     std::size_t to = list.size(), next = joining.size();
     while (next > 0) {
         if (from > 0 && list[from - 1].order > joining[next - 1].order)
@@ -380,13 +383,18 @@ void Scene::runStarts() {
     giveBackSpare(unstarted_);
     // No step runs during the pass, so the started join the frame lists in their places now.
     for (auto* list : {&updaters_, &lateUpdaters_, &fixedUpdaters_}) joinInOrder(*list, startedNow_);
+    // A level's first pass starts nearly everything: that much is not kept for the few later.
     startedNow_.clear();
+    if (startedNow_.capacity() > 1024) startedNow_.shrink_to_fit();
 }
 
 void Scene::runStep(std::vector<Stepper>& list, Component::Step emptyBit, void (Component::*step)()) {
     bool foundEmpty = false;
     // Indexed: a step may add components, which join the lists when they start.
     constexpr std::size_t kComponentAhead = 16, kOwnerAhead = 8;
+    // What a step reads, asked for ahead: the front of the component (its flags and the fields
+    // a small step uses), then, once the component is in, its object's transform.
+    constexpr std::size_t kComponentFront = 128;
     for (std::size_t i = 0; i < list.size(); ++i) {
         Component* c = list[i].component;
         // The component's own flags tell whether it runs, so the objects out of play are not read.
@@ -394,9 +402,11 @@ void Scene::runStep(std::vector<Stepper>& list, Component::Step emptyBit, void (
             const char* ahead = reinterpret_cast<const char*>(list[i + kComponentAhead].component);
             __builtin_prefetch(ahead);
             __builtin_prefetch(ahead + 64);
+            __builtin_prefetch(ahead + kComponentFront - 1);
         }
         if (i + kOwnerAhead < list.size())
-            if (const Component* ahead = list[i + kOwnerAhead].component) prefetchLines(ahead->owner_);
+            if (const Component* ahead = list[i + kOwnerAhead].component)
+                prefetchLines(&ahead->owner_->transform());
         if (!c || !c->started_ || !c->enabled_ || !c->ownerActive_) continue;
         (c->*step)();
         foundEmpty |= c->foundEmpty(emptyBit);
