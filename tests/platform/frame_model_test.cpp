@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,42 @@ TEST_F(SceneFixture, AStartThatEnablesOthersStartsThoseAfterItAtOnceAndThoseBefo
     scene.tick(kFrame);
     EXPECT_EQ(count("before:start"), 1u);
     EXPECT_EQ(count("after:start"), 1u);
+}
+
+// A type whose per-frame steps the scene hands over in runs.
+struct Batched : Probe {
+    static void run(Scene& /*scene*/, std::span<Component* const> run) {
+        auto* first = static_cast<Batched*>(run.front());
+        first->journal->push_back("run of " + std::to_string(run.size()));
+        for (Component* c : run)
+            if (c->isActiveAndEnabled()) static_cast<Batched*>(c)->update();
+    }
+};
+
+TEST_F(SceneFixture, BatchedStepsRunAsOneCallPerRunInTheListsOrder) {
+    scene.batchUpdates(typeid(Batched), &Batched::run);
+    const auto batched = [&](GameObject& go, std::string label) -> Batched& {
+        auto& b = go.addComponent<Batched>();
+        b.journal = &journal;
+        b.label = std::move(label);
+        return b;
+    };
+    GameObject& go = scene.createObject("go");
+    probe(go, "a");
+    batched(go, "x1");
+    Batched& off = batched(go, "x2");
+    batched(go, "x3");
+    probe(go, "b");
+    batched(go, "x4");
+    scene.birth();
+    scene.tick(kFrame);
+    off.setEnabled(false);
+    journal.clear();
+    scene.tick(kFrame);
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"a:fixed", "x1:fixed", "x3:fixed", "b:fixed", "x4:fixed", "a:update",
+                                        "run of 3", "x1:update", "x3:update", "b:update", "run of 1",
+                                        "x4:update", "a:late", "x1:late", "x3:late", "b:late", "x4:late"}));
 }
 
 TEST_F(SceneFixture, DeactivationStopsStepsAndHidesFromLookups) {

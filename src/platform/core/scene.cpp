@@ -190,7 +190,7 @@ void Scene::rename(GameObject& go, IndexEntry& oldName) {
 void Scene::registerComponent(Component& c) {
     ++componentAdditions_;
     // The frame lists take it when it starts.
-    unstarted_.push_back({componentAdditions_, &c});
+    unstarted_.push_back({componentAdditions_, 0, &c});
     startsDue_ = true;
     GameObject& go = c.gameObject();
     c.ownerActive_ = go.activeInHierarchy_;
@@ -381,6 +381,12 @@ void Scene::runStarts() {
     if (startedNow_.empty()) return;
     std::erase_if(unstarted_, [](const Stepper& s) { return s.component->started_; });
     giveBackSpare(unstarted_);
+    if (!batches_.empty())
+        for (Stepper& s : startedNow_) {
+            const std::type_info& type = typeid(*s.component);
+            for (std::size_t b = 0; b < batches_.size(); ++b)
+                if (*batches_[b].first == type) s.batch = b + 1;
+        }
     // No step runs during the pass, so the started join the frame lists in their places now.
     for (auto* list : {&updaters_, &lateUpdaters_, &fixedUpdaters_}) joinInOrder(*list, startedNow_);
     // A level's first pass starts nearly everything: that much is not kept for the few later.
@@ -388,7 +394,17 @@ void Scene::runStarts() {
     if (startedNow_.capacity() > 1024) startedNow_.shrink_to_fit();
 }
 
-void Scene::runStep(std::vector<Stepper>& list, Component::Step emptyBit, void (Component::*step)()) {
+void Scene::batchUpdates(const std::type_info& type, UpdateBatch batch) {
+    for (auto& [known, call] : batches_)
+        if (*known == type) {
+            call = batch;
+            return;
+        }
+    if (batches_.size() < 255) batches_.push_back({&type, batch});
+}
+
+void Scene::runStep(std::vector<Stepper>& list, Component::Step emptyBit, void (Component::*step)(),
+                    bool batched) {
     bool foundEmpty = false;
     // Indexed: a step may add components, which join the lists when they start.
     constexpr std::size_t kComponentAhead = 16, kOwnerAhead = 8;
@@ -396,6 +412,17 @@ void Scene::runStep(std::vector<Stepper>& list, Component::Step emptyBit, void (
     // a small step uses), then, once the component is in, its object's transform.
     constexpr std::size_t kComponentFront = 128;
     for (std::size_t i = 0; i < list.size(); ++i) {
+        if (batched && list[i].batch != 0) {
+            // The run is read from the list alone: its components are the batch's to read.
+            const std::uint64_t batch = list[i].batch;
+            std::size_t end = i + 1;
+            while (end < list.size() && list[end].batch == batch) ++end;
+            batchRun_.clear();
+            for (std::size_t k = i; k < end; ++k) batchRun_.push_back(list[k].component);
+            batches_[batch - 1].second(*this, batchRun_);
+            i = end - 1;
+            continue;
+        }
         Component* c = list[i].component;
         // The component's own flags tell whether it runs, so the objects out of play are not read.
         if (i + kComponentAhead < list.size()) {
@@ -438,7 +465,7 @@ void Scene::tick(float frameDt) {
             systems_[i].system->physicsStep(time_.fixedDeltaTime);
     }
 
-    runStep(updaters_, Component::kUpdateStep, &Component::update);
+    runStep(updaters_, Component::kUpdateStep, &Component::update, true);
     for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i].system->frameStep(time_.deltaTime);
 
     sequences_.resumeDue();

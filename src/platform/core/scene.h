@@ -2,9 +2,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -103,6 +105,16 @@ public:
         return nullptr;
     }
 
+    // One call for each run of started components of exactly `type` that follow one another in
+    // the per-frame list, in place of their per-frame steps one by one. The batch does for each
+    // component in play (enabled, its object active) what its per-frame step would; it may do
+    // them in any order, or share them among the workers, so it is only for a step that writes
+    // nothing but its own component and reads nothing another of the run writes. The type's
+    // per-frame step is its own (never the base's empty one) and adds no component. Components
+    // started before the batch was named keep being called one by one.
+    using UpdateBatch = void (*)(Scene& scene, std::span<Component* const> run);
+    void batchUpdates(const std::type_info& type, UpdateBatch batch);
+
     SequenceScheduler& sequences() { return sequences_; }
     std::size_t objectCount() const { return objects_.size(); }
     // Components added so far: tells whether what was learnt about objects' components still holds.
@@ -156,13 +168,15 @@ private:
     void unloadForLoad();
     // A component in a frame list, with its place in the order components were added.
     struct Stepper {
-        std::uint64_t order;
+        std::uint64_t order : 56;
+        std::uint64_t batch : 8; // 1 + its place in batches_, 0: called by itself
         Component* component;
     };
     void runStarts();
     // One frame step over its list, dropping afterwards the components whose step is the
     // base's empty one.
-    void runStep(std::vector<Stepper>& list, Component::Step emptyBit, void (Component::*step)());
+    void runStep(std::vector<Stepper>& list, Component::Step emptyBit, void (Component::*step)(),
+                 bool batched = false);
 
     Context* context_;
     Time time_;
@@ -180,6 +194,8 @@ private:
     // Set whenever a component not yet started may have become ready to (added, created,
     // enabled, its object put in play): the first-frame pass is skipped while it is clear.
     bool startsDue_ = false;
+    std::vector<std::pair<const std::type_info*, UpdateBatch>> batches_;
+    std::vector<Component*> batchRun_; // the run a batch is given
     std::vector<GameObject*> unborn_;
     ObjectIndex byName_;
     ObjectIndex byTag_;
