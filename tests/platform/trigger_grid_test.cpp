@@ -31,8 +31,8 @@ ColliderProxy box(float x, float z, float hx, float hz, std::uint64_t object, in
     return p;
 }
 
-// Crowds of small spheres among many wide house volumes (boxes and capsules wider than a cell,
-// some touching exactly), with layers that ignore each other: the grid,
+// Crowds of small spheres and boxes among many wide house volumes (boxes and capsules wider than
+// a cell, some touching exactly), with layers that ignore each other: the grid,
 // on one thread and shared over workers, finds exactly the pairs a test of every pair finds.
 TEST(TriggerGrid, FindsThePairsEveryPairTestFinds) {
     std::mt19937 rng(7);
@@ -46,9 +46,25 @@ TEST(TriggerGrid, FindsThePairsEveryPairTestFinds) {
         std::vector<ColliderProxy> proxies;
         const float side = uni(5.0f, 60.0f);
         const int smalls = pick(0, 1500), wides = pick(0, 300);
-        for (int i = 0; i < smalls; ++i)
-            proxies.push_back(round(uni(-side, side), uni(-side, side), 0.55f,
-                                    static_cast<std::uint64_t>(i / 2), pick(2, 4), pick(0, 3) != 0));
+        for (int i = 0; i < smalls; ++i) {
+            const auto object = static_cast<std::uint64_t>(i / 2);
+            const float x = uni(-side, side), z = uni(-side, side);
+            // Mostly crowd members; among them small boxes and spheres raised off the ground
+            // (some just over the others' tops), so every mix of shapes meets in the grid.
+            const int kind = pick(0, 9);
+            if (kind == 0) {
+                proxies.push_back(
+                    box(x, z, uni(0.05f, 0.55f), uni(0.05f, 0.55f), object, pick(2, 4), pick(0, 1)));
+            } else {
+                ColliderProxy p =
+                    round(x, z, kind == 1 ? uni(0.1f, 0.55f) : 0.55f, object, pick(2, 4), pick(0, 3) != 0);
+                if (kind == 2) {
+                    const float lift = std::round(uni(0.0f, 3.0f) * 4.0f) / 4.0f;
+                    p.y0 += lift, p.y1 += lift, p.min.y += lift, p.max.y += lift;
+                }
+                proxies.push_back(p);
+            }
+        }
         for (int i = 0; i < wides; ++i) {
             // On a coarse lattice, so wide volumes often meet edge to edge.
             const float x = std::round(uni(-side, side)), z = std::round(uni(-side, side));

@@ -366,9 +366,10 @@ void PhysicsWorld::Impl::buildProxies(WorkerPool* pool) {
 // that is not part of this step can only end, and is placed by the creation order itself.
 // Every contact of this step is tracked next, in its place among the contacts, so the merge
 // splits into parts that can be made side by side, each with its own events, joined in order.
-int PhysicsWorld::Impl::compareTracked(const TrackedPair& old, std::uint32_t fa, std::uint32_t fb) const {
+inline int PhysicsWorld::Impl::compareTracked(const TrackedPair& old, std::uint32_t fa,
+                                              std::uint32_t fb) const {
     const std::uint32_t a = placeNow[old.a], b = placeNow[old.b];
-    if (a != kNone && b != kNone) {
+    if (a != kNone && b != kNone) [[likely]] {
         const std::uint64_t o = std::uint64_t{a} << 32 | b, n = std::uint64_t{fa} << 32 | fb;
         return o < n ? -1 : o > n ? 1 : 0;
     }

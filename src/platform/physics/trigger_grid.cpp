@@ -4,6 +4,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/core/worker_pool.h"
 #include "platform/physics/step_buffer.h"
@@ -18,6 +21,7 @@ constexpr std::uint32_t kParallelFrom = 1024; // fewer colliders are searched an
 constexpr std::size_t kBuildBlock = 2048;     // proxies per block of a shared grid build
 constexpr std::uint32_t kMaxCoarseCells = 1u << 16; // coarse cells for the wide colliders at most
 constexpr std::uint32_t kMaxCoarsePerItem = 256;    // a wider one looks up the fine grid
+constexpr std::size_t kOrderSharedFrom = 8192;      // fewer pairs are put in order on the calling thread
 
 // The gap between two ranges, as rangeGap of the proxies.
 inline float gap(float lo0, float hi0, float lo1, float hi1) {
@@ -116,29 +120,119 @@ void TriggerGrid::forEachIn(const Range& r, Visit&& visit) const {
     }
 }
 
-void TriggerGrid::scan(std::uint32_t self, std::uint32_t from, std::uint32_t to,
-                       const std::uint32_t* layerMasks, Pairs& found) const {
-    const Bounds a = bounds_[self];
-    const Detail& da = detail_[self];
-    // The bounds first, without a branch per candidate: the few that overlap are noted, then
-    // tested in full. Far cells sharing a bucket fail here too.
-    constexpr std::uint32_t kChunk = 32;
-    std::uint32_t hits[kChunk];
-    while (from < to) {
-        const std::uint32_t end = std::min(to, from + kChunk);
-        std::uint32_t n = 0;
-        for (std::uint32_t k = from; k < end; ++k) {
-            const Bounds& e = bounds_[k];
-            hits[n] = k;
-            n += (e.x0 < a.x1) & (a.x0 < e.x1) & (e.z0 < a.z1) & (a.z0 < e.z1);
+TriggerGrid::Bounds TriggerGrid::boundsAt(std::uint32_t k) const {
+    const Block& b = blocks_[k / 4];
+    const std::uint32_t l = k % 4;
+    return {b.x0[l], b.z0[l], b.x1[l], b.z1[l], keys_[k].index};
+}
+
+TriggerGrid::Detail TriggerGrid::detailAt(std::uint32_t k) const {
+    const Block& b = blocks_[k / 4];
+    const std::uint32_t l = k % 4;
+    const Key& key = keys_[k];
+    return {b.y0[l], b.y1[l],      b.x[l],    b.z[l],      b.sy0[l], b.sy1[l],
+            b.r[l],  key.objectId, key.layer, key.trigger, key.box};
+}
+
+void TriggerGrid::put(std::uint32_t k, const ColliderProxy& p, std::uint32_t index) {
+    Block& b = blocks_[k / 4];
+    const std::uint32_t l = k % 4;
+    const bool box = p.kind == ColliderProxy::Kind::Box;
+    b.x0[l] = p.min.x, b.z0[l] = p.min.z, b.x1[l] = p.max.x, b.z1[l] = p.max.z;
+    b.y0[l] = p.min.y, b.y1[l] = p.max.y, b.x[l] = p.x, b.z[l] = p.z, b.sy0[l] = p.y0, b.sy1[l] = p.y1;
+    b.r[l] = p.r;
+    b.box[l] = box ? ~0u : 0u;
+    keys_[k] = {p.objectId, p.layer, index, p.trigger, box};
+}
+
+// What interact tests beyond the lanes: a pair that may interact, and the shapes of a round
+// collider and a box (two boxes' bounds are their shapes; two round ones' distance is tested
+// in the lanes).
+inline bool TriggerGrid::passes(std::uint32_t self, std::uint32_t k, const std::uint32_t* masks) const {
+    const Key &ka = keys_[self], &kb = keys_[k];
+    if (!ka.trigger && !kb.trigger) return false;
+    if (ka.objectId == kb.objectId) return false;
+    if (ka.layer >= 0 && ka.layer < 32 && kb.layer >= 0 && kb.layer < 32)
+        if (!(masks[ka.layer] & (1u << kb.layer))) return false;
+    if (ka.box == kb.box) return true;
+    return interact(boundsAt(self), detailAt(self), boundsAt(k), detailAt(k), masks);
+}
+
+// Candidates four at a time, a block's lanes in one go: the bounds, and for two round shapes
+// their distance, with interact's arithmetic lane by lane (the same operations in the same
+// order, so the same bits). The few that pass are tested in full.
+void TriggerGrid::scan(std::uint32_t self, const Span* spans, int count, const std::uint32_t* layerMasks,
+                       Pairs& found) const {
+    const Block& sb = blocks_[self / 4];
+    const std::uint32_t sl = self % 4;
+    const std::uint32_t selfIndex = keys_[self].index;
+    const bool selfBox = keys_[self].box;
+    auto emit = [&](std::uint32_t k) {
+        if (!passes(self, k, layerMasks)) return;
+        const std::uint32_t j = keys_[k].index;
+        found.emplace_back(std::min(selfIndex, j), std::max(selfIndex, j));
+    };
+#if defined(__SSE2__)
+    const __m128 ax0 = _mm_set1_ps(sb.x0[sl]), az0 = _mm_set1_ps(sb.z0[sl]), ax1 = _mm_set1_ps(sb.x1[sl]),
+                 az1 = _mm_set1_ps(sb.z1[sl]), ay0 = _mm_set1_ps(sb.y0[sl]), ay1 = _mm_set1_ps(sb.y1[sl]);
+    const __m128 ax = _mm_set1_ps(sb.x[sl]), az = _mm_set1_ps(sb.z[sl]), asy0 = _mm_set1_ps(sb.sy0[sl]),
+                 asy1 = _mm_set1_ps(sb.sy1[sl]), ar = _mm_set1_ps(sb.r[sl]);
+    const __m128 anyBox = _mm_castsi128_ps(_mm_set1_epi32(selfBox ? -1 : 0));
+    const __m128 zero = _mm_setzero_ps();
+    for (int span = 0; span < count; ++span) {
+        const std::uint32_t from = spans[span].from, to = spans[span].to;
+        if (from >= to) continue;
+        const std::uint32_t firstBlock = from / 4, lastBlock = (to - 1) / 4;
+        for (std::uint32_t bi = firstBlock; bi <= lastBlock; ++bi) {
+            const Block& b = blocks_[bi];
+            const __m128 ex0 = _mm_load_ps(b.x0), ez0 = _mm_load_ps(b.z0), ex1 = _mm_load_ps(b.x1),
+                         ez1 = _mm_load_ps(b.z1), ey0 = _mm_load_ps(b.y0), ey1 = _mm_load_ps(b.y1);
+            __m128 hit = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(ax0, ex1), _mm_cmplt_ps(ex0, ax1)),
+                                    _mm_and_ps(_mm_cmplt_ps(az0, ez1), _mm_cmplt_ps(ez0, az1)));
+            hit = _mm_and_ps(hit, _mm_and_ps(_mm_cmplt_ps(ay0, ey1), _mm_cmplt_ps(ey0, ay1)));
+            int bits = _mm_movemask_ps(hit);
+            if (bi == firstBlock) bits &= 0xF << (from % 4);
+            if (bi == lastBlock) bits &= 0xF >> (3 - (to - 1) % 4);
+            if (!bits) continue;
+            // interact's round pair: dx = a.x - b.x, dz likewise, dy = gap(a.sy0, a.sy1, b.sy0,
+            // b.sy1) = max(0, max(lo0, lo1) - min(hi0, hi1)), rr = a.r + b.r. std::max(p, q) is
+            // _mm_max_ps(q, p) and std::min(p, q) is _mm_min_ps(q, p), down to which operand wins.
+            const __m128 dx = _mm_sub_ps(ax, _mm_load_ps(b.x)), dz = _mm_sub_ps(az, _mm_load_ps(b.z));
+            const __m128 lo = _mm_max_ps(_mm_load_ps(b.sy0), asy0), hi = _mm_min_ps(_mm_load_ps(b.sy1), asy1);
+            const __m128 dy = _mm_max_ps(_mm_sub_ps(lo, hi), zero);
+            const __m128 rr = _mm_add_ps(ar, _mm_load_ps(b.r));
+            const __m128 d2 =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dz, dz)), _mm_mul_ps(dy, dy));
+            const __m128 box =
+                _mm_or_ps(anyBox, _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(b.box))));
+            bits &= _mm_movemask_ps(_mm_or_ps(box, _mm_cmplt_ps(d2, _mm_mul_ps(rr, rr))));
+            while (bits) {
+                const int l = std::countr_zero(static_cast<unsigned>(bits));
+                bits &= bits - 1;
+                emit(bi * 4 + static_cast<std::uint32_t>(l));
+            }
         }
-        for (std::uint32_t h = 0; h < n; ++h) {
-            const std::uint32_t k = hits[h];
-            if (!interact(a, da, bounds_[k], detail_[k], layerMasks)) continue;
-            found.emplace_back(std::min(a.index, bounds_[k].index), std::max(a.index, bounds_[k].index));
-        }
-        from = end;
     }
+#else
+    const Bounds a = boundsAt(self);
+    const Detail da = detailAt(self);
+    for (int span = 0; span < count; ++span)
+        for (std::uint32_t k = spans[span].from; k < spans[span].to; ++k) {
+            const Block& b = blocks_[k / 4];
+            const std::uint32_t l = k % 4;
+            if (!(a.x0 < b.x1[l] && b.x0[l] < a.x1 && a.z0 < b.z1[l] && b.z0[l] < a.z1 && da.y0 < b.y1[l] &&
+                  b.y0[l] < da.y1))
+                continue;
+            if (!selfBox && !b.box[l]) {
+                const float dx = da.x - b.x[l], dz = da.z - b.z[l];
+                const float dy = gap(da.sy0, da.sy1, b.sy0[l], b.sy1[l]);
+                const float rr = da.r + b.r[l];
+                if (!(dx * dx + dz * dz + dy * dy < rr * rr)) continue;
+            }
+            emit(k);
+        }
+    (void)sb, (void)sl;
+#endif
 }
 
 void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* pool) {
@@ -204,8 +298,10 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* p
     for (std::size_t b = bucketCount; b > 0; --b) buckets_[b] = buckets_[b - 1];
     buckets_[0] = 0;
 
-    bounds_.resize(gridded);
-    detail_.resize(gridded);
+    // Whole blocks, the lanes past the last entry cleared (they are masked off, but read).
+    blocks_.resize((gridded + 3) / 4);
+    if (gridded % 4) blocks_.back() = Block{};
+    keys_.resize(gridded);
     cells_.resize(gridded);
     auto copy = [&](std::size_t first, std::size_t last) {
         for (std::size_t i = first; i < last; ++i) {
@@ -213,8 +309,7 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* p
             if (at == kNone) continue;
             const ColliderProxy& p = proxies[i];
             const float hx = (p.max.x - p.min.x) * 0.5f, hz = (p.max.z - p.min.z) * 0.5f;
-            bounds_[at] = boundsOf(p, static_cast<std::uint32_t>(i));
-            detail_[at] = detailOf(p);
+            put(at, p, static_cast<std::uint32_t>(i));
             cells_[at] = {cellOf(p.min.x + hx), cellOf(p.min.z + hz)};
         }
     };
@@ -342,22 +437,25 @@ void TriggerGrid::searchRange(std::uint32_t first, std::uint32_t last, const std
     const std::uint32_t lastBucket = (1u << bucketBits_) - 1;
     for (std::uint32_t k = first; k < last; ++k) {
         const Cell self = cells_[k];
+        Span spans[4];
+        int count = 0;
         // The rest of its own cell and the next cell of the row: consecutive buckets.
         const std::uint32_t b0 = bucketOf(self.cx, self.cz), b1 = bucketOf(self.cx + 1, self.cz);
         if (b1 == b0 + 1) {
-            scan(k, k + 1, buckets_[b1 + 1], layerMasks, found);
+            spans[count++] = {k + 1, buckets_[b1 + 1]};
         } else { // the row wraps past the last bucket
-            scan(k, k + 1, buckets_[b0 + 1], layerMasks, found);
-            scan(k, buckets_[b1], buckets_[b1 + 1], layerMasks, found);
+            spans[count++] = {k + 1, buckets_[b0 + 1]};
+            spans[count++] = {buckets_[b1], buckets_[b1 + 1]};
         }
         // The three cells of the next row.
         const std::uint32_t c0 = bucketOf(self.cx - 1, self.cz + 1), c1 = bucketOf(self.cx + 1, self.cz + 1);
         if (c0 <= c1) {
-            scan(k, buckets_[c0], buckets_[c1 + 1], layerMasks, found);
+            spans[count++] = {buckets_[c0], buckets_[c1 + 1]};
         } else {
-            scan(k, buckets_[c0], buckets_[lastBucket + 1], layerMasks, found);
-            scan(k, buckets_[0], buckets_[c1 + 1], layerMasks, found);
+            spans[count++] = {buckets_[c0], buckets_[lastBucket + 1]};
+            spans[count++] = {buckets_[0], buckets_[c1 + 1]};
         }
+        scan(k, spans, count, layerMasks, found);
     }
 }
 
@@ -367,14 +465,110 @@ void TriggerGrid::wideRange(std::uint32_t first, std::uint32_t last, const std::
                             Pairs& found) const {
     if (coarseStart_.empty()) return;
     for (std::uint32_t k = first; k < last; ++k) {
-        const Bounds& b = bounds_[k];
-        const std::uint32_t c = coarseCell(0.5f * (b.x0 + b.x1), 0.5f * (b.z0 + b.z1));
+        const Block& block = blocks_[k / 4];
+        const std::uint32_t lane = k % 4;
+        const std::uint32_t c =
+            coarseCell(0.5f * (block.x0[lane] + block.x1[lane]), 0.5f * (block.z0[lane] + block.z1[lane]));
+        const float x0 = block.x0[lane], z0 = block.z0[lane], x1 = block.x1[lane], z1 = block.z1[lane];
         for (std::uint32_t e = coarseStart_[c]; e < coarseStart_[c + 1]; ++e) {
             const std::uint32_t s = coarseItems_[e];
-            if (interact(largeBounds_[s], largeDetail_[s], b, detail_[k], layerMasks)) {
-                const std::uint32_t l = large_[s], j = b.index;
+            const Bounds& w = largeBounds_[s];
+            // interact's x-z bounds test first, on the lanes: most wide ones listed are apart.
+            if (!(w.x0 < x1 && x0 < w.x1 && w.z0 < z1 && z0 < w.z1)) continue;
+            if (interact(w, largeDetail_[s], boundsAt(k), detailAt(k), layerMasks)) {
+                const std::uint32_t l = large_[s], j = keys_[k].index;
                 found.emplace_back(std::min(l, j), std::max(l, j));
             }
+        }
+    }
+}
+
+// Stable counting sorts of every list's pairs by the second index, then by the first (both
+// counts in one pass).
+void TriggerGrid::order(std::size_t n, std::size_t total, Pairs& out) {
+    counts_.assign(n + 1, 0);
+    countsSecond_.assign(n + 1, 0);
+    for (const Pairs* list : lists_)
+        for (const auto& p : *list) ++counts_[p.first + 1], ++countsSecond_[p.second + 1];
+    for (std::size_t i = 1; i < counts_.size(); ++i)
+        counts_[i] += counts_[i - 1], countsSecond_[i] += countsSecond_[i - 1];
+    bySecond_.resize(total);
+    for (const Pairs* list : lists_)
+        for (const auto& p : *list) bySecond_[countsSecond_[p.second]++] = p;
+    out.resize(total);
+    for (const auto& p : bySecond_) out[counts_[p.first]++] = p;
+}
+
+// The same order made on the workers: each list is cut by ranges of the first index, in fixed
+// parts; each part gathers its pieces of every list, sorts them by the first index, and then
+// each first index's pairs by the second (every pair is found once, so the order is the pairs'
+// own, whoever made which part).
+void TriggerGrid::orderShared(std::size_t n, std::size_t total, Pairs& out, WorkerPool& pool) {
+    constexpr std::size_t P = kOrderParts;
+    const std::size_t lists = lists_.size();
+    auto partOf = [&](std::uint32_t first) { return static_cast<std::size_t>(std::uint64_t{first} * P / n); };
+    listParts_.assign(lists * (P + 1), 0);
+    regrouped_.resize(lists);
+    pool.runBlocks(lists, 1, [&](int, std::size_t begin, std::size_t end) {
+        for (std::size_t l = begin; l < end; ++l) {
+            const Pairs& list = *lists_[l];
+            std::uint32_t* at = &listParts_[l * (P + 1)];
+            for (const auto& p : list) ++at[partOf(p.first) + 1];
+            for (std::size_t q = 1; q <= P; ++q) at[q] += at[q - 1];
+            std::uint32_t fill[P];
+            std::copy(at, at + P, fill);
+            regrouped_[l].resize(list.size());
+            for (const auto& p : list) regrouped_[l][fill[partOf(p.first)]++] = p;
+        }
+    });
+    partStart_.assign(P + 1, 0);
+    for (std::size_t q = 0; q < P; ++q) {
+        std::size_t size = 0;
+        for (std::size_t l = 0; l < lists; ++l)
+            size += listParts_[l * (P + 1) + q + 1] - listParts_[l * (P + 1) + q];
+        partStart_[q + 1] = partStart_[q] + size;
+    }
+    out.resize(total);
+    // Part q holds the first indices [lo, hi) and counts them in counts_[lo + q, hi + q].
+    counts_.resize(n + P);
+    pool.runBlocks(P, 1, [&](int, std::size_t begin, std::size_t end) {
+        for (std::size_t q = begin; q < end; ++q) {
+            const std::size_t lo = (q * n + P - 1) / P, hi = ((q + 1) * n + P - 1) / P;
+            std::uint32_t* count = &counts_[lo + q];
+            std::fill(count, count + (hi - lo) + 1, 0u);
+            auto eachPiece = [&](auto&& visit) {
+                for (std::size_t l = 0; l < lists; ++l) {
+                    const std::uint32_t* at = &listParts_[l * (P + 1) + q];
+                    for (std::uint32_t k = at[0]; k < at[1]; ++k) visit(regrouped_[l][k]);
+                }
+            };
+            eachPiece([&](const std::pair<std::uint32_t, std::uint32_t>& p) { ++count[p.first - lo + 1]; });
+            for (std::size_t i = 1; i <= hi - lo; ++i) count[i] += count[i - 1];
+            const std::size_t base = partStart_[q];
+            eachPiece([&](const std::pair<std::uint32_t, std::uint32_t>& p) {
+                out[base + count[p.first - lo]++] = p;
+            });
+            sortRuns(out, base, partStart_[q + 1]);
+        }
+    });
+}
+
+// Runs of one first index, [begin, end) of pairs sorted by it, into order by the second: a few
+// each, or a house's volume with a crowd inside.
+void TriggerGrid::sortRuns(Pairs& pairs, std::size_t begin, std::size_t end) {
+    for (std::size_t start = begin, stop; start < end; start = stop) {
+        const std::uint32_t first = pairs[start].first;
+        for (stop = start + 1; stop < end && pairs[stop].first == first;) ++stop;
+        if (stop - start > 16) {
+            std::sort(pairs.begin() + static_cast<std::ptrdiff_t>(start),
+                      pairs.begin() + static_cast<std::ptrdiff_t>(stop));
+            continue;
+        }
+        for (std::size_t a = start + 1; a < stop; ++a) {
+            const auto p = pairs[a];
+            std::size_t b = a;
+            for (; b > start && pairs[b - 1].second > p.second; --b) pairs[b] = pairs[b - 1];
+            pairs[b] = p;
         }
     }
 }
@@ -399,7 +593,7 @@ void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std
     // up the fine grid under it instead, below.
     gridPairs_.clear();
     largePairs_.clear();
-    const auto gridded = static_cast<std::uint32_t>(bounds_.size());
+    const auto gridded = static_cast<std::uint32_t>(keys_.size());
     if (pool && pool->size() > 1 && gridded >= kParallelFrom) {
         const auto others = static_cast<std::size_t>(pool->size() - 1);
         workerPairs_.resize(others);
@@ -421,31 +615,16 @@ void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std
             found.swap(grid);
             foundWide.swap(wide);
         });
-        for (std::size_t w = 0; w < others; ++w) {
-            gridPairs_.insert(gridPairs_.end(), workerPairs_[w].begin(), workerPairs_[w].end());
-            largePairs_.insert(largePairs_.end(), workerWide_[w].begin(), workerWide_[w].end());
-            workerPairs_[w].clear();
-            workerWide_[w].clear();
-        }
     } else {
+        for (Pairs& list : workerPairs_) list.clear();
+        for (Pairs& list : workerWide_) list.clear();
         searchRange(0, gridded, layerMasks, gridPairs_);
         wideRange(0, gridded, layerMasks, largePairs_);
     }
-    // Into creation order: stable counting sorts by the second index, then by the first; both
-    // counts in one pass.
-    counts_.assign(proxies.size() + 1, 0);
-    countsSecond_.assign(proxies.size() + 1, 0);
-    for (const auto& p : gridPairs_) ++counts_[p.first + 1], ++countsSecond_[p.second + 1];
-    for (std::size_t i = 1; i < counts_.size(); ++i)
-        counts_[i] += counts_[i - 1], countsSecond_[i] += countsSecond_[i - 1];
-    bySecond_.resize(gridPairs_.size());
-    for (const auto& p : gridPairs_) bySecond_[countsSecond_[p.second]++] = p;
-    ordered_.resize(gridPairs_.size());
-    for (const auto& p : bySecond_) ordered_[counts_[p.first]++] = p;
 
     auto testPair = [&](std::uint32_t s, std::uint32_t k) {
-        if (interact(largeBounds_[s], largeDetail_[s], bounds_[k], detail_[k], layerMasks)) {
-            const std::uint32_t l = large_[s], j = bounds_[k].index;
+        if (interact(largeBounds_[s], largeDetail_[s], boundsAt(k), detailAt(k), layerMasks)) {
+            const std::uint32_t l = large_[s], j = keys_[k].index;
             largePairs_.emplace_back(std::min(l, j), std::max(l, j));
         }
     };
@@ -457,20 +636,32 @@ void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std
             for (std::uint32_t k = 0; k < gridded; ++k) testPair(s, k);
     }
     for (const auto& [s, t] : widePairs_) largePairs_.emplace_back(large_[s], large_[t]);
-    std::sort(largePairs_.begin(), largePairs_.end());
 
-    out.resize(ordered_.size() + largePairs_.size());
-    std::merge(ordered_.begin(), ordered_.end(), largePairs_.begin(), largePairs_.end(), out.begin());
+    // Into creation order, straight from every list found.
+    lists_.clear();
+    lists_.push_back(&gridPairs_);
+    lists_.push_back(&largePairs_);
+    for (const Pairs& list : workerPairs_) lists_.push_back(&list);
+    for (const Pairs& list : workerWide_) lists_.push_back(&list);
+    std::size_t total = 0;
+    for (const Pairs* list : lists_) total += list->size();
+    if (pool && pool->size() > 1 && gridded >= kParallelFrom && total >= kOrderSharedFrom)
+        orderShared(proxies.size(), total, out, *pool);
+    else
+        order(proxies.size(), total, out);
+    std::size_t most = gridPairs_.size();
+    for (const Pairs& list : workerPairs_) most = std::max(most, list.size());
 
     giveBackSpare(slotOfProxy_, proxies.size());
-    giveBackSpare(bounds_, gridded);
-    giveBackSpare(detail_, gridded);
+    giveBackSpare(blocks_, blocks_.size());
+    giveBackSpare(keys_, gridded);
     giveBackSpare(cells_, gridded);
     giveBackSpare(counts_, proxies.size() + 1);
     giveBackSpare(countsSecond_, proxies.size() + 1);
-    giveBackSpare(gridPairs_, gridPairs_.size());
-    giveBackSpare(bySecond_, gridPairs_.size());
-    giveBackSpare(ordered_, gridPairs_.size());
+    giveBackSpare(bySecond_, total);
+    for (Pairs& list : regrouped_) giveBackSpare(list, most);
+    giveBackSpare(gridPairs_, most);
+    for (Pairs& list : workerPairs_) giveBackSpare(list, most);
 }
 
 } // namespace throng

@@ -16,9 +16,12 @@ class WorkerPool;
 // the grid: each looks up the cells under its own bounds, and they are tested against each other
 // directly.
 //
-// The grid keeps a slim copy of each proxy in cell order (its x-z bounds for the scan, the rest
-// of what a pair test needs beside them) and the search walks it in that order, so neighbours
-// are close in memory; two stable counting sorts then put the pairs into creation order. The
+// The grid keeps a slim copy of each proxy in cell order and the search walks it in that order,
+// so neighbours are close in memory. The copies lie in blocks of four, each field of the four
+// side by side, so that the bounds and the round shapes' distance are tested four candidates at
+// a time; what else a pair test needs (objects, layers) lies beside them, read only for the few
+// that touch. Two stable counting sorts then put the pairs into creation order (with workers
+// and many pairs, a sort in fixed ranges of the first index, on the workers). The
 // wide colliders' pairs among themselves and their coarse lists are kept while those colliders
 // and the layer rules stay the same (houses stand still). Buffers are kept between steps: no
 // allocation once the crowd has settled.
@@ -51,6 +54,20 @@ private:
         float x, z, sy0, sy1, r; // round shapes: the vertical segment and its radius
         std::uint64_t objectId;
         std::int32_t layer;
+        bool trigger, box;
+    };
+    // Four grid entries' fields, lane by lane: x-z and y bounds, and the round shapes' vertical
+    // segment and radius (boxes have ~0u in `box`).
+    struct alignas(16) Block {
+        float x0[4], z0[4], x1[4], z1[4], y0[4], y1[4];
+        float x[4], z[4], sy0[4], sy1[4], r[4];
+        std::uint32_t box[4];
+    };
+    // The rest of a grid entry, read for the candidates that pass the lanes' test.
+    struct Key {
+        std::uint64_t objectId;
+        std::int32_t layer;
+        std::uint32_t index; // in the caller's proxies
         bool trigger, box;
     };
     struct Cell {
@@ -87,15 +104,31 @@ private:
     // Calls visit(k) for every grid entry k whose cell lies in r.
     template <class Visit>
     void forEachIn(const Range& r, Visit&& visit) const;
-    // Tests grid entry `self` against the entries [from, to).
-    void scan(std::uint32_t self, std::uint32_t from, std::uint32_t to, const std::uint32_t* layerMasks,
+    // A grid entry as the wide colliders' tests read it.
+    Bounds boundsAt(std::uint32_t k) const;
+    Detail detailAt(std::uint32_t k) const;
+    void put(std::uint32_t k, const ColliderProxy& p, std::uint32_t index);
+    struct Span {
+        std::uint32_t from, to;
+    };
+    // Tests grid entry `self` against the entries of the spans [from, to), in turn.
+    void scan(std::uint32_t self, const Span* spans, int count, const std::uint32_t* layerMasks,
               Pairs& found) const;
+    // The test of entry `self` against candidate k whose bounds (and, both round, distance)
+    // have passed.
+    bool passes(std::uint32_t self, std::uint32_t k, const std::uint32_t* layerMasks) const;
     // The pairs of grid entries [first, last) with the wide colliders of their coarse cells.
     void wideRange(std::uint32_t first, std::uint32_t last, const std::uint32_t* layerMasks,
                    Pairs& found) const;
     // The pairs of grid entries [first, last) with the half neighbourhood of each.
     void searchRange(std::uint32_t first, std::uint32_t last, const std::uint32_t* layerMasks,
                      Pairs& found) const;
+
+    // Every list of pairs found into creation order, on the calling thread or shared out.
+    void order(std::size_t n, std::size_t total, Pairs& out);
+    void orderShared(std::size_t n, std::size_t total, Pairs& out, WorkerPool& pool);
+    static void sortRuns(Pairs& pairs, std::size_t begin, std::size_t end);
+    static constexpr std::size_t kOrderParts = 16; // ranges of the first index of a shared order
 
     float cellSize_ = kDefaultCellSize;
     float inv_ = 1.0f;
@@ -114,15 +147,21 @@ private:
     float coarseMinX_ = 0.0f, coarseMinZ_ = 0.0f, coarseInv_ = 1.0f, coarsePad_ = 0.0f;
     std::int32_t coarseNx_ = 1, coarseNz_ = 1;
     Pairs widePairs_;
-    std::vector<std::uint32_t> slotOfProxy_; // place of each gridded proxy in bounds_, ~0u for large ones
-    std::vector<Bounds> bounds_;             // the gridded proxies, grouped by bucket
-    std::vector<Detail> detail_;             // parallel to bounds_
-    std::vector<Cell> cells_;                // parallel to bounds_
-    std::vector<std::uint32_t> buckets_;     // start of each bucket in bounds_, plus one end mark
+    std::vector<std::uint32_t> slotOfProxy_; // place of each gridded proxy in keys_, ~0u for large ones
+    std::vector<Block> blocks_;              // the gridded proxies, grouped by bucket, four a block
+    std::vector<Key> keys_;                  // parallel to the entries of blocks_
+    std::vector<Cell> cells_;                // parallel to keys_
+    std::vector<std::uint32_t> buckets_;     // start of each bucket in keys_, plus one end mark
     std::vector<std::uint32_t> counts_, countsSecond_; // counting sorts by proxy index
-    Pairs gridPairs_, bySecond_, ordered_, largePairs_;
+    Pairs gridPairs_, bySecond_, largePairs_;
     std::vector<Pairs> workerPairs_, workerWide_; // workers 1, 2, ... of a shared search
     std::vector<float> blockReach_;               // per block of a shared build: its widest half
+    std::vector<const Pairs*> lists_;             // the lists of one search
+    // A shared order: each list's pairs cut by parts (listParts_, kOrderParts + 1 per list, the
+    // starts of each part's piece in regrouped_), and where each part starts in the result.
+    std::vector<std::uint32_t> listParts_;
+    std::vector<Pairs> regrouped_;
+    std::vector<std::size_t> partStart_;
     int bucketBits_ = 6;
     int rowBits_ = 3;
 };
