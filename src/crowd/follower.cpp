@@ -11,6 +11,8 @@ namespace throng {
 namespace {
 // A member becomes vulnerable the first time it is closer than this to its leader.
 constexpr float kProtectionRange = 15.0f;
+// Members in one run of steps from which the run is shared among the workers.
+constexpr std::size_t kSharedRunFrom = 8192;
 } // namespace
 
 void Follower::awake() {
@@ -18,7 +20,7 @@ void Follower::awake() {
 }
 
 void Follower::updateRun(Scene& scene, std::span<Component* const> run) {
-    stepMembers(scene, run.size(), [run](std::size_t begin, std::size_t end) {
+    const auto steps = [run](std::size_t begin, std::size_t end) {
         // What a step reads: the front of the member (up to its flags), then its transform.
         constexpr std::size_t kAhead = 16, kObjectAhead = 8, kFront = 128;
         for (std::size_t i = begin; i < end; ++i) {
@@ -33,7 +35,12 @@ void Follower::updateRun(Scene& scene, std::span<Component* const> run) {
             auto* member = static_cast<Follower*>(run[i]);
             if (member->isActiveAndEnabled()) member->Follower::update();
         }
-    });
+    };
+    // A member's step is short: the workers are woken only for a run long enough to repay it.
+    if (run.size() >= kSharedRunFrom)
+        stepMembers(scene, run.size(), steps);
+    else
+        steps(0, run.size());
 }
 
 void Follower::update() {
