@@ -8,10 +8,10 @@ namespace throng {
 
 namespace {
 // Below this a crowd's walk is shorter than waking the workers.
-constexpr std::size_t kSharedFrom = 1024;
+constexpr std::size_t kSharedFrom = 384;
 // Members per piece handed out: long enough to keep the look-ahead ahead, short enough that a
 // descheduled worker holds the others up little.
-constexpr std::size_t kBlock = 256;
+constexpr std::size_t kBlock = 128;
 } // namespace
 
 void stepMembers(const Scene& scene, std::size_t n,

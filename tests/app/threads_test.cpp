@@ -97,7 +97,7 @@ Played playCrowded(int threads, int perTeam, int frames) {
 }
 
 TEST(MatchThreads, CrowdedMatchIsTheSameOnOneTwoFourAndEightThreads) {
-    // 2 400 members: both the steering and the trigger search are shared out (from 1 024).
+    // 2 400 members: both the steering and the trigger search are shared out (from 256 and 512).
     const Played one = playCrowded(1, 400, 150);
     EXPECT_GT(one.contacts, 1000u); // crowds pressed together, so pairs and conversions happen
     for (int threads : {2, 4, 8}) {
@@ -108,7 +108,8 @@ TEST(MatchThreads, CrowdedMatchIsTheSameOnOneTwoFourAndEightThreads) {
 }
 
 TEST(MatchThreads, LeadersShareTheirWalkOverLargeCrowdsWithTheSameResult) {
-    // 1 100 a team: each leader's walk over its members is shared out too (from 1 024).
+    // 1 100 a team: each leader's walk over its members is shared out too (from 384), and the grid
+    // placing of the steering (from 1 024).
     const Played one = playCrowded(1, 1100, 40);
     for (int threads : {3, 8}) {
         const Played many = playCrowded(threads, 1100, 40);

@@ -85,11 +85,12 @@ TEST(NavNearFilter, FourMembersAtOnceGiveTheOnePairTerms) {
             share[kNearLanes];
         for (int k = 0; k < kNearLanes; ++k) {
             const int kind = static_cast<int>(rng() % 8);
-            // Now and then a neighbour on our spot, or a hair off it, or moving with us.
-            x[k] = kind == 0 ? px : kind == 1 ? px + 5e-5f : px + near(rng);
-            z[k] = kind == 0 ? pz : pz + near(rng) * (kind == 1 ? 0.0f : 1.0f);
-            qvx[k] = kind == 2 ? vx : speed(rng);
-            qvz[k] = kind == 2 ? vz : speed(rng);
+            // Now and then a neighbour on our spot, or a hair off it, or moving with us, or
+            // standing dead ahead of us (no side to lean to), beside others that lean.
+            x[k] = kind == 0 ? px : kind == 1 ? px + 5e-5f : kind == 3 ? px + vx * 0.3f : px + near(rng);
+            z[k] = kind == 0 ? pz : kind == 3 ? pz + vz * 0.3f : pz + near(rng) * (kind == 1 ? 0.0f : 1.0f);
+            qvx[k] = kind == 2 ? vx : kind == 3 ? 0.0f : speed(rng);
+            qvz[k] = kind == 2 ? vz : kind == 3 ? 0.0f : speed(rng);
             r[k] = radius(rng);
             share[k] = shares[rng() % 4];
         }

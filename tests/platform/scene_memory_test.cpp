@@ -115,6 +115,115 @@ TEST(SceneMemory, ComponentsOfEverySizeLiveAndGoInOrder) {
     EXPECT_EQ(log.back(), 20);
 }
 
+// The name index keeps a name held by one object in place and a shared name's objects in a
+// list: either way find answers the first active holder in creation order.
+TEST(SceneMemory, NamesSharedOrNotFindTheFirstActiveHolder) {
+    auto ctx = Context::inMemory();
+    Scene scene(*ctx);
+    GameObject& a1 = scene.createObject("A");
+    GameObject& b = scene.createObject("B");
+    GameObject& a2 = scene.createObject("A");
+    GameObject& a3 = scene.createObject("A");
+    scene.birth();
+    EXPECT_EQ(scene.find("A"), &a1);
+    EXPECT_EQ(scene.find("B"), &b);
+    a1.setActive(false);
+    EXPECT_EQ(scene.find("A"), &a2);
+    a2.setName("B"); // B goes from one holder to two, A from three to two
+    EXPECT_EQ(scene.find("B"), &b);
+    EXPECT_EQ(scene.find("A"), &a3);
+    b.setName("C");
+    EXPECT_EQ(scene.find("B"), &a2);
+    a3.setActive(false);
+    EXPECT_EQ(scene.find("A"), nullptr);
+    a1.setActive(true);
+    EXPECT_EQ(scene.find("A"), &a1);
+    EXPECT_EQ(a2.name(), "B");
+    EXPECT_EQ(b.name(), "C");
+}
+
+// Nobody has asked for the default tag's list until late: it then lists what the index would
+// have, and follows every change from there on.
+TEST(SceneMemory, DefaultTagListMadeLateMatchesTheIndex) {
+    auto ctx = Context::inMemory();
+    Scene scene(*ctx);
+    std::vector<GameObject*> made;
+    for (int i = 0; i < 6; ++i) made.push_back(&scene.createObject("o" + std::to_string(i)));
+    scene.birth();
+    made[1]->setTag("PlayerTeam");
+    made[3]->setActive(false);
+    made[4]->setTag("PlayerTeam");
+    made[4]->setTag("Untagged");
+    EXPECT_EQ(scene.findWithTag("Untagged"), (std::vector<GameObject*>{made[0], made[2], made[4], made[5]}));
+    const std::uint64_t stamp = scene.tagVersion("Untagged");
+    EXPECT_NE(stamp, 0u);
+    made[3]->setActive(true);
+    made[0]->setTag("RedTeam");
+    EXPECT_EQ(scene.findWithTag("Untagged"), (std::vector<GameObject*>{made[2], made[3], made[4], made[5]}));
+    EXPECT_NE(scene.tagVersion("Untagged"), stamp);
+    scene.destroy(*made[5]);
+    scene.tick(1.0f / 60.0f);
+    EXPECT_EQ(scene.countWithTag("Untagged"), 3u);
+    EXPECT_EQ(scene.findWithTag("PlayerTeam"), (std::vector<GameObject*>{made[1]}));
+}
+
+// Objects' alive flags are cut from blocks; a block whose objects have all gone is dropped and
+// its place reused, while Refs to the old objects still read empty.
+TEST(SceneMemory, RefsOfGoneObjectsStayEmptyWhenTheirFlagsBlockIsReused) {
+    auto ctx = Context::inMemory();
+    std::vector<Ref<GameObject>> old;
+    {
+        Scene scene(*ctx);
+        std::vector<GameObject*> first;
+        for (int i = 0; i < 5000; ++i) first.push_back(&scene.createObject("x"));
+        for (GameObject* go : first) old.emplace_back(go);
+        for (GameObject* go : first) scene.destroy(*go);
+        scene.tick(1.0f / 60.0f);
+        for (const auto& r : old) ASSERT_FALSE(r);
+        std::vector<Ref<GameObject>> fresh;
+        for (int i = 0; i < 9000; ++i) fresh.emplace_back(&scene.createObject("y"));
+        for (const auto& r : old) ASSERT_FALSE(r);
+        for (const auto& r : fresh) ASSERT_TRUE(r);
+        scene.destroy(*fresh[4100]);
+        scene.tick(1.0f / 60.0f);
+        EXPECT_FALSE(fresh[4100]);
+        EXPECT_TRUE(fresh[4099]);
+        EXPECT_TRUE(fresh[4101]);
+        old.push_back(fresh[0]);
+    }
+    for (const auto& r : old) EXPECT_FALSE(r); // the scene has gone too
+}
+
+// Children stay in the order they were attached through re-parenting and destruction.
+TEST(Transform, ChildrenKeepTheirOrder) {
+    auto ctx = Context::inMemory();
+    Scene scene(*ctx);
+    Transform& root = scene.createObject("Root").transform();
+    Transform& other = scene.createObject("Other").transform();
+    std::vector<Transform*> kids;
+    for (int i = 0; i < 7; ++i)
+        kids.push_back(&scene.createObject("k" + std::to_string(i), &root).transform());
+    auto names = [](const Transform& t) {
+        std::string out;
+        for (const Transform* c : t.children()) out += c->gameObject().name() + " ";
+        return out;
+    };
+    EXPECT_EQ(names(root), "k0 k1 k2 k3 k4 k5 k6 ");
+    kids[2]->setParent(&other);
+    kids[0]->setParent(&other);
+    kids[2]->setParent(&root);
+    EXPECT_EQ(names(root), "k1 k3 k4 k5 k6 k2 ");
+    EXPECT_EQ(names(other), "k0 ");
+    EXPECT_EQ(root.find("k4"), kids[4]);
+    EXPECT_EQ(&kids[4]->gameObject().transform(), kids[4]);
+    scene.birth();
+    scene.destroy(kids[5]->gameObject());
+    scene.tick(1.0f / 60.0f);
+    EXPECT_EQ(names(root), "k1 k3 k4 k6 k2 ");
+    EXPECT_EQ(root.children().size(), 5u);
+    EXPECT_EQ(root.children()[4], kids[2]);
+}
+
 TEST(Transform, CountsChangesOfItsOwnValuesOnly) {
     auto ctx = Context::inMemory();
     Scene scene(*ctx);

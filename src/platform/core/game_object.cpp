@@ -6,14 +6,18 @@
 
 namespace throng {
 
-const AliveToken& aliveToken(const GameObject* object) {
+AliveToken aliveToken(const GameObject* object) {
     return object->alive();
 }
-const AliveToken& aliveToken(const Component* component) {
+AliveToken aliveToken(const Component* component) {
     return component->gameObject().alive();
 }
-const AliveToken& aliveToken(const Transform* transform) {
+AliveToken aliveToken(const Transform* transform) {
     return transform->gameObject().alive();
+}
+
+AliveToken GameObject::alive() const {
+    return scene_->aliveToken(alive_);
 }
 
 std::uint16_t GameObject::nextComponentTypeNumber() {
@@ -43,19 +47,20 @@ void GameObject::releaseBlock(void* block, std::size_t bytes) noexcept {
 }
 
 GameObject::GameObject(Scene& scene, std::uint64_t id, std::string name)
-    : scene_(&scene), id_(id), name_(scene.holdName(std::move(name))), tag_(scene.holdTag("Untagged")),
-      transform_(*this), alive_(scene.newAliveFlag()) {}
+    : scene_(&scene), id_(id), name_(scene.holdName(std::move(name))), tag_(scene.holdUntagged()),
+      alive_(scene.newAliveFlag()) {}
 
 GameObject::~GameObject() {
-    *alive_ = false;
+    scene_->releaseAliveFlag(alive_);
     scene_->releaseName(name_);
     --tag_->second.holders;
     components_.clear(scene_->pool_);
+    transform_.children_.clear(scene_->pool_);
 }
 
 void GameObject::setName(std::string name) {
     if (name == name_->first) return;
-    IndexEntry* old = std::exchange(name_, scene_->holdName(std::move(name)));
+    NameEntry* old = std::exchange(name_, scene_->holdName(std::move(name)));
     scene_->rename(*this, *old);
     scene_->releaseName(old);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/component_list.h"
+#include "platform/core/named_objects.h"
 #include "platform/core/ref.h"
 #include "platform/core/slab_pool.h"
 #include "platform/core/transform.h"
@@ -19,15 +21,16 @@ namespace throng {
 class Scene;
 class GameObject;
 
-// The objects of the scene's index under one name or tag, in creation order, stamped with the
-// scene's count of index changes at the list's last change.
+// The objects of the scene's index under one tag, in creation order, stamped with the scene's
+// count of index changes at the list's last change.
 struct IndexedObjects {
     std::vector<GameObject*> objects;
     std::uint64_t version = 0;
-    std::uint32_t holders = 0; // objects that carry the name or tag, listed or not
+    std::uint32_t holders = 0; // objects that carry the tag, listed or not
 };
 // A name or tag as the scene keeps it: objects point at the scene's one copy.
 using IndexEntry = std::pair<const std::string, IndexedObjects>;
+using NameEntry = std::pair<const std::string, NamedObjects>;
 
 // One scene object: name, tag, layer, active flag, transform and its components.
 // Objects are owned by their scene; create them with Scene::createObject or copy a Template.
@@ -49,7 +52,7 @@ public:
     void setTag(std::string tag);
     bool compareTag(std::string_view tag) const { return tag_->first == tag; }
     int layer() const { return layer_; }
-    void setLayer(int layer) { layer_ = layer; }
+    void setLayer(int layer) { layer_ = static_cast<std::int16_t>(layer); } // layers are 0..31
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }
@@ -83,11 +86,12 @@ public:
     T* getComponent() const {
         // The answers for a few types are remembered in the object itself, by type number and
         // place; an object asked about more types than that looks the rest up every time.
-        const std::uint32_t key = static_cast<std::uint32_t>(componentTypeNumber<T>()) << 16;
-        for (std::uint32_t entry : lookups_) {
+        const std::uint32_t type = componentTypeNumber<T>();
+        const std::uint32_t key = type << 8;
+        for (std::uint16_t entry : lookups_) {
             if (entry == 0) break;
-            if ((entry & 0xFFFF0000u) != key) continue;
-            const std::uint32_t place = entry & 0xFFFFu;
+            if ((entry & 0xFF00u) != key) continue;
+            const std::uint32_t place = entry & 0xFFu;
             if (place == kNoPlace) return nullptr;
             Component* c = components_[place].get();
             if constexpr (std::is_base_of_v<Component, T>)
@@ -102,7 +106,7 @@ public:
                 place = static_cast<std::uint32_t>(i);
                 break;
             }
-        if (components_.size() < kNoPlace) remember(key | place);
+        if (type < 0x100 && components_.size() < kNoPlace) remember(static_cast<std::uint16_t>(key | place));
         return found;
     }
     template <class T>
@@ -141,11 +145,13 @@ public:
         return true;
     }
 
-    const AliveToken& alive() const { return alive_; }
+    // Its flag, shared with every Ref to it: false once the object has gone.
+    AliveToken alive() const;
 
 private:
     friend class Scene;
-    static constexpr std::uint32_t kNoPlace = 0xFFFF;
+    friend class Transform;
+    static constexpr std::uint32_t kNoPlace = 0xFF;
     // A number per component type, from 1, handed out on first use.
     static std::uint16_t nextComponentTypeNumber();
     template <class T>
@@ -153,8 +159,8 @@ private:
         static const std::uint16_t number = nextComponentTypeNumber();
         return number;
     }
-    void remember(std::uint32_t entry) const {
-        for (std::uint32_t& slot : lookups_)
+    void remember(std::uint16_t entry) const {
+        for (std::uint16_t& slot : lookups_)
             if (slot == 0) {
                 slot = entry;
                 return;
@@ -172,11 +178,19 @@ private:
     void* allocateBlock(std::size_t bytes);
     void releaseBlock(void* block, std::size_t bytes) noexcept;
 
+    // Laid out so that an object takes 128 bytes of the pool (a crowd member is several objects,
+    // and each formation slot is one).
     Scene* scene_;
     std::uint64_t id_;
-    IndexEntry* name_; // the scene's entries: kept for the scene's life while held
+    NameEntry* name_; // the scene's entries: kept for the scene's life while held
     IndexEntry* tag_;
-    int layer_ = 0;
+    Transform transform_;
+    ComponentList components_;
+    std::uint32_t alive_; // its flag's number in the scene
+    // Remembered lookups: type number << 8 | place in components_ (kNoPlace: none); 0 is free.
+    // Types numbered past 255 and objects of 255 components or more are looked up every time.
+    mutable std::array<std::uint16_t, 5> lookups_{};
+    std::int16_t layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool born_ = false;    // creation steps have run (or will, once active)
@@ -185,15 +199,16 @@ private:
     bool keepOnLoad_ = false;
     bool outsideGame_ = false;
     mutable std::uint8_t ignoredSteps_ = 0; // Component::Step bits; beside the flags read with it
-    Transform transform_;
-    ComponentList components_;
-    // Remembered lookups: type number << 16 | place in components_ (kNoPlace: none); 0 is free.
-    mutable std::array<std::uint32_t, 6> lookups_{};
-    AliveToken alive_;
 };
 
 inline Transform& Component::transform() const {
     return owner_->transform();
+}
+
+inline GameObject& Transform::gameObject() const {
+    static_assert(std::is_standard_layout_v<GameObject>, "a transform finds its object by offset");
+    const char* self = reinterpret_cast<const char*>(this);
+    return *reinterpret_cast<GameObject*>(const_cast<char*>(self - offsetof(GameObject, transform_)));
 }
 
 } // namespace throng

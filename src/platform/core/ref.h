@@ -1,8 +1,8 @@
 #pragma once
 // Non-owning references that read as empty once the referenced object is destroyed.
 #include <cstddef>
-#include <memory>
 
+#include "platform/core/alive_flags.h"
 #include "platform/core/misuse.h"
 
 namespace throng {
@@ -11,12 +11,11 @@ class GameObject;
 class Component;
 class Transform;
 
-// Each object owns one shared flag that goes false when the object is destroyed;
-// a Ref keeps the flag alive and checks it before handing out the pointer.
-using AliveToken = std::shared_ptr<bool>;
-const AliveToken& aliveToken(const GameObject* object);
-const AliveToken& aliveToken(const Component* component);
-const AliveToken& aliveToken(const Transform* transform);
+// Each object has one flag that goes false when the object is destroyed (alive_flags.h);
+// a Ref holds the flag and checks it before handing out the pointer.
+AliveToken aliveToken(const GameObject* object);
+AliveToken aliveToken(const Component* component);
+AliveToken aliveToken(const Transform* transform);
 
 // Asks the memory for every line of *p; p may be stale, as a prefetch reads nothing.
 template <class T>

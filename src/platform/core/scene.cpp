@@ -55,8 +55,25 @@ void Scene::eraseById(IndexedObjects& indexed, GameObject* go) {
     indexed.version = ++indexChanges_;
 }
 
-IndexEntry* Scene::holdName(std::string name) {
-    IndexEntry& entry = *byName_.try_emplace(std::move(name)).first;
+// Names count as index changes too, so that tags' stamps read as they did.
+void Scene::insertById(NamedObjects& named, GameObject* go) {
+    auto it = std::lower_bound(named.begin(), named.end(), go->id(),
+                               [](const GameObject* a, std::uint64_t id) { return a->id() < id; });
+    if (it != named.end() && *it == go) return;
+    named.insert(static_cast<std::size_t>(it - named.begin()), go);
+    ++indexChanges_;
+}
+
+void Scene::eraseById(NamedObjects& named, GameObject* go) {
+    auto it = std::lower_bound(named.begin(), named.end(), go->id(),
+                               [](const GameObject* a, std::uint64_t id) { return a->id() < id; });
+    if (it == named.end() || *it != go) return;
+    named.erase(static_cast<std::size_t>(it - named.begin()));
+    ++indexChanges_;
+}
+
+NameEntry* Scene::holdName(std::string name) {
+    NameEntry& entry = *byName_.try_emplace(std::move(name)).first;
     ++entry.second.holders;
     return &entry;
 }
@@ -67,28 +84,90 @@ IndexEntry* Scene::holdTag(std::string tag) {
     return &entry;
 }
 
-void Scene::releaseName(IndexEntry* name) {
-    if (--name->second.holders == 0 && name->second.objects.empty()) byName_.erase(byName_.find(name->first));
+void Scene::releaseName(NameEntry* name) {
+    if (--name->second.holders == 0 && name->second.empty()) byName_.erase(byName_.find(name->first));
 }
 
-AliveToken Scene::newAliveFlag() {
-    constexpr std::size_t kBlock = 4096;
-    if (!aliveBlock_ || aliveUsed_ == kBlock) {
-        aliveBlock_ = std::make_shared<bool[]>(kBlock);
+std::uint32_t Scene::newAliveFlag() {
+    if (aliveBlocks_.empty() || aliveUsed_ == kAliveBlock) {
+        // The block done with goes once its objects have: Refs to them keep their own hold.
+        if (!aliveBlocks_.empty() && aliveBlocks_[aliveCurrent_].live == 0) dropAliveBlock(aliveCurrent_);
+        if (freeAliveBlocks_.empty()) {
+            aliveCurrent_ = static_cast<std::uint32_t>(aliveBlocks_.size());
+            aliveBlocks_.emplace_back();
+        } else {
+            aliveCurrent_ = freeAliveBlocks_.back();
+            freeAliveBlocks_.pop_back();
+        }
+        aliveBlocks_[aliveCurrent_].flags = alive_blocks::make();
         aliveUsed_ = 0;
     }
-    bool* flag = &aliveBlock_[aliveUsed_++];
-    *flag = true;
-    return AliveToken(aliveBlock_, flag);
+    AliveBlock& block = aliveBlocks_[aliveCurrent_];
+    ++block.live;
+    const std::uint32_t index = aliveCurrent_ * kAliveBlock + aliveUsed_++;
+    block.flags[index % kAliveBlock] = true;
+    return index;
 }
 
-Scene::Scene(Context& context) : context_(&context), sequences_(time_) {}
+AliveToken Scene::aliveToken(std::uint32_t index) const {
+    return AliveToken(&aliveBlocks_[index / kAliveBlock].flags[index % kAliveBlock]);
+}
+
+void Scene::releaseAliveFlag(std::uint32_t index) {
+    const std::uint32_t b = index / kAliveBlock;
+    AliveBlock& block = aliveBlocks_[b];
+    block.flags[index % kAliveBlock] = false;
+    if (--block.live == 0 && b != aliveCurrent_) dropAliveBlock(b);
+}
+
+void Scene::dropAliveBlock(std::uint32_t b) {
+    alive_blocks::release(aliveBlocks_[b].flags);
+    aliveBlocks_[b].flags = nullptr;
+    freeAliveBlocks_.push_back(b);
+}
+
+Scene::Scene(Context& context)
+    : context_(&context), sequences_(time_), untagged_(&*byTag_.try_emplace("Untagged").first) {}
+
+IndexEntry* Scene::holdUntagged() {
+    ++untagged_->second.holders;
+    return untagged_;
+}
+
+// Most objects keep the default tag and nothing asks for them by it: that list is made on the
+// first question and kept from then on. Until then its changes still count as index changes,
+// so that the other tags' stamps read as they would.
+void Scene::insertTagged(IndexEntry& tag, GameObject* go) {
+    if (&tag == untagged_ && !untaggedListed_)
+        ++indexChanges_;
+    else
+        insertById(tag.second, go);
+}
+
+void Scene::eraseTagged(IndexEntry& tag, GameObject* go) {
+    if (&tag == untagged_ && !untaggedListed_)
+        ++indexChanges_;
+    else
+        eraseById(tag.second, go);
+}
+
+void Scene::listUntagged() const {
+    if (untaggedListed_) return;
+    untaggedListed_ = true;
+    IndexedObjects& list = untagged_->second;
+    list.objects.clear();
+    for (const auto& go : objects_) // in creation order, so by id
+        if (go->indexed_ && go->tag_ == untagged_) list.objects.push_back(go.get());
+    list.version = indexChanges_;
+}
 
 Scene::~Scene() {
     // Sequences first: their frames may still point at components.
     sequences_.clear();
-    for (auto& go : objects_) *go->alive_ = false;
+    for (auto& go : objects_) aliveFlag(go->alive_) = false;
     objects_.clear();
+    for (const AliveBlock& block : aliveBlocks_) // Refs may keep theirs
+        if (block.flags) alive_blocks::release(block.flags);
 }
 
 GameObject& Scene::createObject(std::string name, Transform* parent) {
@@ -102,13 +181,15 @@ GameObject& Scene::createObject(std::string name, Transform* parent) {
     }
     ++nextId_;
     std::unique_ptr<GameObject, ObjectRelease> owned(made);
+    // A crowd's objects number tens of thousands: growing by half, not double, leaves less unused.
+    if (objects_.size() == objects_.capacity()) objects_.reserve(objects_.size() + objects_.size() / 2 + 64);
     objects_.push_back(std::move(owned));
     GameObject& go = *made;
     unborn_.push_back(&go);
     if (parent) {
         go.transform_.parent_ = parent;
         ++go.transform_.changes_;
-        parent->children_.push_back(&go.transform_);
+        parent->children_.push_back(&go.transform_, pool_);
         setActiveInHierarchy(go, parent->gameObject().activeInHierarchy_);
     }
     return go;
@@ -146,41 +227,45 @@ void Scene::dontDestroyOnLoad(GameObject& object) {
 
 GameObject* Scene::find(std::string_view name) const {
     auto it = byName_.find(name);
-    if (it == byName_.end() || it->second.objects.empty()) return nullptr;
-    return it->second.objects.front();
+    if (it == byName_.end() || it->second.empty()) return nullptr;
+    return it->second.front();
 }
 
 const std::vector<GameObject*>& Scene::findWithTag(std::string_view tag) const {
     auto it = byTag_.find(tag);
-    return it == byTag_.end() ? kNoObjects : it->second.objects;
+    if (it == byTag_.end()) return kNoObjects;
+    if (&*it == untagged_) listUntagged();
+    return it->second.objects;
 }
 
 std::uint64_t Scene::tagVersion(std::string_view tag) const {
     auto it = byTag_.find(tag);
-    return it == byTag_.end() ? 0 : it->second.version;
+    if (it == byTag_.end()) return 0;
+    if (&*it == untagged_) listUntagged();
+    return it->second.version;
 }
 
 void Scene::index(GameObject& go) {
     if (go.indexed_) return;
     go.indexed_ = true;
     insertById(go.name_->second, &go);
-    insertById(go.tag_->second, &go);
+    insertTagged(*go.tag_, &go);
 }
 
 void Scene::unindex(GameObject& go) {
     if (!go.indexed_) return;
     go.indexed_ = false;
     eraseById(go.name_->second, &go);
-    eraseById(go.tag_->second, &go);
+    eraseTagged(*go.tag_, &go);
 }
 
 void Scene::retag(GameObject& go, IndexEntry& oldTag) {
     if (!go.indexed_) return;
-    eraseById(oldTag.second, &go);
-    insertById(go.tag_->second, &go);
+    eraseTagged(oldTag, &go);
+    insertTagged(*go.tag_, &go);
 }
 
-void Scene::rename(GameObject& go, IndexEntry& oldName) {
+void Scene::rename(GameObject& go, NameEntry& oldName) {
     ++renames_;
     if (!go.indexed_) return;
     eraseById(oldName.second, &go);
@@ -258,7 +343,7 @@ void Scene::applyActive(GameObject& go, bool parentActive) {
         }
     }
     // Children are visited through a copy: enable and disable handlers may re-parent.
-    const std::vector<Transform*> children = go.transform_.children();
+    const std::vector<Transform*> children(go.transform_.children().begin(), go.transform_.children().end());
     for (Transform* child : children) applyActive(child->gameObject(), go.activeInHierarchy_);
 }
 
@@ -312,8 +397,8 @@ void Scene::destroyMarked() {
     destroyedObjects_ += doomed.size();
     for (GameObject* go : doomed) {
         Transform* parent = go->transform_.parent_;
-        if (parent && !parent->gameObject().destroyRequested_) std::erase(parent->children_, &go->transform_);
-        *go->alive_ = false;
+        if (parent && !parent->gameObject().destroyRequested_) parent->children_.erase(&go->transform_);
+        aliveFlag(go->alive_) = false;
         for (auto& c : go->components_) c->destroyed_ = true;
     }
     for (auto* list : {&unstarted_, &updaters_, &lateUpdaters_, &fixedUpdaters_, &startedNow_})

@@ -23,9 +23,11 @@ struct Context;
 
 struct StringHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    // noexcept: the index then keeps no hash beside each entry (names are many and short).
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
 };
 using ObjectIndex = std::unordered_map<std::string, IndexedObjects, StringHash, std::equal_to<>>;
+using NameIndex = std::unordered_map<std::string, NamedObjects, StringHash, std::equal_to<>>;
 
 // One level's objects and the frame loop that drives their components.
 //
@@ -149,20 +151,33 @@ private:
     void setActiveInHierarchy(GameObject& go, bool active);
     void insertById(IndexedObjects& list, GameObject* go);
     void eraseById(IndexedObjects& list, GameObject* go);
+    void insertById(NamedObjects& list, GameObject* go);
+    void eraseById(NamedObjects& list, GameObject* go);
     void enterPlay(GameObject& go);
     void leavePlay(GameObject& go);
     void index(GameObject& go);
     void unindex(GameObject& go);
     void retag(GameObject& go, IndexEntry& oldTag);
-    void rename(GameObject& go, IndexEntry& oldName);
+    void rename(GameObject& go, NameEntry& oldName);
     // The scene's entry for a name or tag, held by one more object; a name no object holds
     // any more is dropped (tags are few and stay).
-    IndexEntry* holdName(std::string name);
+    NameEntry* holdName(std::string name);
     IndexEntry* holdTag(std::string tag);
-    void releaseName(IndexEntry* name);
-    // A new object's flag, true until the object goes; flags are cut from shared blocks, so an
-    // object costs no allocation of its own for it.
-    AliveToken newAliveFlag();
+    IndexEntry* holdUntagged(); // a new object's tag, without a lookup
+    void insertTagged(IndexEntry& tag, GameObject* go);
+    void eraseTagged(IndexEntry& tag, GameObject* go);
+    void listUntagged() const;
+    void releaseName(NameEntry* name);
+    // A new object's flag, true until the object goes, by its number; flags are cut from shared
+    // blocks, so an object costs no allocation of its own for it, and holds four bytes.
+    std::uint32_t newAliveFlag();
+    bool& aliveFlag(std::uint32_t index) {
+        return aliveBlocks_[index / kAliveBlock].flags[index % kAliveBlock];
+    }
+    AliveToken aliveToken(std::uint32_t index) const;
+    // The object goes: its flag turns false, and the block goes with its last object.
+    void releaseAliveFlag(std::uint32_t index);
+    void dropAliveBlock(std::uint32_t block);
     void markDestroy(GameObject& go);
     void destroyMarked();
     void unloadForLoad();
@@ -183,8 +198,17 @@ private:
     SlabPool pool_; // objects and components: goes after everything that holds them
     SequenceScheduler sequences_;
     std::vector<std::unique_ptr<GameObject, ObjectRelease>> objects_;
-    std::shared_ptr<bool[]> aliveBlock_; // the block new objects' flags are cut from
-    std::size_t aliveUsed_ = 0;
+    // Objects' flags, by number: block = number / kAliveBlock. A block whose objects have all
+    // gone is dropped (Refs keep their own hold on it) and its place taken by the next one.
+    static constexpr std::uint32_t kAliveBlock = alive_blocks::kFlags;
+    struct AliveBlock {
+        bool* flags = nullptr;  // the scene's hold on the block, while set
+        std::uint32_t live = 0; // objects still holding a flag of it
+    };
+    std::vector<AliveBlock> aliveBlocks_;
+    std::vector<std::uint32_t> freeAliveBlocks_;
+    std::uint32_t aliveCurrent_ = 0; // the block new flags are cut from
+    std::uint32_t aliveUsed_ = 0;
     // Components in the order they were added: those whose first-frame step is still due, and,
     // once that step has run, those whose per-frame, after-frame and physics steps have not been
     // found empty. Only a started component runs the other steps, so one that never starts (an
@@ -197,8 +221,10 @@ private:
     std::vector<std::pair<const std::type_info*, UpdateBatch>> batches_;
     std::vector<Component*> batchRun_; // the run a batch is given
     std::vector<GameObject*> unborn_;
-    ObjectIndex byName_;
+    NameIndex byName_;
     ObjectIndex byTag_;
+    IndexEntry* untagged_;                // the default tag's entry
+    mutable bool untaggedListed_ = false; // its list has been asked for, and is kept
     std::vector<SystemEntry> systems_;
     std::unordered_map<int, LevelBuilder> levels_;
     std::uint64_t nextId_ = 1;

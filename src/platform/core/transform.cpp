@@ -29,21 +29,21 @@ void Transform::setParent(Transform* parent, bool keepWorld) {
     for (const Transform* p = parent; p; p = p->parent_)
         if (p == this) {
             // Refusing a cycle keeps the hierarchy a tree.
-            reportMisuse("setParent refused: " + owner_->name() + " cannot go under " +
+            reportMisuse("setParent refused: " + gameObject().name() + " cannot go under " +
                          parent->gameObject().name() + ", which is itself or one of its children");
             return;
         }
     const Vec3 pos = position();
     const Quat rot = rotation();
-    if (parent_) std::erase(parent_->children_, this);
+    if (parent_) parent_->children_.erase(this);
     parent_ = parent;
-    if (parent_) parent_->children_.push_back(this);
+    if (parent_) parent_->children_.push_back(this, gameObject().scene().pool_);
     ++changes_;
     if (keepWorld) {
         setPosition(pos);
         setRotation(rot);
     }
-    owner_->scene().onHierarchyActiveChanged(*owner_);
+    gameObject().scene().onHierarchyActiveChanged(gameObject());
 }
 
 Transform* Transform::find(std::string_view childName) const {

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <vector>
 
+#include "platform/core/child_list.h"
 #include "platform/core/math.h"
 
 namespace throng {
@@ -12,13 +12,14 @@ class GameObject;
 
 // Position and rotation of an object, local to its parent, with world-space accessors.
 // +z is an object's forward axis and +y is up.
+// A transform lives only inside its object, which it finds at a fixed distance: no pointer back.
 class Transform {
 public:
-    explicit Transform(GameObject& owner) : owner_(&owner) {}
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
 
-    GameObject& gameObject() const { return *owner_; }
+    // Defined with GameObject (game_object.h).
+    inline GameObject& gameObject() const;
 
     // A root's world values are its local ones: no call for the common case of crowd members.
     Vec3 position() const { return parent_ ? parentedPosition() : localPosition_; }
@@ -52,7 +53,7 @@ public:
     Vec3 right() const { return rotation() * Vec3(1, 0, 0); }
 
     Transform* parent() const { return parent_; }
-    const std::vector<Transform*>& children() const { return children_; }
+    const ChildList& children() const { return children_; }
     // Re-parents, keeping the world position and rotation when keepWorld is set.
     void setParent(Transform* parent, bool keepWorld = true);
     // Finds a direct child by object name.
@@ -60,6 +61,8 @@ public:
 
 private:
     friend class Scene;
+    friend class GameObject;
+    Transform() = default;
     Vec3 parentedPosition() const;
     Quat parentedRotation() const;
     void setParentedPosition(const Vec3& world);
@@ -70,12 +73,11 @@ private:
         field = value;
         ++changes_;
     }
-    GameObject* owner_;
     Vec3 localPosition_{0.0f};
     Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     std::uint32_t changes_ = 0; // beside the position, in what would be padding
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
+    ChildList children_; // in the scene's pool
 };
 
 } // namespace throng

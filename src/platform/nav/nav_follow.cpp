@@ -31,8 +31,9 @@ constexpr int kDetoursPerStep = 48;         // path searches allowed per step, s
 constexpr float kSideMax = 0.6f;            // sidestep speed at most, as part of the member's speed
 constexpr int kCellsPerItem = 4;            // grid cells per item at most; sparse crowds get coarser cells
 constexpr int kNearCircles = 16;            // circles kept per member; more fall back to a full scan
-constexpr std::size_t kParallelFrom = 1024; // fewer agents are steered on the calling thread alone
-constexpr std::size_t kBlock = 256;         // agents a worker takes at a time
+constexpr std::size_t kParallelFrom = 256u; // fewer agents are steered on the calling thread alone
+constexpr std::size_t kBlock = 64;          // agents a worker takes at a time
+constexpr std::size_t kGridSharedAt = 1024; // fewer are placed in the grid on the calling thread
 
 float flat(const Vec3& a, const Vec3& b) {
     const float dx = a.x - b.x, dz = a.z - b.z;
@@ -354,7 +355,7 @@ void NavMeshWorld::Impl::buildGrid() {
         }
     };
     WorkerPool* pool = scene ? scene->context().workers.get() : nullptr;
-    if (pool && pool->size() > 1 && count >= kParallelFrom) {
+    if (pool && pool->size() > 1 && count >= kGridSharedAt) {
         // Cells cut where the entries before them reach an even share.
         const auto pieces = static_cast<std::size_t>(pool->size());
         pool->runBlocks(pieces, 1, [&](int, std::size_t k, std::size_t) {

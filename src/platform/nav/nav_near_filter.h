@@ -91,6 +91,9 @@ inline bool nearOne(float x, float z, float r, float px, float pz, float ri, flo
     return !(d2 >= watch * watch);
 }
 
+// Dividing by a power of two is multiplying by its inverse, to the bit.
+static_assert(kHorizon == 0.5f, "the lanes multiply by 1 / kHorizon");
+
 inline unsigned nearMembers(const float* x, const float* z, const float* vx, const float* vz, const float* r,
                             const float* share, float px, float pz, float ownVx, float ownVz, float ri,
                             NearTerms& out) {
@@ -126,14 +129,18 @@ inline unsigned nearMembers(const float* x, const float* z, const float* vx, con
     side = _mm_and_ps(side, _mm_cmpnge_ps(m2, _mm_mul_ps(clear, clear)));
     const __m128 m = _mm_sqrt_ps(m2), u = _mm_sqrt_ps(u2);
     const __m128 lean = _mm_cmpgt_ps(m, _mm_set1_ps(1e-3f));
-    const __m128 ex = _mm_or_ps(_mm_and_ps(lean, _mm_div_ps(mx, m)), _mm_andnot_ps(lean, _mm_div_ps(uz, u)));
-    const __m128 ez = _mm_or_ps(_mm_and_ps(lean, _mm_div_ps(mz, m)),
-                                _mm_andnot_ps(lean, _mm_div_ps(_mm_xor_ps(sign, ux), u)));
+    // Dead-ahead courses are rare: their divisions are left out of the runs without one.
+    __m128 ex = _mm_div_ps(mx, m), ez = _mm_div_ps(mz, m);
+    if (_mm_movemask_ps(_mm_andnot_ps(lean, side)) != 0) {
+        ex = _mm_or_ps(_mm_and_ps(lean, ex), _mm_andnot_ps(lean, _mm_div_ps(uz, u)));
+        ez = _mm_or_ps(_mm_and_ps(lean, ez), _mm_andnot_ps(lean, _mm_div_ps(_mm_xor_ps(sign, ux), u)));
+    }
     const __m128 w = _mm_mul_ps(
-        _mm_mul_ps(_mm_div_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), _mm_div_ps(t, _mm_set1_ps(kHorizon))),
-                                         _mm_sub_ps(clear, m)),
-                              clear),
-                   _mm_set1_ps(kSideShare)),
+        _mm_mul_ps(
+            _mm_div_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(t, _mm_set1_ps(1.0f / kHorizon))),
+                                  _mm_sub_ps(clear, m)),
+                       clear),
+            _mm_set1_ps(kSideShare)),
         u);
     _mm_storeu_ps(out.sx, _mm_and_ps(side, _mm_mul_ps(ex, w)));
     _mm_storeu_ps(out.sz, _mm_and_ps(side, _mm_mul_ps(ez, w)));

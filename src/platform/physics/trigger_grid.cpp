@@ -17,7 +17,7 @@ namespace {
 // Keeps cell coordinates well inside 32 bits for far-off or absurd positions.
 constexpr float kMaxCellCoord = 1.0e9f;
 constexpr std::uint32_t kNone = ~0u;
-constexpr std::uint32_t kParallelFrom = 1024; // fewer colliders are searched and copied on the calling thread
+constexpr std::uint32_t kParallelFrom = 512u; // fewer colliders are searched and copied on the calling thread
 constexpr std::size_t kBuildBlock = 2048;     // proxies per block of a shared grid build
 constexpr std::uint32_t kMaxCoarseCells = 1u << 16; // coarse cells for the wide colliders at most
 constexpr std::uint32_t kMaxCoarsePerItem = 256;    // a wider one looks up the fine grid

@@ -286,8 +286,7 @@ const FrameView& SceneView::gather(const Scene& scene, const Look& look) {
         frame_.ground = std::pair(physics->mapMin(), physics->mapMax());
 
     if (const DrawRegistry* registry = DrawRegistry::find(scene)) {
-        const auto& renderers = registry->renderers();
-        addRenderers(renderers, look, dt);
+        addRenderers(registry->renderers(), registry->drawStates(), look, dt);
         for (VisualEffect* e : registry->effects()) {
             const GameObject& go = e->gameObject();
             if (go.destroyed()) continue;
@@ -330,7 +329,8 @@ const FrameView& SceneView::gather(const Scene& scene, const Look& look) {
 // How many renderers ahead each step of the prefetch chain runs.
 constexpr std::size_t kAhead = 8;
 
-void SceneView::addRenderers(const std::vector<Renderer*>& renderers, const Look& look, float dt) {
+void SceneView::addRenderers(const std::vector<Renderer*>& renderers, std::vector<DrawState>& states,
+                             const Look& look, float dt) {
     const std::size_t n = renderers.size();
     for (std::size_t i = 0; i < n; ++i) {
         // The renderers, their objects, materials and parents lie all over the heap, cold
@@ -338,7 +338,7 @@ void SceneView::addRenderers(const std::vector<Renderer*>& renderers, const Look
         // pointer further along.
         if (i + 3 * kAhead < n) {
             __builtin_prefetch(renderers[i + 3 * kAhead]);
-            __builtin_prefetch(&renderers[i + 3 * kAhead]->drawState);
+            __builtin_prefetch(&states[i + 3 * kAhead]);
         }
         if (i + 2 * kAhead < n) {
             const Renderer* next = renderers[i + 2 * kAhead];
@@ -352,7 +352,7 @@ void SceneView::addRenderers(const std::vector<Renderer*>& renderers, const Look
         Renderer* r = renderers[i];
         GameObject& go = r->gameObject();
         if (go.destroyed()) continue;
-        DrawState& state = r->drawState;
+        DrawState& state = states[i];
         if (state.model == DrawState::kUnresolved ||
             (state.modelFollowsSiblings && state.siblingsShown != siblingsShown(go))) {
             state.siblingsShown = siblingsShown(go);
@@ -366,14 +366,13 @@ void SceneView::addRenderers(const std::vector<Renderer*>& renderers, const Look
             });
         }
         if (state.model == DrawState::kNothing) continue;
-        addRenderer(*r, static_cast<MeshKind>(state.model), dt);
+        addRenderer(*r, state, static_cast<MeshKind>(state.model), dt);
     }
 }
 
-void SceneView::addRenderer(Renderer& r, MeshKind kind, float dt) {
+void SceneView::addRenderer(Renderer& r, DrawState& state, MeshKind kind, float dt) {
     const GameObject& go = r.gameObject();
     const Transform& t = go.transform();
-    DrawState& state = r.drawState;
     Vec3 at;
     Quat rotation;
     worldPose(t, at, rotation);

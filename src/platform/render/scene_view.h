@@ -12,6 +12,7 @@
 #include "platform/core/ref.h"
 #include "platform/render/look.h"
 #include "platform/render/meshes.h"
+#include "platform/render_model/draw_state.h"
 
 namespace throng {
 class Scene;
@@ -98,8 +99,9 @@ private:
         float scale = 1.0f; // this frame's, from its crowd
     };
     void rescan(const Scene& scene, const Look& look);
-    void addRenderers(const std::vector<Renderer*>& renderers, const Look& look, float dt);
-    void addRenderer(Renderer& r, MeshKind kind, float dt);
+    void addRenderers(const std::vector<Renderer*>& renderers, std::vector<DrawState>& states,
+                      const Look& look, float dt);
+    void addRenderer(Renderer& r, DrawState& state, MeshKind kind, float dt);
     void addCollider(const GameObject& go);
     void addUi(const GameObject& go);
     float scaleBelow(const GameObject& go) const; // a leader's crowd scale for what stands on it

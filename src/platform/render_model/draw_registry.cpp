@@ -38,10 +38,26 @@ void DrawRegistry::leave(std::vector<T*>& list, T& item) {
     ++changes_;
 }
 
+std::vector<DrawState>& DrawRegistry::drawStates() const {
+    if (!keepsDrawStates_) {
+        keepsDrawStates_ = true;
+        drawStates_.resize(renderers_.size());
+    }
+    return drawStates_;
+}
+
 void DrawRegistry::add(Renderer& r) {
+    if (r.registry_) return;
     join(renderers_, r);
+    if (keepsDrawStates_) drawStates_.emplace_back();
 }
 void DrawRegistry::remove(Renderer& r) {
+    if (r.registry_ != this) return;
+    // The states move as the renderers do: the last one fills the leaver's place.
+    if (keepsDrawStates_) {
+        drawStates_[r.slot_] = drawStates_.back();
+        drawStates_.pop_back();
+    }
     leave(renderers_, r);
 }
 void DrawRegistry::add(VisualEffect& e) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/system.h"
+#include "platform/render_model/draw_state.h"
 
 namespace throng {
 
@@ -20,6 +21,10 @@ public:
     static const DrawRegistry* find(const Scene& scene);
 
     const std::vector<Renderer*>& renderers() const { return renderers_; }
+    // The window's memory of each renderer between frames, side by side with renderers(). Kept
+    // from the window's first question on (a headless run holds none); a renderer that leaves
+    // and comes back starts afresh.
+    std::vector<DrawState>& drawStates() const;
     const std::vector<VisualEffect*>& effects() const { return effects_; }
     // In no order: the HUD sorts them.
     const std::vector<Canvas*>& canvases() const { return canvases_; }
@@ -40,6 +45,8 @@ private:
     void leave(std::vector<T*>& list, T& item);
 
     std::vector<Renderer*> renderers_;
+    mutable std::vector<DrawState> drawStates_; // empty until asked for
+    mutable bool keepsDrawStates_ = false;
     std::vector<VisualEffect*> effects_;
     std::vector<Canvas*> canvases_;
     std::uint64_t changes_ = 0;

@@ -1,10 +1,9 @@
 #pragma once
 #include <cstdint>
 #include <memory>
-#include <string>
+#include <string_view>
 
 #include "platform/core/component.h"
-#include "platform/render_model/draw_state.h"
 #include "platform/render_model/material.h"
 
 namespace throng {
@@ -23,9 +22,10 @@ public:
     void onEnable() override;
     void onDisable() override;
 
-    // The model this renderer shows, by name (see render_model/mesh_names.h). Empty: the window
-    // picks a shape from the object itself (its collider, obstacle radius or name).
-    std::string mesh;
+    // The model this renderer shows, by name: one of render_model/mesh_names.h, which last as
+    // long as the program, so the renderer holds no copy. Empty: the window picks a shape from
+    // the object itself (its collider, obstacle radius or name).
+    std::string_view mesh;
     // A figure drawn with the cheaper far model wherever it stands: it still shows, at a fraction
     // of the cost (the player's members past the crowd detail).
     bool lowDetail = false;
@@ -46,9 +46,6 @@ public:
     void setSharedMaterial(std::shared_ptr<Material> material) {
         if (material) shared_ = std::move(material);
     }
-
-    // The window's memory of this renderer between frames.
-    DrawState drawState;
 
 private:
     friend class DrawRegistry;
