@@ -1,6 +1,8 @@
 #include "crowd/follower.h"
 
+#include "crowd/member_steps.h"
 #include "platform/core/context.h"
+#include "platform/core/scene.h"
 #include "platform/physics/collider.h"
 #include "rules/teams.h"
 
@@ -9,7 +11,37 @@ namespace throng {
 namespace {
 // A member becomes vulnerable the first time it is closer than this to its leader.
 constexpr float kProtectionRange = 15.0f;
+// Members in one run of steps from which the run is shared among the workers.
+constexpr std::size_t kSharedRunFrom = 8192;
 } // namespace
+
+void Follower::awake() {
+    scene().batchUpdates(typeid(Follower), &Follower::updateRun);
+}
+
+void Follower::updateRun(Scene& scene, std::span<Component* const> run) {
+    const auto steps = [run](std::size_t begin, std::size_t end) {
+        // What a step reads: the front of the member (up to its flags), then its transform.
+        constexpr std::size_t kAhead = 16, kObjectAhead = 8, kFront = 128;
+        for (std::size_t i = begin; i < end; ++i) {
+            if (i + kAhead < end) {
+                const char* ahead = reinterpret_cast<const char*>(run[i + kAhead]);
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 64);
+                __builtin_prefetch(ahead + kFront - 1);
+            }
+            if (i + kObjectAhead < end) prefetchLines(&run[i + kObjectAhead]->transform());
+            // Every component in the run has started: in play is enabled with its object active.
+            auto* member = static_cast<Follower*>(run[i]);
+            if (member->isActiveAndEnabled()) member->Follower::update();
+        }
+    };
+    // A member's step is short: the workers are woken only for a run long enough to repay it.
+    if (run.size() >= kSharedRunFrom)
+        stepMembers(scene, run.size(), steps);
+    else
+        steps(0, run.size());
+}
 
 void Follower::update() {
     if (Transform* m = master.get()) distance = throng::distance(transform().position(), m->position());

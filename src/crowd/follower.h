@@ -1,4 +1,6 @@
 #pragma once
+#include <span>
+
 #include "platform/anim/locomotion.h"
 #include "platform/core/component.h"
 #include "platform/core/game_object.h"
@@ -38,6 +40,7 @@ private:
 public:
     Ref<GameObject> particle; // effect switched on at each conversion we make
 
+    void awake() override;
     void update() override;
     void onTriggerEnter(Collider& other) override;
     void onTriggerExit(Collider& other) override;
@@ -47,6 +50,10 @@ public:
     GameObject* lastVictim() const { return guy.get(); }
 
 private:
+    // The per-frame steps of a run of members, which the scene calls in place of each one's:
+    // a member's step reads its own object and its leader and writes only its own fields, so
+    // a long run is shared among the workers.
+    static void updateRun(Scene& scene, std::span<Component* const> run);
     // End of the cool-down: frees the victim of the conversion that started it, and us.
     Sequence Convert(Ref<GameObject> victim);
 };

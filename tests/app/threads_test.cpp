@@ -11,6 +11,7 @@
 
 #include "app/bot_pilot.h"
 #include "app/run.h"
+#include "crowd/follower.h"
 #include "level/level_builder.h"
 #include "match/game_manager.h"
 #include "opponents/ai.h"
@@ -87,6 +88,10 @@ Played playCrowded(int threads, int perTeam, int frames) {
             const Vec3 v = a->velocity();
             mix(out.exact, &v, sizeof v);
         }
+        if (const auto* f = go->getComponent<Follower>()) {
+            mix(out.exact, &f->distance, sizeof f->distance);
+            mix(out.exact, &f->involnerable, sizeof f->involnerable);
+        }
     }
     return out;
 }
@@ -111,6 +116,14 @@ TEST(MatchThreads, LeadersShareTheirWalkOverLargeCrowdsWithTheSameResult) {
         EXPECT_EQ(many.hash, one.hash) << threads << " threads";
         EXPECT_EQ(many.exact, one.exact) << threads << " threads";
     }
+}
+
+TEST(MatchThreads, MembersShareTheirOwnStepsOverAVeryLargeCrowdWithTheSameResult) {
+    // 1 400 a team, 8 400 in all: the members' own steps go as one run, shared out (from 8 192).
+    const Played one = playCrowded(1, 1400, 12);
+    const Played many = playCrowded(4, 1400, 12);
+    EXPECT_EQ(many.hash, one.hash);
+    EXPECT_EQ(many.exact, one.exact);
 }
 
 TEST(MatchThreads, PoolCutsEveryRangeOnceInOrder) {

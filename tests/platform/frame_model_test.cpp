@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@ namespace {
 struct Probe : Component {
     std::vector<std::string>* journal = nullptr;
     std::string label;
-    void note(const char* what) { journal->push_back(label + ":" + what); }
+    void note(const char* what) {
+        if (journal) journal->push_back(label + ":" + what);
+    }
     void awake() override { note("awake"); }
     void onEnable() override { note("enable"); }
     void start() override { note("start"); }
@@ -72,6 +75,105 @@ TEST_F(SceneFixture, InactiveObjectCreatesOnFirstActivationAndStartsOnce) {
     EXPECT_EQ(count("p:start"), 1u);
     EXPECT_EQ(count("p:enable"), 2u);
     EXPECT_EQ(count("p:disable"), 1u);
+}
+
+// Only started components are in the frame's lists: those that start late (activated,
+// enabled, added to an object in play) must still step in the order they were added.
+TEST_F(SceneFixture, LateStartersStepInTheOrderTheyWereAdded) {
+    GameObject& a = scene.createObject("a");
+    GameObject& b = scene.createObject("b");
+    GameObject& c = scene.createObject("c");
+    probe(a, "a");
+    b.setActive(false);
+    probe(b, "b");
+    probe(c, "c");
+    Probe& d = probe(c, "d");
+    d.setEnabled(false);
+    scene.birth();
+    // Added after the others, to an object already in play: created at once, before it has a journal.
+    Probe& e = a.addComponent<Probe>();
+    e.journal = &journal;
+    e.label = "e";
+    scene.tick(kFrame);
+    const auto updates = [&] {
+        std::vector<std::string> seen;
+        for (const std::string& entry : journal)
+            if (entry.ends_with(":update")) seen.push_back(entry.substr(0, entry.find(':')));
+        return seen;
+    };
+    EXPECT_EQ(updates(), (std::vector<std::string>{"a", "c", "e"}));
+    journal.clear();
+    d.setEnabled(true);
+    b.setActive(true);
+    scene.tick(kFrame);
+    EXPECT_EQ(updates(), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+    EXPECT_EQ(count("b:start") + count("d:start"), 2u);
+    journal.clear();
+    scene.tick(kFrame); // nothing new to start: the pass is skipped, the steps are not
+    EXPECT_EQ(updates(), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+    EXPECT_EQ(count("b:start") + count("d:start"), 0u);
+}
+
+// A first-frame step that readies other components: one added after it starts in the same
+// pass, one added before it waits for the next frame's.
+struct Enabler : Component {
+    std::vector<Probe*> targets;
+    void start() override {
+        for (Probe* p : targets) p->setEnabled(true);
+    }
+};
+
+TEST_F(SceneFixture, AStartThatEnablesOthersStartsThoseAfterItAtOnceAndThoseBeforeNextFrame) {
+    GameObject& go = scene.createObject("go");
+    Probe& before = probe(go, "before");
+    auto& enabler = go.addComponent<Enabler>();
+    Probe& after = probe(go, "after");
+    before.setEnabled(false);
+    after.setEnabled(false);
+    enabler.targets = {&before, &after};
+    scene.birth();
+    scene.tick(kFrame);
+    EXPECT_EQ(count("after:start"), 1u);
+    EXPECT_EQ(count("before:start"), 0u);
+    scene.tick(kFrame);
+    EXPECT_EQ(count("before:start"), 1u);
+    EXPECT_EQ(count("after:start"), 1u);
+}
+
+// A type whose per-frame steps the scene hands over in runs.
+struct Batched : Probe {
+    static void run(Scene& /*scene*/, std::span<Component* const> run) {
+        auto* first = static_cast<Batched*>(run.front());
+        first->journal->push_back("run of " + std::to_string(run.size()));
+        for (Component* c : run)
+            if (c->isActiveAndEnabled()) static_cast<Batched*>(c)->update();
+    }
+};
+
+TEST_F(SceneFixture, BatchedStepsRunAsOneCallPerRunInTheListsOrder) {
+    scene.batchUpdates(typeid(Batched), &Batched::run);
+    const auto batched = [&](GameObject& go, std::string label) -> Batched& {
+        auto& b = go.addComponent<Batched>();
+        b.journal = &journal;
+        b.label = std::move(label);
+        return b;
+    };
+    GameObject& go = scene.createObject("go");
+    probe(go, "a");
+    batched(go, "x1");
+    Batched& off = batched(go, "x2");
+    batched(go, "x3");
+    probe(go, "b");
+    batched(go, "x4");
+    scene.birth();
+    scene.tick(kFrame);
+    off.setEnabled(false);
+    journal.clear();
+    scene.tick(kFrame);
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"a:fixed", "x1:fixed", "x3:fixed", "b:fixed", "x4:fixed", "a:update",
+                                        "run of 3", "x1:update", "x3:update", "b:update", "run of 1",
+                                        "x4:update", "a:late", "x1:late", "x3:late", "b:late", "x4:late"}));
 }
 
 TEST_F(SceneFixture, DeactivationStopsStepsAndHidesFromLookups) {
@@ -366,7 +468,9 @@ struct Phases : Component {
     std::vector<std::string>* journal = nullptr;
     std::string label;
     bool perFrame = false; // also note the steps that run every frame
-    void note(const char* what) { journal->push_back(label + ":" + what); }
+    void note(const char* what) {
+        if (journal) journal->push_back(label + ":" + what);
+    }
     void awake() override { note("awake"); }
     void start() override { note("start"); }
     void fixedUpdate() override {

@@ -20,6 +20,8 @@ bool Component::isActiveAndEnabled() const {
 void Component::setEnabled(bool enabled) {
     if (enabled == enabled_) return;
     enabled_ = enabled;
+    // The scene's first-frame pass looks again for a component that may now start.
+    if (enabled && !started_ && owner_) owner_->scene().startsDue_ = true;
     if (!awoken_ || !owner_->activeInHierarchy() || owner_->destroyed()) return;
     if (enabled)
         onEnable();

@@ -12,8 +12,28 @@ const std::vector<GameObject*> kNoObjects;
 
 // A step's list drops most of its components after the first frame (those whose step is
 // empty): gives back what it no longer needs, so the list stays a few pages, not many.
-void giveBackSpare(std::vector<Component*>& list) {
+template <class T>
+void giveBackSpare(std::vector<T>& list) {
     if (list.capacity() > 64 && list.size() < list.capacity() / 4) list.shrink_to_fit();
+}
+
+// Merges `joining` (in order) into `list` (in order), from the back, so that only the part of
+// the list after the first joining place moves.
+template <class T>
+void joinInOrder(std::vector<T>& list, const std::vector<T>& joining) {
+    if (joining.empty()) return;
+    std::size_t from = list.size();
+    // A little room to spare rather than double: a list that has lost its empty steps stays tight.
+    const std::size_t need = list.size() + joining.size();
+    if (need > list.capacity()) list.reserve(need + need / 8);
+    list.resize(need);
+    std::size_t to = list.size(), next = joining.size();
+    while (next > 0) {
+        if (from > 0 && list[from - 1].order > joining[next - 1].order)
+            list[--to] = list[--from];
+        else
+            list[--to] = joining[--next];
+    }
 }
 } // namespace
 
@@ -254,7 +274,9 @@ void Scene::rename(GameObject& go, NameEntry& oldName) {
 
 void Scene::registerComponent(Component& c) {
     ++componentAdditions_;
-    for (auto* list : {&unstarted_, &updaters_, &lateUpdaters_, &fixedUpdaters_}) list->push_back(&c);
+    // The frame lists take it when it starts.
+    unstarted_.push_back({componentAdditions_, 0, &c});
+    startsDue_ = true;
     GameObject& go = c.gameObject();
     c.ownerActive_ = go.activeInHierarchy_;
     if (go.born_) ++lateComponentAdditions_;
@@ -293,6 +315,7 @@ void Scene::birthSince(std::uint64_t firstId) {
             Component& c = *go->components_[i];
             if (!c.awoken_) {
                 c.awoken_ = true;
+                startsDue_ = true;
                 c.awake();
                 if (!go->activeInHierarchy_) break;
                 if (c.enabled_) c.onEnable();
@@ -326,7 +349,10 @@ void Scene::applyActive(GameObject& go, bool parentActive) {
 
 void Scene::setActiveInHierarchy(GameObject& go, bool active) {
     go.activeInHierarchy_ = active;
-    for (auto& c : go.components_) c->ownerActive_ = active;
+    for (auto& c : go.components_) {
+        c->ownerActive_ = active;
+        if (active && !c->started_) startsDue_ = true;
+    }
 }
 
 void Scene::enterPlay(GameObject& go) {
@@ -336,6 +362,7 @@ void Scene::enterPlay(GameObject& go) {
         if (!go.activeInHierarchy_) break;
         if (!c.awoken_) {
             c.awoken_ = true;
+            startsDue_ = true;
             c.awake();
             if (!go.activeInHierarchy_) break;
         }
@@ -374,8 +401,8 @@ void Scene::destroyMarked() {
         aliveFlag(go->alive_) = false;
         for (auto& c : go->components_) c->destroyed_ = true;
     }
-    for (auto* list : {&unstarted_, &updaters_, &lateUpdaters_, &fixedUpdaters_})
-        std::erase_if(*list, [](const Component* c) { return c->destroyed_; });
+    for (auto* list : {&unstarted_, &updaters_, &lateUpdaters_, &fixedUpdaters_, &startedNow_})
+        std::erase_if(*list, [](const Stepper& s) { return s.component->destroyed_; });
     std::erase_if(unborn_, [](GameObject* g) { return g->destroyRequested_; });
     std::erase_if(objects_, [](const auto& g) { return g->destroyRequested_; });
     // Destruction handlers may have asked for more.
@@ -422,35 +449,82 @@ void Scene::sortSystems() {
 }
 
 void Scene::runStarts() {
-    bool anyStarted = false;
+    // Nothing has changed for a component not yet started since the last pass left it so.
+    // What changes during the pass marks the next one due, as the pass would not look back.
+    if (!startsDue_) return;
+    startsDue_ = false;
+    startedNow_.clear();
+    // Indexed: a first-frame step may add components, which join the end of the list.
     for (std::size_t i = 0; i < unstarted_.size(); ++i) {
-        Component* c = unstarted_[i];
-        if (!c || c->started_ || !c->awoken_ || !c->enabled_ || !c->owner_->activeInHierarchy_) continue;
+        Component* c = unstarted_[i].component;
+        // ownerActive_ is the owner's activeInHierarchy: the owner is not read.
+        if (!c || c->started_ || !c->awoken_ || !c->enabled_ || !c->ownerActive_) continue;
         c->started_ = true;
-        anyStarted = true;
+        startedNow_.push_back(unstarted_[i]);
         c->start();
     }
-    if (anyStarted) {
-        std::erase_if(unstarted_, [](const Component* c) { return c->started_; });
-        giveBackSpare(unstarted_);
-    }
+    if (startedNow_.empty()) return;
+    std::erase_if(unstarted_, [](const Stepper& s) { return s.component->started_; });
+    giveBackSpare(unstarted_);
+    if (!batches_.empty())
+        for (Stepper& s : startedNow_) {
+            const std::type_info& type = typeid(*s.component);
+            for (std::size_t b = 0; b < batches_.size(); ++b)
+                if (*batches_[b].first == type) s.batch = b + 1;
+        }
+    // No step runs during the pass, so the started join the frame lists in their places now.
+    for (auto* list : {&updaters_, &lateUpdaters_, &fixedUpdaters_}) joinInOrder(*list, startedNow_);
+    // A level's first pass starts nearly everything: that much is not kept for the few later.
+    startedNow_.clear();
+    if (startedNow_.capacity() > 1024) startedNow_.shrink_to_fit();
 }
 
-void Scene::runStep(std::vector<Component*>& list, Component::Step emptyBit, void (Component::*step)()) {
+void Scene::batchUpdates(const std::type_info& type, UpdateBatch batch) {
+    for (auto& [known, call] : batches_)
+        if (*known == type) {
+            call = batch;
+            return;
+        }
+    if (batches_.size() < 255) batches_.push_back({&type, batch});
+}
+
+void Scene::runStep(std::vector<Stepper>& list, Component::Step emptyBit, void (Component::*step)(),
+                    bool batched) {
     bool foundEmpty = false;
-    // Indexed: a step may add components, which join the end of the list.
+    // Indexed: a step may add components, which join the lists when they start.
+    constexpr std::size_t kComponentAhead = 16, kOwnerAhead = 8;
+    // What a step reads, asked for ahead: the front of the component (its flags and the fields
+    // a small step uses), then, once the component is in, its object's transform.
+    constexpr std::size_t kComponentFront = 128;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        Component* c = list[i];
+        if (batched && list[i].batch != 0) {
+            // The run is read from the list alone: its components are the batch's to read.
+            const std::uint64_t batch = list[i].batch;
+            std::size_t end = i + 1;
+            while (end < list.size() && list[end].batch == batch) ++end;
+            batchRun_.clear();
+            for (std::size_t k = i; k < end; ++k) batchRun_.push_back(list[k].component);
+            batches_[batch - 1].second(*this, batchRun_);
+            i = end - 1;
+            continue;
+        }
+        Component* c = list[i].component;
         // The component's own flags tell whether it runs, so the objects out of play are not read.
-        if (i + 8 < list.size()) __builtin_prefetch(list[i + 8]);
-        if (i + 4 < list.size())
-            if (const Component* ahead = list[i + 4]) prefetchLines(ahead->owner_);
+        if (i + kComponentAhead < list.size()) {
+            const char* ahead = reinterpret_cast<const char*>(list[i + kComponentAhead].component);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+            __builtin_prefetch(ahead + kComponentFront - 1);
+        }
+        if (i + kOwnerAhead < list.size())
+            if (const Component* ahead = list[i + kOwnerAhead].component)
+                prefetchLines(&ahead->owner_->transform());
         if (!c || !c->started_ || !c->enabled_ || !c->ownerActive_) continue;
         (c->*step)();
         foundEmpty |= c->foundEmpty(emptyBit);
     }
     if (foundEmpty) {
-        std::erase_if(list, [emptyBit](const Component* c) { return c->foundEmpty(emptyBit); });
+        std::erase_if(list, [emptyBit](const Stepper& s) { return s.component->foundEmpty(emptyBit); });
         giveBackSpare(list);
     }
 }
@@ -476,7 +550,7 @@ void Scene::tick(float frameDt) {
             systems_[i].system->physicsStep(time_.fixedDeltaTime);
     }
 
-    runStep(updaters_, Component::kUpdateStep, &Component::update);
+    runStep(updaters_, Component::kUpdateStep, &Component::update, true);
     for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i].system->frameStep(time_.deltaTime);
 
     sequences_.resumeDue();

@@ -2,9 +2,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -105,6 +107,16 @@ public:
         return nullptr;
     }
 
+    // One call for each run of started components of exactly `type` that follow one another in
+    // the per-frame list, in place of their per-frame steps one by one. The batch does for each
+    // component in play (enabled, its object active) what its per-frame step would; it may do
+    // them in any order, or share them among the workers, so it is only for a step that writes
+    // nothing but its own component and reads nothing another of the run writes. The type's
+    // per-frame step is its own (never the base's empty one) and adds no component. Components
+    // started before the batch was named keep being called one by one.
+    using UpdateBatch = void (*)(Scene& scene, std::span<Component* const> run);
+    void batchUpdates(const std::type_info& type, UpdateBatch batch);
+
     SequenceScheduler& sequences() { return sequences_; }
     std::size_t objectCount() const { return objects_.size(); }
     // Components added so far: tells whether what was learnt about objects' components still holds.
@@ -169,10 +181,17 @@ private:
     void markDestroy(GameObject& go);
     void destroyMarked();
     void unloadForLoad();
+    // A component in a frame list, with its place in the order components were added.
+    struct Stepper {
+        std::uint64_t order : 56;
+        std::uint64_t batch : 8; // 1 + its place in batches_, 0: called by itself
+        Component* component;
+    };
     void runStarts();
     // One frame step over its list, dropping afterwards the components whose step is the
     // base's empty one.
-    void runStep(std::vector<Component*>& list, Component::Step emptyBit, void (Component::*step)());
+    void runStep(std::vector<Stepper>& list, Component::Step emptyBit, void (Component::*step)(),
+                 bool batched = false);
 
     Context* context_;
     Time time_;
@@ -190,9 +209,17 @@ private:
     std::vector<std::uint32_t> freeAliveBlocks_;
     std::uint32_t aliveCurrent_ = 0; // the block new flags are cut from
     std::uint32_t aliveUsed_ = 0;
-    // Components in creation order: those whose first-frame step is still due, and those whose
-    // per-frame, after-frame and physics steps have not been found empty.
-    std::vector<Component*> unstarted_, updaters_, lateUpdaters_, fixedUpdaters_;
+    // Components in the order they were added: those whose first-frame step is still due, and,
+    // once that step has run, those whose per-frame, after-frame and physics steps have not been
+    // found empty. Only a started component runs the other steps, so one that never starts (an
+    // object kept inactive) costs the frame lists nothing.
+    std::vector<Stepper> unstarted_, updaters_, lateUpdaters_, fixedUpdaters_;
+    std::vector<Stepper> startedNow_; // the components the last first-frame pass started
+    // Set whenever a component not yet started may have become ready to (added, created,
+    // enabled, its object put in play): the first-frame pass is skipped while it is clear.
+    bool startsDue_ = false;
+    std::vector<std::pair<const std::type_info*, UpdateBatch>> batches_;
+    std::vector<Component*> batchRun_; // the run a batch is given
     std::vector<GameObject*> unborn_;
     NameIndex byName_;
     ObjectIndex byTag_;
