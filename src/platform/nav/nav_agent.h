@@ -10,7 +10,7 @@ namespace throng {
 // Planned: path planning through the crowd planner (leaders).
 // Follow: lean steering for crowd members: slide along the mesh towards the destination,
 // kept apart from one another, turning aside from oncoming ones, out of obstacle circles.
-enum class NavSteering { Planned, Follow };
+enum class NavSteering : std::uint8_t { Planned, Follow };
 
 // Walks its own object over the navigation mesh towards a destination.
 //
@@ -54,7 +54,8 @@ private:
     friend class NavMeshWorld;
 
     // What every navigation step reads and writes comes first, so an agent's step touches as
-    // few cache lines as it can; what only leaders or detours use follows.
+    // few cache lines as it can; what only leaders or detours use follows. The fields are
+    // packed to 272 bytes, a pool block of 17 units: a field more spills into the next one.
     Vec3 destination_{0.0f};
     Vec3 position_{0.0f}; // where the agent stands on the mesh (last written to the object)
     Vec3 velocity_{0.0f};
@@ -65,21 +66,21 @@ private:
     unsigned int targetPoly_ = 0; // polygon of target_
     float blockedTime_ = 0.0f;    // Follow: how long walls or other agents have been eating its steps
     float planWait_ = 0.0f;       // Follow: after a search found no way round, wait this long
-    int cornerCount_ = 0;
-    int cornerIndex_ = 0;
     int crowdIndex_ = -1;
+    std::int8_t cornerCount_ = 0; // of corners_, at most 4
+    std::int8_t cornerIndex_ = 0;
     bool hasDestination_ = false;
     bool destinationDirty_ = false;
     bool onMesh_ = false;
     bool targetValid_ = false;
     bool crowdTargetActive_ = false; // Planned: the planner is walking a path for us
     bool arrived_ = false;           // Planned: parked within stopping distance
+    float detourAge_ = 0.0f;         // here, it fills the gap before world_
 
     NavMeshWorld* world_ = nullptr;
     Vec3 corners_[4];       // Follow: detour around a wall, corner by corner
     Vec3 detourGoal_{0.0f}; // target the detour was planned for
     Vec3 requested_{0.0f};  // Planned: target of the last full path request
-    float detourAge_ = 0.0f;
     float pathRemaining_ = 0.0f;
     float paramKey_[5] = {-1, -1, -1, -1, -1}; // Planned: parameters last handed to the planner
     std::uint64_t order_ = 0;                  // creation order of the object, for stepping order

@@ -276,18 +276,17 @@ void NavMeshWorld::Impl::buildGrid() {
     auto col = [&](float x) { return std::clamp(static_cast<int>((x - g.minX) * inv), 0, g.nx - 1); };
     auto row = [&](float z) { return std::clamp(static_cast<int>((z - g.minZ) * inv), 0, g.nz - 1); };
     g.small = 0.0f;
-    g.raw.clear();
+    g.rawItem.clear();
     g.rawCell.clear();
     g.wide.clear();
     g.spans.clear();
     for (std::size_t it = 0; it < items; ++it) {
         const float r = rad[it];
         if (r < 0.0f) continue;
-        Entry e{px[it], pz[it], vx[it], vz[it], r, static_cast<int>(it)};
         if (r <= 0.5f * g.cell) {
             // One cell, that of its centre.
             g.small = std::max(g.small, r);
-            g.raw.push_back(e);
+            g.rawItem.push_back(static_cast<int>(it));
             g.rawCell.push_back(row(pz[it]) * g.nx + col(px[it]));
             continue;
         }
@@ -299,19 +298,20 @@ void NavMeshWorld::Impl::buildGrid() {
         }
         for (int z = z0; z <= z1; ++z)
             for (int x = x0; x <= x1; ++x) {
-                e.item = -1 - static_cast<int>(g.spans.size());
+                g.rawItem.push_back(-1 - static_cast<int>(g.spans.size()));
                 g.spans.push_back({static_cast<int>(it), x, x0, z0});
-                g.raw.push_back(e);
                 g.rawCell.push_back(z * g.nx + x);
             }
     }
 
     // Counting sort of the entries by cell, keeping item order within a cell.
     const std::size_t cells = static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.nz);
-    g.start.assign(cells + 1, 0);
-    for (int c : g.rawCell) ++g.start[static_cast<std::size_t>(c) + 1];
-    for (std::size_t c = 0; c < cells; ++c) g.start[c + 1] += g.start[c];
-    const std::size_t count = g.raw.size();
+    // Counted one place further on, so that start[c + 1] is cell c's next free place while
+    // placing and ends up as cell c + 1's start: the grid needs no second array for it.
+    g.start.assign(cells + 2, 0);
+    for (int c : g.rawCell) ++g.start[static_cast<std::size_t>(c) + 2];
+    for (std::size_t c = 0; c < cells; ++c) g.start[c + 2] += g.start[c + 1];
+    const std::size_t count = g.rawItem.size();
     g.entries.resize(count);
     // Only the lanes past the last entry need their zeros: the rest is overwritten below.
     for (std::vector<float>* v : {&g.nearX, &g.nearZ, &g.nearR, &g.nearVx, &g.nearVz}) {
@@ -320,53 +320,52 @@ void NavMeshWorld::Impl::buildGrid() {
     }
     g.nearMove.resize(count + kNearLanes);
     std::fill(g.nearMove.begin() + static_cast<std::ptrdiff_t>(count), g.nearMove.end(), 0);
-    g.fill.resize(cells);
     g.entryOf.assign(n, -1);
     // Placing is cut by cells, not by entries: each piece walks every entry's cell and places
     // those in its own cells, in entry order, so any cut gives the one stable order.
     auto place = [&](std::size_t c0, std::size_t c1) {
         const int* rawCell = g.rawCell.data();
-        const Entry* raw = g.raw.data();
-        int* fill = g.fill.data();
-        Entry* entries = g.entries.data();
+        const int* rawItem = g.rawItem.data();
+        const Span* spans = g.spans.data();
+        int* fill = g.start.data() + 1;
+        int* entries = g.entries.data();
         float *nearX = g.nearX.data(), *nearZ = g.nearZ.data(), *nearR = g.nearR.data();
         float *nearVx = g.nearVx.data(), *nearVz = g.nearVz.data();
         unsigned char* nearMove = g.nearMove.data();
         int* entryOf = g.entryOf.data();
         const unsigned char* move = movable.data();
         const int lo = static_cast<int>(c0), hi = static_cast<int>(c1);
-        std::copy(g.start.begin() + static_cast<std::ptrdiff_t>(c0),
-                  g.start.begin() + static_cast<std::ptrdiff_t>(c1), fill + c0);
         const float always = std::numeric_limits<float>::quiet_NaN();
         for (std::size_t e = 0; e < count; ++e) {
             const int c = rawCell[e];
             if (c < lo || c >= hi) continue;
             const auto at = static_cast<std::size_t>(fill[c]++);
-            const Entry& r = raw[e];
-            entries[at] = r;
-            nearX[at] = r.x;
-            nearZ[at] = r.z;
-            const bool member = r.item >= 0 && static_cast<std::size_t>(r.item) < n;
-            nearR[at] = member ? r.r : always;
-            nearVx[at] = r.vx;
-            nearVz[at] = r.vz;
-            nearMove[at] = member ? move[static_cast<std::size_t>(r.item)] : 0;
-            if (member) entryOf[static_cast<std::size_t>(r.item)] = static_cast<int>(at);
+            const int code = rawItem[e];
+            const auto it = static_cast<std::size_t>(code >= 0 ? code : spans[-1 - code].item);
+            entries[at] = code;
+            nearX[at] = px[it];
+            nearZ[at] = pz[it];
+            const bool member = code >= 0 && static_cast<std::size_t>(code) < n;
+            nearR[at] = member ? rad[it] : always;
+            nearVx[at] = vx[it];
+            nearVz[at] = vz[it];
+            nearMove[at] = member ? move[it] : 0;
+            if (member) entryOf[it] = static_cast<int>(at);
         }
     };
     WorkerPool* pool = scene ? scene->context().workers.get() : nullptr;
     if (pool && pool->size() > 1 && count >= kGridSharedAt) {
-        // Cells cut where the entries before them reach an even share.
+        // Cells cut where the entries before them reach an even share, found before placing
+        // moves the cells' starts.
         const auto pieces = static_cast<std::size_t>(pool->size());
-        pool->runBlocks(pieces, 1, [&](int, std::size_t k, std::size_t) {
-            auto cut = [&](std::size_t j) {
-                if (j >= pieces) return cells;
-                const auto want = static_cast<int>(count * j / pieces);
-                return static_cast<std::size_t>(std::lower_bound(g.start.begin(), g.start.end() - 1, want) -
-                                                g.start.begin());
-            };
-            place(cut(k), cut(k + 1));
-        });
+        g.cuts.resize(pieces + 1);
+        const auto first = g.start.begin() + 1; // each cell's start, before placing
+        for (std::size_t j = 0; j < pieces; ++j) {
+            const auto want = static_cast<int>(count * j / pieces);
+            g.cuts[j] = static_cast<std::size_t>(std::lower_bound(first, g.start.end() - 1, want) - first);
+        }
+        g.cuts[pieces] = cells;
+        pool->runBlocks(pieces, 1, [&](int, std::size_t k, std::size_t) { place(g.cuts[k], g.cuts[k + 1]); });
     } else {
         place(0, cells);
     }
@@ -479,6 +478,11 @@ NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std
         const float ri = rad[i];
         const float ownX = a.steerVelocity_.x, ownZ = a.steerVelocity_.z;
         const float ownPx = px[i], ownPz = pz[i], ownVx = vx[i], ownVz = vz[i];
+        // A neighbour as the lanes hold it at the start of the step.
+        auto entryAt = [&](int item) {
+            const auto j = static_cast<std::size_t>(item);
+            return Entry{px[j], pz[j], vx[j], vz[j], rad[j], item};
+        };
         auto visit = [&](const Entry& q, int item) {
             const auto j = static_cast<std::size_t>(item);
             const bool circle = j >= n;
@@ -520,7 +524,7 @@ NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std
         const int x1 = std::clamp(static_cast<int>((ownPx + reach - g.minX) * inv), 0, g.nx - 1);
         const int z0 = std::clamp(static_cast<int>((ownPz - reach - g.minZ) * inv), 0, g.nz - 1);
         const int z1 = std::clamp(static_cast<int>((ownPz + reach - g.minZ) * inv), 0, g.nz - 1);
-        const Entry* entries = g.entries.data();
+        const int* entries = g.entries.data();
         const float *nearX = g.nearX.data(), *nearZ = g.nearZ.data(), *nearR = g.nearR.data();
         const float *nearVx = g.nearVx.data(), *nearVz = g.nearVz.data();
         const float shares[3] = {nearShare(movable[i], 0), nearShare(movable[i], 1),
@@ -558,23 +562,23 @@ NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std
                         sz += terms.sz[k];
                         continue;
                     }
-                    const Entry& q = entries[e];
-                    if (q.item < 0) {
+                    const int code = entries[e];
+                    if (code < 0) {
                         // An item in several cells counts once: in the first cell both squares share.
-                        const Span& sp = g.spans[static_cast<std::size_t>(-1 - q.item)];
-                        if (sp.cx == std::max(x0, sp.ox) && gz == std::max(z0, sp.oz)) visit(q, sp.item);
-                    } else if (static_cast<std::size_t>(q.item) == i) {
+                        const Span& sp = g.spans[static_cast<std::size_t>(-1 - code)];
+                        if (sp.cx == std::max(x0, sp.ox) && gz == std::max(z0, sp.oz))
+                            visit(entryAt(sp.item), sp.item);
+                    } else if (static_cast<std::size_t>(code) == i) {
                         continue;
                     } else {
-                        visit(q, q.item);
+                        visit(entryAt(code), code);
                     }
                 }
             }
         }
         for (int w : g.wide) {
             if (static_cast<std::size_t>(w) == i) continue;
-            const auto j = static_cast<std::size_t>(w);
-            visit(Entry{px[j], pz[j], vx[j], vz[j], rad[j], w}, w);
+            visit(entryAt(w), w);
         }
         const float cl = std::sqrt(cx * cx + cz * cz);
         if (cl > ri) {

@@ -70,8 +70,10 @@ struct NavMeshWorld::Impl {
         float cell = 1.0f, minX = 0.0f, minZ = 0.0f;
         float small = 0.0f; // largest radius kept in a single cell
         int nx = 1, nz = 1;
-        std::vector<int> start;     // per cell, offset into entries (nx * nz + 1)
-        std::vector<Entry> entries; // sorted by cell, in item order within a cell
+        std::vector<int> start; // per cell, offset into entries (nx * nz + 1, and one spare)
+        // Sorted by cell, in item order within a cell: each entry's item, as Entry::item (its
+        // centre, velocity and radius are the step's lanes at that item, and the near lanes below).
+        std::vector<int> entries;
         // The entries' centres and radii side by side, for the first test of a run of them
         // (nav_near_filter.h), padded for the last run's lanes. Items that take the full path
         // whatever their distance (circles, items in several cells) have a NaN radius here.
@@ -79,10 +81,11 @@ struct NavMeshWorld::Impl {
         std::vector<unsigned char> nearMove; // the members' `movable`, 0 for the rest
         std::vector<int> wide;               // items too large for cells, checked by everyone
         std::vector<Span> spans;             // the cells of items that sit in several
-        std::vector<Entry> raw;              // scratch for the sort
-        std::vector<int> rawCell;
-        std::vector<int> fill;    // scratch: each cell's next free place while placing
-        std::vector<int> entryOf; // per agent: its entry when it sits in one cell, else -1
+        // Scratch for the sort, in item order: each entry's item (as Entry::item) and cell; the
+        // centres, velocities and radii are read from the step's lanes while placing.
+        std::vector<int> rawItem, rawCell;
+        std::vector<std::size_t> cuts; // scratch: the first cell of each piece of a shared placing
+        std::vector<int> entryOf;      // per agent: its entry when it sits in one cell, else -1
     } grid;
     std::vector<float> px, pz, vx, vz, rad;
     std::vector<unsigned char> movable, wantsPlan;

@@ -142,7 +142,8 @@ void TriggerGrid::put(std::uint32_t k, const ColliderProxy& p, std::uint32_t ind
     b.y0[l] = p.min.y, b.y1[l] = p.max.y, b.x[l] = p.x, b.z[l] = p.z, b.sy0[l] = p.y0, b.sy1[l] = p.y1;
     b.r[l] = p.r;
     b.box[l] = box ? ~0u : 0u;
-    keys_[k] = {p.objectId, p.layer, index, p.trigger, box};
+    const auto layer = static_cast<std::int8_t>(p.layer >= 0 && p.layer < 32 ? p.layer : -1);
+    keys_[k] = {p.objectId, index, layer, p.trigger, box};
 }
 
 // What interact tests beyond the lanes: a pair that may interact, and the shapes of a round

@@ -64,12 +64,15 @@ private:
         std::uint32_t box[4];
     };
     // The rest of a grid entry, read for the candidates that pass the lanes' test.
+    // Sixteen bytes: the layer is kept as 0..31, or -1 for any layer the masks do not cover
+    // (all of those pair with everything alike).
     struct Key {
         std::uint64_t objectId;
-        std::int32_t layer;
         std::uint32_t index; // in the caller's proxies
+        std::int8_t layer;
         bool trigger, box;
     };
+    static_assert(sizeof(Key) == 16);
     struct Cell {
         std::int32_t cx, cz;
     };
