@@ -16,6 +16,7 @@
 
 #include "platform/nav/nav_agent.h"
 #include "platform/nav/nav_mesh.h"
+#include "platform/nav/nav_near_filter.h"
 #include "platform/nav/nav_obstacle.h"
 
 namespace throng {
@@ -196,6 +197,9 @@ struct NavMeshWorld::Impl {
     // Moves the members among agents [first, last) with query `q`.
     NavMeshWorld::FollowCounts steerRange(std::size_t first, std::size_t last, float dt,
                                           const dtNavMeshQuery& q);
+    // What the start-of-step grid's neighbours give member i, whose seek this step is ownX,
+    // ownZ; adds the entries it went through to `candidates`.
+    NearSums nearSums(std::size_t i, float ownX, float ownZ, std::size_t& candidates) const;
     void prepareFollow(NavMeshAgent& a, float dt, const dtNavMeshQuery& q);
     void buildGrid();
     void pushOutOfCircles(float& x, float& z, float r) const;
