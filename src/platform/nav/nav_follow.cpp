@@ -583,9 +583,12 @@ template <int Lanes>
 
 } // namespace
 
-NearSums NavMeshWorld::Impl::nearSums(std::size_t i, float ownX, float ownZ, std::size_t& candidates) const {
+NearSums NavMeshWorld::Impl::nearSums(std::size_t i, float ownX, float ownZ, std::size_t& candidates,
+                                      bool wide) const {
 #if defined(THRONG_NEAR_WIDE)
-    if (nearWideSupported()) return nearSumsWide(*this, i, ownX, ownZ, candidates);
+    if (wide) return nearSumsWide(*this, i, ownX, ownZ, candidates);
+#else
+    (void)wide;
 #endif
     return nearSumsOf<kNearLanes>(*this, i, ownX, ownZ, candidates);
 }
@@ -593,6 +596,7 @@ NearSums NavMeshWorld::Impl::nearSums(std::size_t i, float ownX, float ownZ, std
 NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std::size_t last, float dt,
                                                           const dtNavMeshQuery& q) {
     NavMeshWorld::FollowCounts counts;
+    const bool wide = nearWideSupported();
     for (std::size_t i = first; i < last; ++i) {
         NavMeshAgent& a = *agents[i];
         if (a.steering != NavSteering::Follow || !a.onMesh_) continue;
@@ -627,7 +631,7 @@ NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std
         }
 
         const float ri = rad[i];
-        const NearSums near = nearSums(i, a.steerVelocity_.x, a.steerVelocity_.z, counts.candidates);
+        const NearSums near = nearSums(i, a.steerVelocity_.x, a.steerVelocity_.z, counts.candidates, wide);
         float cx = near.cx, cz = near.cz, sx = near.sx, sz = near.sz;
         const float cl = std::sqrt(cx * cx + cz * cz);
         if (cl > ri) {

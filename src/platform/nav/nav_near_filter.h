@@ -1,5 +1,5 @@
 #pragma once
-// The follow steering's neighbour arithmetic, one pair at a time and four at a time.
+// The follow steering's neighbour arithmetic, one pair at a time and four (or eight) at a time.
 //
 // Most candidates of a member's grid window are farther than it watches, so the steering
 // first asks which of a run of entries are within reach (nearLanes), and then works out the
@@ -218,7 +218,11 @@ inline unsigned nearSpecial(const float* r) {
 #endif
 }
 
-#if defined(THRONG_NEAR_WIDE)
+#if !defined(THRONG_NEAR_WIDE)
+inline bool nearWideSupported() {
+    return false;
+}
+#else
 // The wide runs: nearMembers, nearLanes and nearSpecial over eight entries, each operation the
 // four-lane one's (the predicates are those of _mm_cmplt_ps and its kin, unordered alike).
 inline bool nearWideSupported() {

@@ -198,8 +198,9 @@ struct NavMeshWorld::Impl {
     NavMeshWorld::FollowCounts steerRange(std::size_t first, std::size_t last, float dt,
                                           const dtNavMeshQuery& q);
     // What the start-of-step grid's neighbours give member i, whose seek this step is ownX,
-    // ownZ; adds the entries it went through to `candidates`.
-    NearSums nearSums(std::size_t i, float ownX, float ownZ, std::size_t& candidates) const;
+    // ownZ; adds the entries it went through to `candidates`. `wide`: eight lanes at a time
+    // (only where nearWideSupported()), the same sums as four.
+    NearSums nearSums(std::size_t i, float ownX, float ownZ, std::size_t& candidates, bool wide) const;
     void prepareFollow(NavMeshAgent& a, float dt, const dtNavMeshQuery& q);
     void buildGrid();
     void pushOutOfCircles(float& x, float& z, float r) const;
