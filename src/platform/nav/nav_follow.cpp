@@ -539,12 +539,12 @@ template <int Lanes>
 #if defined(THRONG_NEAR_WIDE)
                 if constexpr (Lanes == kWideLanes) {
                     stacked = nearMembersWide(nearX + e0, nearZ + e0, nearVx + e0, nearVz + e0, nearR + e0,
-                                              share, ownPx, ownPz, ownVx, ownVz, ri, terms);
+                                              share, ownPx, ownPz, ownVx, ownVz, ri, terms, plain);
                 } else
 #endif
                 {
                     stacked = nearMembers(nearX + e0, nearZ + e0, nearVx + e0, nearVz + e0, nearR + e0, share,
-                                          ownPx, ownPz, ownVx, ownVz, ri, terms);
+                                          ownPx, ownPz, ownVx, ownVz, ri, terms, plain);
                 }
             }
             for (; hits != 0; hits &= hits - 1u) {

@@ -96,8 +96,9 @@ inline void nearSide(float dx, float dz, float d2, float minD, float ux, float u
 // Four member neighbours at once: lane k of push and side gets what neighbour k (at x, z,
 // moving vx, vz, radius r, overlap share `share`) gives the member at px, pz moving ownVx,
 // ownVz: nearPush's and nearSide's terms, +0 where they add nothing. Bit k of the result is
-// set for a lane stacked on the member's spot, whose terms the caller works out itself. Lanes
-// out of reach come out as garbage: the caller leaves them out.
+// set for a lane stacked on the member's spot, whose terms the caller works out itself. Only
+// the lanes whose bits are set in `live` are wanted: the rest come out as garbage (or +0), and
+// a stage none of the wanted lanes needs is left out (most pairs neither overlap nor close in).
 template <int Lanes>
 struct NearTermsOf {
     float cx[Lanes], cz[Lanes], sx[Lanes], sz[Lanes];
@@ -118,7 +119,7 @@ static_assert(kHorizon == 0.5f, "the lanes multiply by 1 / kHorizon");
 
 inline unsigned nearMembers(const float* x, const float* z, const float* vx, const float* vz, const float* r,
                             const float* share, float px, float pz, float ownVx, float ownVz, float ri,
-                            NearTerms& out) {
+                            NearTerms& out, unsigned live = (1u << kNearLanes) - 1u) {
 #if defined(__SSE2__)
     const __m128 zero = _mm_setzero_ps();
     const __m128 sign = _mm_set1_ps(-0.0f);
@@ -129,11 +130,17 @@ inline unsigned nearMembers(const float* x, const float* z, const float* vx, con
     const __m128 overlap = _mm_cmplt_ps(d2, _mm_mul_ps(minD, minD));
     const __m128 stacked = _mm_and_ps(overlap, _mm_cmplt_ps(d2, _mm_set1_ps(kStacked)));
     const __m128 pushing = _mm_andnot_ps(stacked, overlap);
+    const auto stackedLanes = static_cast<unsigned>(_mm_movemask_ps(stacked));
     // nearPush
     const __m128 d = _mm_sqrt_ps(d2);
-    const __m128 push = _mm_div_ps(_mm_mul_ps(_mm_sub_ps(minD, d), _mm_loadu_ps(share)), d);
-    _mm_storeu_ps(out.cx, _mm_and_ps(pushing, _mm_mul_ps(dx, push)));
-    _mm_storeu_ps(out.cz, _mm_and_ps(pushing, _mm_mul_ps(dz, push)));
+    if ((static_cast<unsigned>(_mm_movemask_ps(pushing)) & live) != 0) {
+        const __m128 push = _mm_div_ps(_mm_mul_ps(_mm_sub_ps(minD, d), _mm_loadu_ps(share)), d);
+        _mm_storeu_ps(out.cx, _mm_and_ps(pushing, _mm_mul_ps(dx, push)));
+        _mm_storeu_ps(out.cz, _mm_and_ps(pushing, _mm_mul_ps(dz, push)));
+    } else {
+        _mm_storeu_ps(out.cx, zero);
+        _mm_storeu_ps(out.cz, zero);
+    }
     // nearSide
     const __m128 ux = _mm_sub_ps(_mm_set1_ps(ownVx), _mm_loadu_ps(vx));
     const __m128 uz = _mm_sub_ps(_mm_set1_ps(ownVz), _mm_loadu_ps(vz));
@@ -141,6 +148,11 @@ inline unsigned nearMembers(const float* x, const float* z, const float* vx, con
     const __m128 closing = _mm_xor_ps(sign, _mm_add_ps(_mm_mul_ps(dx, ux), _mm_mul_ps(dz, uz)));
     __m128 side = _mm_andnot_ps(
         stacked, _mm_and_ps(_mm_cmpnlt_ps(u2, _mm_set1_ps(0.25f)), _mm_cmpnle_ps(closing, zero)));
+    if ((static_cast<unsigned>(_mm_movemask_ps(side)) & live) == 0) {
+        _mm_storeu_ps(out.sx, zero);
+        _mm_storeu_ps(out.sz, zero);
+        return stackedLanes;
+    }
     // std::max(0, v) is v only when 0 < v (a NaN gives 0), as _mm_max_ps(v, 0) is.
     const __m128 t = _mm_div_ps(_mm_mul_ps(_mm_max_ps(_mm_sub_ps(d, minD), zero), d), closing);
     side = _mm_and_ps(side, _mm_cmpnge_ps(t, _mm_set1_ps(kHorizon)));
@@ -149,6 +161,11 @@ inline unsigned nearMembers(const float* x, const float* z, const float* vx, con
     const __m128 m2 = _mm_add_ps(_mm_mul_ps(mx, mx), _mm_mul_ps(mz, mz));
     const __m128 clear = _mm_add_ps(minD, _mm_set1_ps(kSidePad));
     side = _mm_and_ps(side, _mm_cmpnge_ps(m2, _mm_mul_ps(clear, clear)));
+    if ((static_cast<unsigned>(_mm_movemask_ps(side)) & live) == 0) {
+        _mm_storeu_ps(out.sx, zero);
+        _mm_storeu_ps(out.sz, zero);
+        return stackedLanes;
+    }
     const __m128 m = _mm_sqrt_ps(m2), u = _mm_sqrt_ps(u2);
     const __m128 lean = _mm_cmpgt_ps(m, _mm_set1_ps(1e-3f));
     // Dead-ahead courses are rare: their divisions are left out of the runs without one.
@@ -166,7 +183,7 @@ inline unsigned nearMembers(const float* x, const float* z, const float* vx, con
         u);
     _mm_storeu_ps(out.sx, _mm_and_ps(side, _mm_mul_ps(ex, w)));
     _mm_storeu_ps(out.sz, _mm_and_ps(side, _mm_mul_ps(ez, w)));
-    return static_cast<unsigned>(_mm_movemask_ps(stacked));
+    return stackedLanes;
 #else
     unsigned stackedLanes = 0;
     for (int k = 0; k < kNearLanes; ++k) {
@@ -183,6 +200,7 @@ inline unsigned nearMembers(const float* x, const float* z, const float* vx, con
         }
         nearSide(dx, dz, d2, minD, ownVx - vx[k], ownVz - vz[k], out.sx[k], out.sz[k]);
     }
+    (void)live;
     return stackedLanes;
 #endif
 }
@@ -233,7 +251,8 @@ inline bool nearWideSupported() {
 [[gnu::target("avx")]] inline unsigned nearMembersWide(const float* x, const float* z, const float* vx,
                                                        const float* vz, const float* r, const float* share,
                                                        float px, float pz, float ownVx, float ownVz, float ri,
-                                                       NearTermsOf<kWideLanes>& out) {
+                                                       NearTermsOf<kWideLanes>& out,
+                                                       unsigned live = (1u << kWideLanes) - 1u) {
     const __m256 zero = _mm256_setzero_ps();
     const __m256 sign = _mm256_set1_ps(-0.0f);
     const __m256 minD = _mm256_add_ps(_mm256_set1_ps(ri), _mm256_loadu_ps(r));
@@ -243,10 +262,16 @@ inline bool nearWideSupported() {
     const __m256 overlap = _mm256_cmp_ps(d2, _mm256_mul_ps(minD, minD), _CMP_LT_OS);
     const __m256 stacked = _mm256_and_ps(overlap, _mm256_cmp_ps(d2, _mm256_set1_ps(kStacked), _CMP_LT_OS));
     const __m256 pushing = _mm256_andnot_ps(stacked, overlap);
+    const auto stackedLanes = static_cast<unsigned>(_mm256_movemask_ps(stacked));
     const __m256 d = _mm256_sqrt_ps(d2);
-    const __m256 push = _mm256_div_ps(_mm256_mul_ps(_mm256_sub_ps(minD, d), _mm256_loadu_ps(share)), d);
-    _mm256_storeu_ps(out.cx, _mm256_and_ps(pushing, _mm256_mul_ps(dx, push)));
-    _mm256_storeu_ps(out.cz, _mm256_and_ps(pushing, _mm256_mul_ps(dz, push)));
+    if ((static_cast<unsigned>(_mm256_movemask_ps(pushing)) & live) != 0) {
+        const __m256 push = _mm256_div_ps(_mm256_mul_ps(_mm256_sub_ps(minD, d), _mm256_loadu_ps(share)), d);
+        _mm256_storeu_ps(out.cx, _mm256_and_ps(pushing, _mm256_mul_ps(dx, push)));
+        _mm256_storeu_ps(out.cz, _mm256_and_ps(pushing, _mm256_mul_ps(dz, push)));
+    } else {
+        _mm256_storeu_ps(out.cx, zero);
+        _mm256_storeu_ps(out.cz, zero);
+    }
     const __m256 ux = _mm256_sub_ps(_mm256_set1_ps(ownVx), _mm256_loadu_ps(vx));
     const __m256 uz = _mm256_sub_ps(_mm256_set1_ps(ownVz), _mm256_loadu_ps(vz));
     const __m256 u2 = _mm256_add_ps(_mm256_mul_ps(ux, ux), _mm256_mul_ps(uz, uz));
@@ -254,6 +279,11 @@ inline bool nearWideSupported() {
     __m256 side =
         _mm256_andnot_ps(stacked, _mm256_and_ps(_mm256_cmp_ps(u2, _mm256_set1_ps(0.25f), _CMP_NLT_US),
                                                 _mm256_cmp_ps(closing, zero, _CMP_NLE_US)));
+    if ((static_cast<unsigned>(_mm256_movemask_ps(side)) & live) == 0) {
+        _mm256_storeu_ps(out.sx, zero);
+        _mm256_storeu_ps(out.sz, zero);
+        return stackedLanes;
+    }
     const __m256 t = _mm256_div_ps(_mm256_mul_ps(_mm256_max_ps(_mm256_sub_ps(d, minD), zero), d), closing);
     side = _mm256_and_ps(side, _mm256_cmp_ps(t, _mm256_set1_ps(kHorizon), _CMP_NGE_US));
     const __m256 tc = _mm256_div_ps(closing, u2);
@@ -261,6 +291,11 @@ inline bool nearWideSupported() {
     const __m256 m2 = _mm256_add_ps(_mm256_mul_ps(mx, mx), _mm256_mul_ps(mz, mz));
     const __m256 clear = _mm256_add_ps(minD, _mm256_set1_ps(kSidePad));
     side = _mm256_and_ps(side, _mm256_cmp_ps(m2, _mm256_mul_ps(clear, clear), _CMP_NGE_US));
+    if ((static_cast<unsigned>(_mm256_movemask_ps(side)) & live) == 0) {
+        _mm256_storeu_ps(out.sx, zero);
+        _mm256_storeu_ps(out.sz, zero);
+        return stackedLanes;
+    }
     const __m256 m = _mm256_sqrt_ps(m2), u = _mm256_sqrt_ps(u2);
     const __m256 lean = _mm256_cmp_ps(m, _mm256_set1_ps(1e-3f), _CMP_GT_OS);
     __m256 ex = _mm256_div_ps(mx, m), ez = _mm256_div_ps(mz, m);
@@ -279,7 +314,7 @@ inline bool nearWideSupported() {
         u);
     _mm256_storeu_ps(out.sx, _mm256_and_ps(side, _mm256_mul_ps(ex, w)));
     _mm256_storeu_ps(out.sz, _mm256_and_ps(side, _mm256_mul_ps(ez, w)));
-    return static_cast<unsigned>(_mm256_movemask_ps(stacked));
+    return stackedLanes;
 }
 
 [[gnu::target("avx")]] inline unsigned nearLanesWide(const float* x, const float* z, const float* r, float px,
