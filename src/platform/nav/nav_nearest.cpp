@@ -29,6 +29,10 @@ void NavNearestIndex::clear() {
     leaves_.clear();
     bucketStart_.clear();
     bucketLeaf_.clear();
+    rims_.clear();
+    cornerX_.clear();
+    cornerZ_.clear();
+    edges_.clear();
 }
 
 void NavNearestIndex::build(const dtNavMesh* mesh) {
@@ -116,6 +120,40 @@ void NavNearestIndex::build(const dtNavMesh* mesh) {
                 entries[static_cast<std::size_t>(fill[bz * nx + bx]++)] = static_cast<int>(li);
     }
 
+    // Each polygon's corners, and the rim edges of its detail triangles as Detour walks them:
+    // triangle by triangle, edges 2-0, 0-1, 1-2, those flagged as on the polygon's boundary.
+    std::vector<Rim> rims(static_cast<std::size_t>(h.polyCount));
+    std::vector<float> cornerX, cornerZ;
+    std::vector<Edge> edges;
+    for (int ip = 0; ip < h.polyCount && ip < h.detailMeshCount; ++ip) {
+        const dtPoly& poly = tile->polys[ip];
+        Rim& rim = rims[static_cast<std::size_t>(ip)];
+        rim.corner = static_cast<int>(cornerX.size());
+        rim.corners = poly.vertCount;
+        for (int i = 0; i < poly.vertCount; ++i) {
+            cornerX.push_back(tile->verts[poly.verts[i] * 3]);
+            cornerZ.push_back(tile->verts[poly.verts[i] * 3 + 2]);
+        }
+        rim.edge = static_cast<int>(edges.size());
+        const dtPolyDetail& pd = tile->detailMeshes[ip];
+        for (unsigned j = 0; j < pd.triCount; ++j) {
+            const unsigned char* t = &tile->detailTris[(pd.triBase + j) * 4];
+            const float* v[3];
+            for (int k = 0; k < 3; ++k)
+                v[k] = t[k] < poly.vertCount
+                           ? &tile->verts[poly.verts[t[k]] * 3]
+                           : &tile->detailVerts[(pd.vertBase + (t[k] - poly.vertCount)) * 3];
+            for (int k = 0, e = 2; k < 3; e = k++) {
+                if ((dtGetDetailTriEdgeFlags(t[3], e) & DT_DETAIL_EDGE_BOUNDARY) == 0) continue;
+                Edge edge{};
+                std::copy(v[e], v[e] + 3, edge.a);
+                std::copy(v[k], v[k] + 3, edge.b);
+                edges.push_back(edge);
+            }
+        }
+        rim.edges = static_cast<int>(edges.size()) - rim.edge;
+    }
+
     mesh_ = mesh;
     tile_ = tile;
     base_ = mesh->getPolyRefBase(tile);
@@ -126,6 +164,10 @@ void NavNearestIndex::build(const dtNavMesh* mesh) {
     leaves_ = std::move(leaves);
     bucketStart_ = std::move(start);
     bucketLeaf_ = std::move(entries);
+    rims_ = std::move(rims);
+    cornerX_ = std::move(cornerX);
+    cornerZ_ = std::move(cornerZ);
+    edges_ = std::move(edges);
 }
 
 // Detour's own box: the tiles it reaches by the mesh's grid, then clamped to the tile and
@@ -186,6 +228,46 @@ bool NavNearestIndex::gather(const dtQueryFilter& filter, const float* centre, c
     return true;
 }
 
+bool NavNearestIndex::closestOff(int poly, const float* centre, float* pt) const {
+    const Rim& rim = rims_[static_cast<std::size_t>(poly)];
+    const float px = centre[0], pz = centre[2];
+    // Crossings of a ray along +x: inside (over the polygon) is left to Detour, as is the
+    // rim itself, where the two tests could round apart.
+    const float* cx = cornerX_.data() + rim.corner;
+    const float* cz = cornerZ_.data() + rim.corner;
+    bool inside = false;
+    for (int i = 0, j = rim.corners - 1; i < rim.corners; j = i++)
+        if (((cz[i] > pz) != (cz[j] > pz)) && (px < (cx[j] - cx[i]) * (pz - cz[i]) / (cz[j] - cz[i]) + cx[i]))
+            inside = !inside;
+    if (inside || rim.edges == 0) return false;
+    // The first rim edge strictly nearest across, and the point along it, in Detour's arithmetic.
+    float dmin = 3.40282347e38f, tmin = 0.0f;
+    const Edge* best = nullptr;
+    const Edge* e = edges_.data() + rim.edge;
+    for (int i = 0; i < rim.edges; ++i, ++e) {
+        const float pqx = e->b[0] - e->a[0], pqz = e->b[2] - e->a[2];
+        float dx = px - e->a[0], dz = pz - e->a[2];
+        const float d = pqx * pqx + pqz * pqz;
+        float t = pqx * dx + pqz * dz;
+        if (d > 0) t /= d;
+        if (t < 0)
+            t = 0;
+        else if (t > 1)
+            t = 1;
+        dx = e->a[0] + t * pqx - px;
+        dz = e->a[2] + t * pqz - pz;
+        const float dist = dx * dx + dz * dz;
+        if (dist < dmin) {
+            dmin = dist;
+            tmin = t;
+            best = e;
+        }
+    }
+    if (!best || dmin < 1e-6f) return false;
+    for (int k = 0; k < 3; ++k) pt[k] = best->a[k] + (best->b[k] - best->a[k]) * tmin;
+    return true;
+}
+
 void NavNearestIndex::rank(const dtNavMeshQuery& q, const float* centre, Candidate* cands, int count,
                            Hit& hit) const {
     // Nearest bound first (insertion sort: a box meets a few dozen polygons at most).
@@ -202,7 +284,7 @@ void NavNearestIndex::rank(const dtNavMeshQuery& q, const float* centre, Candida
         const dtPolyRef ref = base_ | static_cast<dtPolyRef>(l.poly);
         float pt[3];
         bool over = false;
-        q.closestPointOnPoly(ref, centre, pt, &over);
+        if (!closestOff(l.poly, centre, pt)) q.closestPointOnPoly(ref, centre, pt, &over);
         const float diff[3] = {centre[0] - pt[0], centre[1] - pt[1], centre[2] - pt[2]};
         float d;
         if (over) {

@@ -7,8 +7,9 @@
 // order of its bounding-volume tree's leaves, passes each through the filter and keeps the
 // first with the strictly smallest rank: over a polygon, the height above (or below) it less the
 // climb, squared (never below 0); elsewhere the squared distance to its closest point. Here the
-// same polygons are found through a grid of buckets, ranked with Detour's own closest point,
-// and ties go to the earlier leaf, so the order of looking is free.
+// same polygons are found through a grid of buckets and ranked with Detour's closest point
+// (worked out here with its own arithmetic for a centre off the polygon, asked of Detour
+// otherwise), and ties go to the earlier leaf, so the order of looking is free.
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
@@ -58,6 +59,16 @@ private:
         int order;
         float x0, z0, x1, z1; // bounds across of its corners and detail points, a little wider
     };
+    // A polygon as its closest point off it is worked out: its corners across (for the
+    // inside test) and the edges of its detail triangles that lie on its rim, in the order
+    // Detour's closest-point search takes them.
+    struct Rim {
+        int corner, corners; // into cornerX_/cornerZ_
+        int edge, edges;     // into edges_
+    };
+    struct Edge {
+        float a[3], b[3];
+    };
     struct Candidate {
         float low; // no closer than this (squared, across)
         int leaf;
@@ -69,6 +80,9 @@ private:
     bool gather(const dtQueryFilter& filter, const float* centre, const Box& box, const Box* skip,
                 Candidate* out, int& count) const;
     void rank(const dtNavMeshQuery& q, const float* centre, Candidate* cands, int count, Hit& hit) const;
+    // Detour's closest point on the polygon for a centre not over it, worked out here; false
+    // (and Detour is asked) when the centre is over it or within a hair of its rim.
+    bool closestOff(int poly, const float* centre, float* pt) const;
     bool detour(const dtNavMeshQuery& q, const dtQueryFilter& filter, const float* centre, const float* half,
                 Hit& hit) const;
 
@@ -80,7 +94,10 @@ private:
     std::vector<Leaf> leaves_;     // in tree order
     std::vector<int> bucketStart_; // per bucket, into bucketLeaf_ (nx_ * nz_ + 1)
     std::vector<int> bucketLeaf_;  // leaves by bucket, in tree order within one
-    std::vector<int> orderOf_;     // per polygon: its leaf's node index, -1 when in no leaf
+    std::vector<Rim> rims_;        // per polygon
+    std::vector<float> cornerX_, cornerZ_;
+    std::vector<Edge> edges_;
+    std::vector<int> orderOf_; // per polygon: its leaf's node index, -1 when in no leaf
 };
 
 } // namespace throng
