@@ -1,7 +1,12 @@
 #include "platform/nav/nav_nearest.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace throng {
 
@@ -33,6 +38,11 @@ void NavNearestIndex::clear() {
     cornerX_.clear();
     cornerZ_.clear();
     edges_.clear();
+    laneAx_.clear();
+    laneAz_.clear();
+    lanePx_.clear();
+    lanePz_.clear();
+    laneLen_.clear();
 }
 
 void NavNearestIndex::build(const dtNavMesh* mesh) {
@@ -152,12 +162,33 @@ void NavNearestIndex::build(const dtNavMesh* mesh) {
             }
         }
         rim.edges = static_cast<int>(edges.size()) - rim.edge;
+        while (edges.size() % 4) edges.push_back(Edge{}); // the next polygon starts a run
     }
+    const std::size_t lanes = edges.size();
+    std::vector<float> ax(lanes), az(lanes), qx(lanes), qz(lanes), len(lanes);
+    for (const Rim& rim : rims)
+        for (int i = 0; i < (rim.edges + 3) / 4 * 4; ++i) {
+            const auto at = static_cast<std::size_t>(rim.edge + i);
+            if (i >= rim.edges) {
+                ax[at] = std::numeric_limits<float>::quiet_NaN();
+                continue;
+            }
+            const Edge& e = edges[at];
+            ax[at] = e.a[0];
+            az[at] = e.a[2];
+            qx[at] = e.b[0] - e.a[0];
+            qz[at] = e.b[2] - e.a[2];
+            len[at] = qx[at] * qx[at] + qz[at] * qz[at];
+        }
 
     mesh_ = mesh;
     tile_ = tile;
     base_ = mesh->getPolyRefBase(tile);
     climb_ = h.walkableClimb;
+    const dtNavMeshParams& grid = *mesh->getParams();
+    std::copy(grid.orig, grid.orig + 3, orig_);
+    tileW_ = grid.tileWidth;
+    tileH_ = grid.tileHeight;
     shift_ = shift;
     nx_ = nx;
     nz_ = nz;
@@ -168,6 +199,11 @@ void NavNearestIndex::build(const dtNavMesh* mesh) {
     cornerX_ = std::move(cornerX);
     cornerZ_ = std::move(cornerZ);
     edges_ = std::move(edges);
+    laneAx_ = std::move(ax);
+    laneAz_ = std::move(az);
+    lanePx_ = std::move(qx);
+    lanePz_ = std::move(qz);
+    laneLen_ = std::move(len);
 }
 
 // Detour's own box: the tiles it reaches by the mesh's grid, then clamped to the tile and
@@ -179,11 +215,19 @@ NavNearestIndex::Box NavNearestIndex::boxOf(const float* centre, const float* ha
         bmin[k] = centre[k] - half[k];
         bmax[k] = centre[k] + half[k];
     }
-    int minx = 0, miny = 0, maxx = 0, maxy = 0;
-    mesh_->calcTileLoc(bmin, &minx, &miny);
-    mesh_->calcTileLoc(bmax, &maxx, &maxy);
     const dtMeshHeader& h = *tile_->header;
-    b.touches = h.x >= minx && h.x <= maxx && h.y >= miny && h.y <= maxy;
+    // A box from the first half of the tile at (0, 0) to at or past its start reaches just
+    // that tile's place, whatever the mesh's rounding; anything else asks the mesh.
+    const bool plain = h.x == 0 && h.y == 0 && bmax[0] - orig_[0] >= 0 && bmax[2] - orig_[2] >= 0 &&
+                       bmin[0] - orig_[0] <= 0.5f * tileW_ && bmin[2] - orig_[2] <= 0.5f * tileH_;
+    if (plain) {
+        b.touches = true;
+    } else {
+        int minx = 0, miny = 0, maxx = 0, maxy = 0;
+        mesh_->calcTileLoc(bmin, &minx, &miny);
+        mesh_->calcTileLoc(bmax, &maxx, &maxy);
+        b.touches = h.x >= minx && h.x <= maxx && h.y >= miny && h.y <= maxy;
+    }
     if (!b.touches) return b;
     const float qfac = h.bvQuantFactor;
     for (int k = 0; k < 3; ++k) {
@@ -240,28 +284,50 @@ bool NavNearestIndex::closestOff(int poly, const float* centre, float* pt) const
         if (((cz[i] > pz) != (cz[j] > pz)) && (px < (cx[j] - cx[i]) * (pz - cz[i]) / (cz[j] - cz[i]) + cx[i]))
             inside = !inside;
     if (inside || rim.edges == 0) return false;
-    // The first rim edge strictly nearest across, and the point along it, in Detour's arithmetic.
+    // The first rim edge strictly nearest across, and the point along it, in Detour's
+    // arithmetic: each lane works out one edge as its point-to-segment distance does.
     float dmin = 3.40282347e38f, tmin = 0.0f;
     const Edge* best = nullptr;
-    const Edge* e = edges_.data() + rim.edge;
-    for (int i = 0; i < rim.edges; ++i, ++e) {
-        const float pqx = e->b[0] - e->a[0], pqz = e->b[2] - e->a[2];
-        float dx = px - e->a[0], dz = pz - e->a[2];
-        const float d = pqx * pqx + pqz * pqz;
-        float t = pqx * dx + pqz * dz;
-        if (d > 0) t /= d;
-        if (t < 0)
-            t = 0;
-        else if (t > 1)
-            t = 1;
-        dx = e->a[0] + t * pqx - px;
-        dz = e->a[2] + t * pqz - pz;
-        const float dist = dx * dx + dz * dz;
-        if (dist < dmin) {
-            dmin = dist;
-            tmin = t;
-            best = e;
+    const auto first = static_cast<std::size_t>(rim.edge);
+    for (int i = 0; i < rim.edges; i += 4) {
+        alignas(16) float dist[4], ts[4];
+        const std::size_t at = first + static_cast<std::size_t>(i);
+#if defined(__SSE2__)
+        const __m128 x = _mm_set1_ps(px), z = _mm_set1_ps(pz), zero = _mm_setzero_ps(),
+                     one = _mm_set1_ps(1.0f);
+        const __m128 ax = _mm_loadu_ps(&laneAx_[at]), az = _mm_loadu_ps(&laneAz_[at]);
+        const __m128 qx = _mm_loadu_ps(&lanePx_[at]), qz = _mm_loadu_ps(&lanePz_[at]);
+        const __m128 len = _mm_loadu_ps(&laneLen_[at]);
+        __m128 t = _mm_add_ps(_mm_mul_ps(qx, _mm_sub_ps(x, ax)), _mm_mul_ps(qz, _mm_sub_ps(z, az)));
+        const __m128 positive = _mm_cmpgt_ps(len, zero);
+        t = _mm_or_ps(_mm_and_ps(positive, _mm_div_ps(t, len)), _mm_andnot_ps(positive, t));
+        t = _mm_andnot_ps(_mm_cmplt_ps(t, zero), t); // below 0: 0 (a -0 stays)
+        const __m128 above = _mm_cmpgt_ps(t, one);
+        t = _mm_or_ps(_mm_and_ps(above, one), _mm_andnot_ps(above, t));
+        const __m128 dx = _mm_sub_ps(_mm_add_ps(ax, _mm_mul_ps(t, qx)), x);
+        const __m128 dz = _mm_sub_ps(_mm_add_ps(az, _mm_mul_ps(t, qz)), z);
+        _mm_store_ps(dist, _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dz, dz)));
+        _mm_store_ps(ts, t);
+#else
+        for (int k = 0; k < 4; ++k) {
+            const std::size_t e = at + static_cast<std::size_t>(k);
+            float t = lanePx_[e] * (px - laneAx_[e]) + lanePz_[e] * (pz - laneAz_[e]);
+            if (laneLen_[e] > 0) t /= laneLen_[e];
+            if (t < 0)
+                t = 0;
+            else if (t > 1)
+                t = 1;
+            const float dx = laneAx_[e] + t * lanePx_[e] - px, dz = laneAz_[e] + t * lanePz_[e] - pz;
+            dist[k] = dx * dx + dz * dz;
+            ts[k] = t;
         }
+#endif
+        for (int k = 0; k < 4; ++k)
+            if (dist[k] < dmin) {
+                dmin = dist[k];
+                tmin = ts[k];
+                best = &edges_[at + static_cast<std::size_t>(k)];
+            }
     }
     if (!best || dmin < 1e-6f) return false;
     for (int k = 0; k < 3; ++k) pt[k] = best->a[k] + (best->b[k] - best->a[k]) * tmin;

@@ -64,7 +64,7 @@ private:
     // Detour's closest-point search takes them.
     struct Rim {
         int corner, corners; // into cornerX_/cornerZ_
-        int edge, edges;     // into edges_
+        int edge, edges;     // into edges_, and into the lanes from edge rounded up to four
     };
     struct Edge {
         float a[3], b[3];
@@ -90,6 +90,7 @@ private:
     const dtMeshTile* tile_ = nullptr;
     dtPolyRef base_ = 0;
     float climb_ = 0.0f;
+    float orig_[3] = {0, 0, 0}, tileW_ = 0.0f, tileH_ = 0.0f; // the mesh's grid of tiles
     int shift_ = 0, nx_ = 0, nz_ = 0;
     std::vector<Leaf> leaves_;     // in tree order
     std::vector<int> bucketStart_; // per bucket, into bucketLeaf_ (nx_ * nz_ + 1)
@@ -97,6 +98,9 @@ private:
     std::vector<Rim> rims_;        // per polygon
     std::vector<float> cornerX_, cornerZ_;
     std::vector<Edge> edges_;
+    // The rim edges again, four to a run (each polygon's starting a run; lanes past its last
+    // edge have a NaN start, which never ranks): start, run and squared length across.
+    std::vector<float> laneAx_, laneAz_, lanePx_, lanePz_, laneLen_;
     std::vector<int> orderOf_; // per polygon: its leaf's node index, -1 when in no leaf
 };
 
