@@ -216,10 +216,10 @@ NavNearestIndex::Box NavNearestIndex::boxOf(const float* centre, const float* ha
         bmax[k] = centre[k] + half[k];
     }
     const dtMeshHeader& h = *tile_->header;
-    // A box from the first half of the tile at (0, 0) to at or past its start reaches just
-    // that tile's place, whatever the mesh's rounding; anything else asks the mesh.
+    // A box from within the tile at (0, 0) (short of its last thousandth) to at or past its start reaches
+    // just that tile's place, whatever the mesh's rounding; anything else asks the mesh.
     const bool plain = h.x == 0 && h.y == 0 && bmax[0] - orig_[0] >= 0 && bmax[2] - orig_[2] >= 0 &&
-                       bmin[0] - orig_[0] <= 0.5f * tileW_ && bmin[2] - orig_[2] <= 0.5f * tileH_;
+                       bmin[0] - orig_[0] <= 0.999f * tileW_ && bmin[2] - orig_[2] <= 0.999f * tileH_;
     if (plain) {
         b.touches = true;
     } else {
