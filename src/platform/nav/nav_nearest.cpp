@@ -122,12 +122,13 @@ void NavNearestIndex::build(const dtNavMesh* mesh) {
             for (int bx = l.lo[0] >> shift; bx <= (l.hi[0] >> shift); ++bx) ++start[bz * nx + bx + 1];
     for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
     std::vector<int> fill(start.begin(), start.end() - 1);
-    std::vector<int> entries(static_cast<std::size_t>(start.back()));
+    std::vector<Slot> entries(static_cast<std::size_t>(start.back()));
     for (std::size_t li = 0; li < leaves.size(); ++li) {
         const Leaf& l = leaves[li];
         for (int bz = l.lo[2] >> shift; bz <= (l.hi[2] >> shift); ++bz)
             for (int bx = l.lo[0] >> shift; bx <= (l.hi[0] >> shift); ++bx)
-                entries[static_cast<std::size_t>(fill[bz * nx + bx]++)] = static_cast<int>(li);
+                entries[static_cast<std::size_t>(fill[bz * nx + bx]++)] = {
+                    {l.lo[0], l.lo[1], l.lo[2]}, {l.hi[0], l.hi[1], l.hi[2]}, static_cast<int>(li)};
     }
 
     // Each polygon's corners, and the rim edges of its detail triangles as Detour walks them:
@@ -248,25 +249,26 @@ bool NavNearestIndex::gather(const dtQueryFilter& filter, const float* centre, c
     const unsigned short include = filter.getIncludeFlags(), exclude = filter.getExcludeFlags();
     const bool skipping = skip && skip->touches;
     const float cx = centre[0], cz = centre[2];
+    const bool several = bx1 > bx0 || bz1 > bz0;
     for (int bz = bz0; bz <= bz1; ++bz)
         for (int bx = bx0; bx <= bx1; ++bx) {
-            const int* e = bucketLeaf_.data() + bucketStart_[static_cast<std::size_t>(bz * nx_ + bx)];
-            const int* end = bucketLeaf_.data() + bucketStart_[static_cast<std::size_t>(bz * nx_ + bx + 1)];
+            const Slot* e = bucketLeaf_.data() + bucketStart_[static_cast<std::size_t>(bz * nx_ + bx)];
+            const Slot* end = bucketLeaf_.data() + bucketStart_[static_cast<std::size_t>(bz * nx_ + bx + 1)];
             for (; e != end; ++e) {
-                const Leaf& l = leaves_[static_cast<std::size_t>(*e)];
+                if (!overlaps(box.lo, box.hi, e->lo, e->hi)) continue;
                 // A leaf in several buckets is taken in the one holding the low corner of its
                 // overlap with the box.
-                if ((std::max(l.lo[0], box.lo[0]) >> shift_) != bx ||
-                    (std::max(l.lo[2], box.lo[2]) >> shift_) != bz)
+                if (several && ((std::max(e->lo[0], box.lo[0]) >> shift_) != bx ||
+                                (std::max(e->lo[2], box.lo[2]) >> shift_) != bz))
                     continue;
-                if (!overlaps(box.lo, box.hi, l.lo, l.hi)) continue;
-                if (skipping && overlaps(skip->lo, skip->hi, l.lo, l.hi)) continue;
+                if (skipping && overlaps(skip->lo, skip->hi, e->lo, e->hi)) continue;
+                const Leaf& l = leaves_[static_cast<std::size_t>(e->leaf)];
                 const unsigned short flags = tile_->polys[l.poly].flags;
                 if ((flags & include) == 0 || (flags & exclude) != 0) continue;
                 if (count == kCandidates) return false;
                 const float dx = cx < l.x0 ? l.x0 - cx : (cx > l.x1 ? cx - l.x1 : 0.0f);
                 const float dz = cz < l.z0 ? l.z0 - cz : (cz > l.z1 ? cz - l.z1 : 0.0f);
-                out[count++] = {dx * dx + dz * dz, *e};
+                out[count++] = {dx * dx + dz * dz, e->leaf};
             }
         }
     return true;

@@ -94,7 +94,12 @@ private:
     int shift_ = 0, nx_ = 0, nz_ = 0;
     std::vector<Leaf> leaves_;     // in tree order
     std::vector<int> bucketStart_; // per bucket, into bucketLeaf_ (nx_ * nz_ + 1)
-    std::vector<int> bucketLeaf_;  // leaves by bucket, in tree order within one
+    // A leaf's place in a bucket, with its bounds at hand for the first test.
+    struct Slot {
+        std::uint16_t lo[3], hi[3];
+        int leaf;
+    };
+    std::vector<Slot> bucketLeaf_; // leaves by bucket, in tree order within one
     std::vector<Rim> rims_;        // per polygon
     std::vector<float> cornerX_, cornerZ_;
     std::vector<Edge> edges_;
