@@ -33,6 +33,7 @@ public:
         tile_ = mesh.getTile(0);
     }
     bool usable() const { return index_.usable(); }
+    void limitCandidates(int n) { index_.limitCandidates(n); }
 
     // One search of box (c, half) under `filter`: the polygons met, Detour's ranking rule
     // worked out by hand over them, Detour's answer and ours must all agree.

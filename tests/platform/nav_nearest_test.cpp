@@ -118,6 +118,9 @@ TEST(NavNearestIndex, AnswersAsDetourOnSharedEdgesAndCornersAndBetweenLevels) {
         check.one(f, badCentre, half, tally);
         check.one(f, fine, badHalf, tally);
     }
+    // Boxes meeting more polygons than the search keeps at hand go to Detour's own search.
+    check.limitCandidates(2);
+    check.many(filters[0], seed, 2000, tally);
     EXPECT_GT(tally.ties, 500);
     EXPECT_GT(tally.over, 1000);
     EXPECT_GT(tally.offMesh, 1000);
@@ -156,6 +159,8 @@ TEST(NavNearestIndex, AnswersAsDetourOnABakedMeshForTheWorldsSearches) {
     ASSERT_TRUE(detourOnly.install(in, shared));
     detourOnly.nearIndex.clear();
     test::checkWorldSearches(withIndex, detourOnly, 9, 20000);
+    withIndex.nearIndex.limitCandidates(3);
+    test::checkWorldSearches(withIndex, detourOnly, 10, 5000);
 }
 
 } // namespace

@@ -26,6 +26,17 @@ bool overlaps(const std::uint16_t* alo, const std::uint16_t* ahi, const std::uin
            !(alo[2] > bhi[2] || ahi[2] < blo[2]);
 }
 
+// Detour's rank of a polygon whose closest point to the centre is pt: over it, the height
+// beyond the climb, squared; off it, the squared distance.
+float rankOf(const float* centre, const float* pt, bool over, float climb) {
+    const float diff[3] = {centre[0] - pt[0], centre[1] - pt[1], centre[2] - pt[2]};
+    if (over) {
+        const float d = std::fabs(diff[1]) - climb;
+        return d > 0 ? d * d : 0;
+    }
+    return diff[0] * diff[0] + diff[1] * diff[1] + diff[2] * diff[2];
+}
+
 } // namespace
 
 void NavNearestIndex::clear() {
@@ -265,7 +276,7 @@ bool NavNearestIndex::gather(const dtQueryFilter& filter, const float* centre, c
                 const Leaf& l = leaves_[static_cast<std::size_t>(e->leaf)];
                 const unsigned short flags = tile_->polys[l.poly].flags;
                 if ((flags & include) == 0 || (flags & exclude) != 0) continue;
-                if (count == kCandidates) return false;
+                if (count == limit_) return false;
                 const float dx = cx < l.x0 ? l.x0 - cx : (cx > l.x1 ? cx - l.x1 : 0.0f);
                 const float dz = cz < l.z0 ? l.z0 - cz : (cz > l.z1 ? cz - l.z1 : 0.0f);
                 out[count++] = {dx * dx + dz * dz, e->leaf};
@@ -288,7 +299,7 @@ bool NavNearestIndex::closestOff(int poly, const float* centre, float* pt) const
     if (inside || rim.edges == 0) return false;
     // The first rim edge strictly nearest across, and the point along it, in Detour's
     // arithmetic: each lane works out one edge as its point-to-segment distance does.
-    float dmin = 3.40282347e38f, tmin = 0.0f;
+    float dmin = FLT_MAX, tmin = 0.0f;
     const Edge* best = nullptr;
     const auto first = static_cast<std::size_t>(rim.edge);
     for (int i = 0; i < rim.edges; i += 4) {
@@ -353,14 +364,7 @@ void NavNearestIndex::rank(const dtNavMeshQuery& q, const float* centre, Candida
         float pt[3];
         bool over = false;
         if (!closestOff(l.poly, centre, pt)) q.closestPointOnPoly(ref, centre, pt, &over);
-        const float diff[3] = {centre[0] - pt[0], centre[1] - pt[1], centre[2] - pt[2]};
-        float d;
-        if (over) {
-            d = std::fabs(diff[1]) - climb_;
-            d = d > 0 ? d * d : 0;
-        } else {
-            d = diff[0] * diff[0] + diff[1] * diff[1] + diff[2] * diff[2];
-        }
+        const float d = rankOf(centre, pt, over, climb_);
         // Detour keeps the first strictly nearer one in its walk: the earlier leaf wins a tie.
         if (d < hit.rank || (d == hit.rank && l.order < hit.order)) {
             hit.ref = ref;
@@ -382,15 +386,7 @@ bool NavNearestIndex::detour(const dtNavMeshQuery& q, const dtQueryFilter& filte
     hit.ref = ref;
     std::copy(pt, pt + 3, hit.pt);
     hit.over = over;
-    const float diff[3] = {centre[0] - pt[0], centre[1] - pt[1], centre[2] - pt[2]};
-    float d;
-    if (over) {
-        d = std::fabs(diff[1]) - climb_;
-        d = d > 0 ? d * d : 0;
-    } else {
-        d = diff[0] * diff[0] + diff[1] * diff[1] + diff[2] * diff[2];
-    }
-    hit.rank = d;
+    hit.rank = rankOf(centre, pt, over, climb_);
     // The polygon ranks by the first of its leaves the box meets.
     const Box box = boxOf(centre, half);
     const int poly = static_cast<int>(mesh_->decodePolyIdPoly(ref));

@@ -13,6 +13,8 @@
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cstdint>
 #include <vector>
@@ -20,13 +22,15 @@
 namespace throng {
 
 class NavNearestIndex {
+    static constexpr int kCandidates = 256;
+
 public:
     struct Hit {
         dtPolyRef ref = 0;
         float pt[3] = {0.0f, 0.0f, 0.0f};
-        bool over = false;           // the centre lies over the polygon (across)
-        float rank = 3.40282347e38f; // Detour's ranking distance; FLT_MAX: none yet
-        int order = INT_MIN;         // the polygon's leaf in the tile's tree
+        bool over = false;    // the centre lies over the polygon (across)
+        float rank = FLT_MAX; // Detour's ranking distance; FLT_MAX: none yet
+        int order = INT_MIN;  // the polygon's leaf in the tile's tree
     };
 
     // Indexes the mesh's one tile. A mesh of several tiles, without a bounding-volume tree or
@@ -44,6 +48,10 @@ public:
     // box did not meet are looked at.
     bool findBeyond(const dtNavMeshQuery& q, const dtQueryFilter& filter, const float* centre,
                     const float* half, const float* inner, Hit& hit) const;
+
+    // Boxes meeting more than `n` polygons (at most the 256 kept on the stack) are left to
+    // Detour's own search (tests take that way with a small n).
+    void limitCandidates(int n) { limit_ = std::clamp(n, 0, kCandidates); }
 
     // The polygons a box meets, in Detour's order (tests): what queryPolygons returns.
     std::vector<dtPolyRef> polysIn(const dtQueryFilter& filter, const float* centre, const float* half) const;
@@ -69,11 +77,15 @@ private:
     struct Edge {
         float a[3], b[3];
     };
+    // A leaf's place in a bucket, with its bounds at hand for the first test.
+    struct Slot {
+        std::uint16_t lo[3], hi[3];
+        int leaf;
+    };
     struct Candidate {
         float low; // no closer than this (squared, across)
         int leaf;
     };
-    static constexpr int kCandidates = 256; // more than this in one box: Detour searches itself
 
     Box boxOf(const float* centre, const float* half) const;
     // The leaves a box meets, less those `skip` met; false when they are too many.
@@ -92,13 +104,9 @@ private:
     float climb_ = 0.0f;
     float orig_[3] = {0, 0, 0}, tileW_ = 0.0f, tileH_ = 0.0f; // the mesh's grid of tiles
     int shift_ = 0, nx_ = 0, nz_ = 0;
+    int limit_ = kCandidates;
     std::vector<Leaf> leaves_;     // in tree order
     std::vector<int> bucketStart_; // per bucket, into bucketLeaf_ (nx_ * nz_ + 1)
-    // A leaf's place in a bucket, with its bounds at hand for the first test.
-    struct Slot {
-        std::uint16_t lo[3], hi[3];
-        int leaf;
-    };
     std::vector<Slot> bucketLeaf_; // leaves by bucket, in tree order within one
     std::vector<Rim> rims_;        // per polygon
     std::vector<float> cornerX_, cornerZ_;
@@ -106,7 +114,6 @@ private:
     // The rim edges again, four to a run (each polygon's starting a run; lanes past its last
     // edge have a NaN start, which never ranks): start, run and squared length across.
     std::vector<float> laneAx_, laneAz_, lanePx_, lanePz_, laneLen_;
-    std::vector<int> orderOf_; // per polygon: its leaf's node index, -1 when in no leaf
 };
 
 } // namespace throng
