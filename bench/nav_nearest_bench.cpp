@@ -8,9 +8,11 @@
 // retargeting does before a search (the in-polygon test, the slide) is left out.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "level/level_builder.h"
