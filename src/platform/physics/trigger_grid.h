@@ -56,13 +56,10 @@ private:
         std::int32_t layer;
         bool trigger, box;
     };
-    // Four grid entries' fields, lane by lane: x-z and y bounds, and the round shapes' vertical
-    // segment and radius (boxes have ~0u in `box`).
-    struct alignas(16) Block {
-        float x0[4], z0[4], x1[4], z1[4], y0[4], y1[4];
-        float x[4], z[4], sy0[4], sy1[4], r[4];
-        std::uint32_t box[4];
-    };
+    // The grid entries' fields, each in a lane of its own: x-z and y bounds, and the round
+    // shapes' vertical segment and radius (boxes have ~0u in boxLane_).
+    enum Lane : std::uint32_t { kX0, kZ0, kX1, kZ1, kY0, kY1, kX, kZ, kSy0, kSy1, kR, kLanes };
+    const float* lane(Lane f) const { return lanes_.data() + f * stride_; }
     // The rest of a grid entry, read for the candidates that pass the lanes' test.
     // Sixteen bytes: the layer is kept as 0..31, or -1 for any layer the masks do not cover
     // (all of those pair with everything alike).
@@ -73,9 +70,6 @@ private:
         bool trigger, box;
     };
     static_assert(sizeof(Key) == 16);
-    struct Cell {
-        std::int32_t cx, cz;
-    };
     struct Range {
         std::int32_t x0, z0, x1, z1;
     };
@@ -110,7 +104,8 @@ private:
     // A grid entry as the wide colliders' tests read it.
     Bounds boundsAt(std::uint32_t k) const;
     Detail detailAt(std::uint32_t k) const;
-    void put(std::uint32_t k, const ColliderProxy& p, std::uint32_t index);
+    // The slim copies of places [first, last) in the grid, from the proxies keys_ name there.
+    void put(std::size_t first, std::size_t last, const std::vector<ColliderProxy>& proxies);
     struct Span {
         std::uint32_t from, to;
     };
@@ -150,11 +145,12 @@ private:
     float coarseMinX_ = 0.0f, coarseMinZ_ = 0.0f, coarseInv_ = 1.0f, coarsePad_ = 0.0f;
     std::int32_t coarseNx_ = 1, coarseNz_ = 1;
     Pairs widePairs_;
-    std::vector<std::uint32_t> slotOfProxy_; // place of each gridded proxy in keys_, ~0u for large ones
-    std::vector<Block> blocks_;              // the gridded proxies, grouped by bucket, four a block
-    std::vector<Key> keys_;                  // parallel to the entries of blocks_
-    std::vector<Cell> cells_;                // parallel to keys_
-    std::vector<std::uint32_t> buckets_;     // start of each bucket in keys_, plus one end mark
+    std::vector<std::uint32_t> bucketOfProxy_; // bucket of each gridded proxy, ~0u for large ones
+    std::vector<float> lanes_;                 // the gridded proxies by bucket, kLanes lanes of stride_
+    std::vector<std::uint32_t> boxLane_;       // ~0u for the boxes among them
+    std::size_t stride_ = 0;
+    std::vector<Key> keys_;                            // parallel to the lanes' entries
+    std::vector<std::uint32_t> buckets_;               // start of each bucket in keys_, plus one end mark
     std::vector<std::uint32_t> counts_, countsSecond_; // counting sorts by proxy index
     Pairs gridPairs_, bySecond_, largePairs_;
     std::vector<Pairs> workerPairs_, workerWide_; // workers 1, 2, ... of a shared search
