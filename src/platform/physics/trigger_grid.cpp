@@ -35,30 +35,19 @@ TriggerGrid::Bounds TriggerGrid::boundsOf(const ColliderProxy& p, std::uint32_t 
 }
 
 TriggerGrid::Detail TriggerGrid::detailOf(const ColliderProxy& p) {
-    return {p.min.y,
-            p.max.y,
-            p.x,
-            p.z,
-            p.y0,
-            p.y1,
-            p.r,
-            p.objectId,
-            p.layer,
-            p.trigger,
-            p.kind == ColliderProxy::Kind::Box};
-}
-
-bool TriggerGrid::WideKey::operator==(const WideKey& o) const {
-    const Detail &d = detail, &e = o.detail;
-    // Bit patterns, not values: a bound that is not a number must still match itself.
-    auto same = [](float x, float y) {
-        return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y);
-    };
-    return same(bounds.x0, o.bounds.x0) && same(bounds.z0, o.bounds.z0) && same(bounds.x1, o.bounds.x1) &&
-           same(bounds.z1, o.bounds.z1) && bounds.index == o.bounds.index && same(d.y0, e.y0) &&
-           same(d.y1, e.y1) && same(d.x, e.x) && same(d.z, e.z) && same(d.sy0, e.sy0) && same(d.sy1, e.sy1) &&
-           same(d.r, e.r) && d.objectId == e.objectId && d.layer == e.layer && d.trigger == e.trigger &&
-           d.box == e.box;
+    return {.y0 = p.min.y,
+            .y1 = p.max.y,
+            .x = p.x,
+            .z = p.z,
+            .sy0 = p.y0,
+            .sy1 = p.y1,
+            .r = p.r,
+            .spare0 = 0,
+            .objectId = p.objectId,
+            .layer = p.layer,
+            .trigger = p.trigger,
+            .box = p.kind == ColliderProxy::Kind::Box,
+            .spare1 = {}};
 }
 
 // The proxies' test (overlapping bounds, a pair that may interact, overlapping shapes) on the
@@ -131,8 +120,19 @@ TriggerGrid::Bounds TriggerGrid::boundsAt(std::uint32_t k) const {
 
 TriggerGrid::Detail TriggerGrid::detailAt(std::uint32_t k) const {
     const Key& key = keys_[k];
-    return {lane(kY0)[k], lane(kY1)[k], lane(kX)[k], lane(kZ)[k], lane(kSy0)[k], lane(kSy1)[k],
-            lane(kR)[k],  key.objectId, key.layer,   key.trigger, key.box};
+    return {.y0 = lane(kY0)[k],
+            .y1 = lane(kY1)[k],
+            .x = lane(kX)[k],
+            .z = lane(kZ)[k],
+            .sy0 = lane(kSy0)[k],
+            .sy1 = lane(kSy1)[k],
+            .r = lane(kR)[k],
+            .spare0 = 0,
+            .objectId = key.objectId,
+            .layer = key.layer,
+            .trigger = key.trigger,
+            .box = key.box,
+            .spare1 = {}};
 }
 
 void TriggerGrid::put(std::size_t first, std::size_t last, const std::vector<ColliderProxy>& proxies) {
@@ -338,13 +338,16 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* p
 }
 
 bool TriggerGrid::sameWide(const std::uint32_t* layerMasks) {
-    bool same = wideValid_ && wideKeys_.size() == large_.size() && wideReach_ == reach_ &&
-                wideCell_ == cellSize_ && std::memcmp(wideMasks_, layerMasks, sizeof wideMasks_) == 0;
-    for (std::size_t s = 0; same && s < large_.size(); ++s)
-        same = wideKeys_[s] == WideKey{largeBounds_[s], largeDetail_[s]};
-    if (same) return true;
-    wideKeys_.resize(large_.size());
-    for (std::size_t s = 0; s < large_.size(); ++s) wideKeys_[s] = {largeBounds_[s], largeDetail_[s]};
+    // Byte for byte: a bound that is not a number must still match itself (Bounds and Detail
+    // have no padding, see their declarations).
+    const std::size_t count = large_.size();
+    if (wideValid_ && wideBounds_.size() == count && wideReach_ == reach_ && wideCell_ == cellSize_ &&
+        std::memcmp(wideMasks_, layerMasks, sizeof wideMasks_) == 0 &&
+        std::memcmp(wideBounds_.data(), largeBounds_.data(), count * sizeof(Bounds)) == 0 &&
+        std::memcmp(wideDetail_.data(), largeDetail_.data(), count * sizeof(Detail)) == 0)
+        return true;
+    wideBounds_ = largeBounds_;
+    wideDetail_ = largeDetail_;
     wideReach_ = reach_;
     wideCell_ = cellSize_;
     std::memcpy(wideMasks_, layerMasks, sizeof wideMasks_);

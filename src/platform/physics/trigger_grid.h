@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -48,14 +49,20 @@ private:
         float x0, z0, x1, z1;
         std::uint32_t index; // in the caller's proxies
     };
+    static_assert(sizeof(Bounds) == 20); // no padding: compared byte for byte
     // The rest of a collider that a pair test reads, beside its Bounds.
+    // Compared byte for byte while the wide colliders stay (sameWide): no padding, the spare
+    // bytes always zero.
     struct Detail {
         float y0, y1;            // bounds
         float x, z, sy0, sy1, r; // round shapes: the vertical segment and its radius
+        std::uint32_t spare0 = 0;
         std::uint64_t objectId;
         std::int32_t layer;
         bool trigger, box;
+        std::uint8_t spare1[2] = {};
     };
+    static_assert(sizeof(Detail) == 48 && offsetof(Detail, objectId) == 32);
     // The grid entries' fields, each in a lane of its own: x-z and y bounds, and the round
     // shapes' vertical segment and radius (boxes have ~0u in boxLane_).
     enum Lane : std::uint32_t { kX0, kZ0, kX1, kZ1, kY0, kY1, kX, kZ, kSy0, kSy1, kR, kLanes };
@@ -72,12 +79,6 @@ private:
     static_assert(sizeof(Key) == 16);
     struct Range {
         std::int32_t x0, z0, x1, z1;
-    };
-    // What the wide colliders' cached results depend on, per wide collider.
-    struct WideKey {
-        Bounds bounds;
-        Detail detail;
-        bool operator==(const WideKey&) const;
     };
 
     static Bounds boundsOf(const ColliderProxy& p, std::uint32_t index);
@@ -135,7 +136,8 @@ private:
     std::vector<Bounds> largeBounds_;  // parallel to large_
     std::vector<Detail> largeDetail_;
     // The wide colliders' state, layer rules, reach and cell size the cached results below hold for.
-    std::vector<WideKey> wideKeys_;
+    std::vector<Bounds> wideBounds_;
+    std::vector<Detail> wideDetail_;
     std::uint32_t wideMasks_[32] = {};
     float wideReach_ = -1.0f, wideCell_ = 0.0f;
     bool wideValid_ = false;
