@@ -260,7 +260,7 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* p
     // Buckets for every proxy (wide ones included, as their number is not known yet): the
     // buckets only group the entries, the pairs come out the same for any count.
     bucketBits_ = 6;
-    while ((std::size_t{1} << bucketBits_) < proxies.size() * 2 && bucketBits_ < 30) ++bucketBits_;
+    while ((std::size_t{1} << bucketBits_) < proxies.size() && bucketBits_ < 30) ++bucketBits_;
     rowBits_ = (bucketBits_ + 1) / 2;
     const std::size_t bucketCount = std::size_t{1} << bucketBits_;
 
