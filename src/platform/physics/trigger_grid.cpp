@@ -504,7 +504,8 @@ void TriggerGrid::wideRange(std::uint32_t first, std::uint32_t last, const std::
 }
 
 // Stable counting sorts of every list's pairs by the second index, then by the first (both
-// counts in one pass).
+// counts in one pass). The first goes to `out` and the second to the grid's own list, whose
+// pairs have been read by then; the two then swap their room.
 void TriggerGrid::order(std::size_t n, std::size_t total, Pairs& out) {
     counts_.assign(n + 1, 0);
     countsSecond_.assign(n + 1, 0);
@@ -512,11 +513,12 @@ void TriggerGrid::order(std::size_t n, std::size_t total, Pairs& out) {
         for (const auto& p : *list) ++counts_[p.first + 1], ++countsSecond_[p.second + 1];
     for (std::size_t i = 1; i < counts_.size(); ++i)
         counts_[i] += counts_[i - 1], countsSecond_[i] += countsSecond_[i - 1];
-    bySecond_.resize(total);
-    for (const Pairs* list : lists_)
-        for (const auto& p : *list) bySecond_[countsSecond_[p.second]++] = p;
     out.resize(total);
-    for (const auto& p : bySecond_) out[counts_[p.first]++] = p;
+    for (const Pairs* list : lists_)
+        for (const auto& p : *list) out[countsSecond_[p.second]++] = p;
+    gridPairs_.resize(total);
+    for (const auto& p : out) gridPairs_[counts_[p.first]++] = p;
+    out.swap(gridPairs_);
 }
 
 // The same order made on the workers: each list is cut by ranges of the first index, in fixed
@@ -665,12 +667,12 @@ void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std
     for (const Pairs& list : workerWide_) lists_.push_back(&list);
     std::size_t total = 0;
     for (const Pairs* list : lists_) total += list->size();
+    std::size_t most = gridPairs_.size();
+    for (const Pairs& list : workerPairs_) most = std::max(most, list.size());
     if (pool && pool->size() > 1 && gridded >= kParallelFrom && total >= kOrderSharedFrom)
         orderShared(proxies.size(), total, out, *pool);
     else
         order(proxies.size(), total, out);
-    std::size_t most = gridPairs_.size();
-    for (const Pairs& list : workerPairs_) most = std::max(most, list.size());
 
     giveBackSpare(bucketOfProxy_, proxies.size());
     giveBackSpare(lanes_, lanes_.size());
@@ -678,9 +680,8 @@ void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std
     giveBackSpare(keys_, gridded);
     giveBackSpare(counts_, proxies.size() + 1);
     giveBackSpare(countsSecond_, proxies.size() + 1);
-    giveBackSpare(bySecond_, total);
     for (Pairs& list : regrouped_) giveBackSpare(list, most);
-    giveBackSpare(gridPairs_, most);
+    giveBackSpare(gridPairs_, std::max(most, total)); // the room of a sort, and the caller's
     for (Pairs& list : workerPairs_) giveBackSpare(list, most);
 }
 

@@ -154,7 +154,7 @@ private:
     std::vector<Key> keys_;                            // parallel to the lanes' entries
     std::vector<std::uint32_t> buckets_;               // start of each bucket in keys_, plus one end mark
     std::vector<std::uint32_t> counts_, countsSecond_; // counting sorts by proxy index
-    Pairs gridPairs_, bySecond_, largePairs_;
+    Pairs gridPairs_, largePairs_;
     std::vector<Pairs> workerPairs_, workerWide_; // workers 1, 2, ... of a shared search
     std::vector<float> blockReach_;               // per block of a shared build: its widest half
     std::vector<const Pairs*> lists_;             // the lists of one search
