@@ -31,17 +31,18 @@ inline float gap(float lo0, float hi0, float lo1, float hi1) {
 } // namespace
 
 TriggerGrid::Bounds TriggerGrid::boundsOf(const ColliderProxy& p, std::uint32_t index) {
-    return {p.min.x, p.min.z, p.max.x, p.max.z, index};
+    const Vec3 lo = p.min(), hi = p.max();
+    return {lo.x, lo.z, hi.x, hi.z, index};
 }
 
 TriggerGrid::Detail TriggerGrid::detailOf(const ColliderProxy& p) {
-    return {.y0 = p.min.y,
-            .y1 = p.max.y,
-            .x = p.x,
-            .z = p.z,
-            .sy0 = p.y0,
-            .sy1 = p.y1,
-            .r = p.r,
+    return {.y0 = p.min().y,
+            .y1 = p.max().y,
+            .x = p.x(),
+            .z = p.z(),
+            .sy0 = p.y0(),
+            .sy1 = p.y1(),
+            .r = p.r(),
             .spare0 = 0,
             .objectId = p.objectId,
             .layer = p.layer,
@@ -91,8 +92,8 @@ std::uint32_t TriggerGrid::bucketOf(std::int32_t cx, std::int32_t cz) const {
 }
 
 TriggerGrid::Range TriggerGrid::queryRange(const ColliderProxy& p) const {
-    return {cellOf(p.min.x - reach_), cellOf(p.min.z - reach_), cellOf(p.max.x + reach_),
-            cellOf(p.max.z + reach_)};
+    const Vec3 lo = p.min(), hi = p.max();
+    return {cellOf(lo.x - reach_), cellOf(lo.z - reach_), cellOf(hi.x + reach_), cellOf(hi.z + reach_)};
 }
 
 std::int64_t TriggerGrid::cellCount(const Range& r) const {
@@ -153,9 +154,10 @@ void TriggerGrid::put(std::size_t first, std::size_t last, const std::vector<Col
         const std::uint32_t i = keys[k].index;
         const ColliderProxy& p = proxies[i];
         const bool box = p.kind == ColliderProxy::Kind::Box;
-        lanes[kX0][k] = p.min.x, lanes[kZ0][k] = p.min.z, lanes[kX1][k] = p.max.x, lanes[kZ1][k] = p.max.z;
-        lanes[kY0][k] = p.min.y, lanes[kY1][k] = p.max.y, lanes[kX][k] = p.x, lanes[kZ][k] = p.z;
-        lanes[kSy0][k] = p.y0, lanes[kSy1][k] = p.y1, lanes[kR][k] = p.r;
+        const Vec3 lo = p.min(), hi = p.max();
+        lanes[kX0][k] = lo.x, lanes[kZ0][k] = lo.z, lanes[kX1][k] = hi.x, lanes[kZ1][k] = hi.z;
+        lanes[kY0][k] = lo.y, lanes[kY1][k] = hi.y, lanes[kX][k] = p.x(), lanes[kZ][k] = p.z();
+        lanes[kSy0][k] = p.y0(), lanes[kSy1][k] = p.y1(), lanes[kR][k] = p.r();
         boxes[k] = box ? ~0u : 0u;
         const auto layer = static_cast<std::int8_t>(p.layer >= 0 && p.layer < 32 ? p.layer : -1);
         keys[k] = {p.objectId, i, layer, p.trigger, box};
@@ -278,13 +280,14 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* p
         float reach = 0.0f;
         for (std::size_t i = first; i < last; ++i) {
             const ColliderProxy& p = proxies[i];
-            const float hx = (p.max.x - p.min.x) * 0.5f, hz = (p.max.z - p.min.z) * 0.5f;
+            const Vec3 lo = p.min(), hi = p.max();
+            const float hx = (hi.x - lo.x) * 0.5f, hz = (hi.z - lo.z) * 0.5f;
             if (hx > maxHalf || hz > maxHalf) {
                 bucketOfProxy_[i] = kNone;
                 continue;
             }
             reach = std::max({reach, hx, hz});
-            bucketOfProxy_[i] = bucketOf(cellOf(p.min.x + hx), cellOf(p.min.z + hz));
+            bucketOfProxy_[i] = bucketOf(cellOf(lo.x + hx), cellOf(lo.z + hz));
         }
         blockReach_[block] = reach;
     };
@@ -364,7 +367,7 @@ std::uint32_t TriggerGrid::coarseCell(float x, float z) const {
            axis(x, coarseMinX_, coarseNx_);
 }
 
-void TriggerGrid::coarseLists(const std::vector<ColliderProxy>& proxies) {
+void TriggerGrid::coarseLists() {
     coarseStart_.clear();
     coarseItems_.clear();
     huge_.clear();
@@ -372,11 +375,11 @@ void TriggerGrid::coarseLists(const std::vector<ColliderProxy>& proxies) {
         for (std::uint32_t s = 0; s < large_.size(); ++s) huge_.push_back(s);
     };
     if (large_.empty()) return;
-    float lox = proxies[large_[0]].min.x, hix = proxies[large_[0]].max.x;
-    float loz = proxies[large_[0]].min.z, hiz = proxies[large_[0]].max.z;
-    for (const std::uint32_t l : large_) {
-        lox = std::min(lox, proxies[l].min.x), hix = std::max(hix, proxies[l].max.x);
-        loz = std::min(loz, proxies[l].min.z), hiz = std::max(hiz, proxies[l].max.z);
+    float lox = largeBounds_[0].x0, hix = largeBounds_[0].x1;
+    float loz = largeBounds_[0].z0, hiz = largeBounds_[0].z1;
+    for (const Bounds& b : largeBounds_) {
+        lox = std::min(lox, b.x0), hix = std::max(hix, b.x1);
+        loz = std::min(loz, b.z0), hiz = std::max(hiz, b.z1);
     }
     // Widened by the reach and a hundredth spare, for the rounding of the centres looked up.
     coarsePad_ = reach_ + 0.01f;
@@ -395,9 +398,9 @@ void TriggerGrid::coarseLists(const std::vector<ColliderProxy>& proxies) {
     // Two passes of a counting sort, wide colliders in ascending order within a cell.
     for (int pass = 0; pass < 2; ++pass) {
         for (std::uint32_t s = 0; s < large_.size(); ++s) {
-            const ColliderProxy& p = proxies[large_[s]];
-            const std::uint32_t c0 = coarseCell(p.min.x - coarsePad_, p.min.z - coarsePad_);
-            const std::uint32_t c1 = coarseCell(p.max.x + coarsePad_, p.max.z + coarsePad_);
+            const Bounds& p = largeBounds_[s];
+            const std::uint32_t c0 = coarseCell(p.x0 - coarsePad_, p.z0 - coarsePad_);
+            const std::uint32_t c1 = coarseCell(p.x1 + coarsePad_, p.z1 + coarsePad_);
             const std::uint32_t x0 = c0 % static_cast<std::uint32_t>(coarseNx_),
                                 z0 = c0 / static_cast<std::uint32_t>(coarseNx_);
             const std::uint32_t x1 = c1 % static_cast<std::uint32_t>(coarseNx_),
@@ -604,7 +607,7 @@ void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std
     // Houses stand still: their coarse lists and their pairs among themselves are kept while
     // the wide colliders, the layer rules and the grid's reach stay as they were.
     if (!sameWide(layerMasks)) {
-        coarseLists(proxies);
+        coarseLists();
         widePairs(layerMasks);
     }
 

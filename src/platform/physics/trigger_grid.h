@@ -91,7 +91,7 @@ private:
     // search; records them when not.
     bool sameWide(const std::uint32_t* layerMasks);
     // Lists the wide colliders by the coarse cells they cover; those over too many go to huge_.
-    void coarseLists(const std::vector<ColliderProxy>& proxies);
+    void coarseLists();
     // The wide colliders' pairs among themselves, as places in large_.
     void widePairs(const std::uint32_t* layerMasks);
     std::uint32_t coarseCell(float x, float z) const;
