@@ -28,7 +28,8 @@ ColliderProxy box(float x, float z, float hx, float hz, std::uint64_t object, in
 }
 
 // Crowds of small spheres and boxes among many wide house volumes (boxes and capsules wider than
-// a cell, some touching exactly), with layers that ignore each other: the grid,
+// a cell, some touching exactly; now and then far wider ones, or one far off), with layers that
+// ignore each other: the grid,
 // on one thread and shared over workers, finds exactly the pairs a test of every pair finds.
 TEST(TriggerGrid, FindsThePairsEveryPairTestFinds) {
     std::mt19937 rng(7);
@@ -67,6 +68,14 @@ TEST(TriggerGrid, FindsThePairsEveryPairTestFinds) {
                 pick(0, 1) ? box(x, z, static_cast<float>(pick(1, 3)), 1.0f, object, pick(2, 4), pick(0, 1))
                            : round(x, z, uni(1.0f, 4.0f), object, pick(2, 4), pick(0, 1)));
         }
+        // Some rounds with volumes over very many coarse cells, and some with one far off, which
+        // leaves the coarse lists out: those look their partners up in the fine grid.
+        if (round_ % 4 == 2)
+            for (int i = 0; i < 3; ++i)
+                proxies.push_back(box(uni(-side, side), uni(-side, side), uni(20.0f, 60.0f),
+                                      uni(20.0f, 60.0f), 200000 + static_cast<std::uint64_t>(i), pick(2, 4),
+                                      pick(0, 1)));
+        if (round_ % 4 == 3) proxies.push_back(round(1.0e5f, 0.0f, 2.0f, 300000, 2, true));
         TriggerGrid grid;
         grid.setCellSize(1.1f);
         // Twice over the same grid: the second time the wide volumes have moved a little, as

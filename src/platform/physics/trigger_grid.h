@@ -18,10 +18,12 @@ class WorkerPool;
 // directly.
 //
 // The grid keeps a slim copy of each proxy in cell order and the search walks it in that order,
-// so neighbours are close in memory. The copies lie in blocks of four, each field of the four
-// side by side, so that the bounds and the round shapes' distance are tested four candidates at
-// a time; what else a pair test needs (objects, layers) lies beside them, read only for the few
-// that touch. Two stable counting sorts then put the pairs into creation order (with workers
+// so neighbours are close in memory. Each field of the copies lies in a lane of its own, so that
+// the bounds and the round shapes' distance are tested four candidates at a time from any entry
+// on (a cell's few entries rarely fill a group of four that starts where they do); what else a
+// pair test needs (objects, layers) lies beside them, read only for the few that touch. The
+// copies are made place by place, each reading its proxy, so the lanes are written in order.
+// Two stable counting sorts then put the pairs into creation order (with workers
 // and many pairs, a sort in fixed ranges of the first index, on the workers). The
 // wide colliders' pairs among themselves and their coarse lists are kept while those colliders
 // and the layer rules stay the same (houses stand still). Buffers are kept between steps: no
