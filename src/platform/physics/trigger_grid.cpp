@@ -180,8 +180,8 @@ inline bool TriggerGrid::passes(std::uint32_t self, std::uint32_t k, const std::
 // Candidates four at a time, a block's lanes in one go: the bounds, and for two round shapes
 // their distance, with interact's arithmetic lane by lane (the same operations in the same
 // order, so the same bits). The few that pass are tested in full.
-void TriggerGrid::scan(std::uint32_t self, const Span* spans, int count, const std::uint32_t* layerMasks,
-                       Pairs& found) const {
+[[gnu::always_inline]] inline void TriggerGrid::scan(std::uint32_t self, const Span* spans, int count,
+                                                     const std::uint32_t* layerMasks, Pairs& found) const {
     const std::uint32_t selfIndex = keys_[self].index;
     const bool selfBox = keys_[self].box;
     const float *lx0 = lane(kX0), *lz0 = lane(kZ0), *lx1 = lane(kX1), *lz1 = lane(kZ1), *ly0 = lane(kY0),
