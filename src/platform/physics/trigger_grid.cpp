@@ -346,8 +346,8 @@ bool TriggerGrid::sameWide(const std::uint32_t* layerMasks) {
     const std::size_t count = large_.size();
     if (wideValid_ && wideBounds_.size() == count && wideReach_ == reach_ && wideCell_ == cellSize_ &&
         std::memcmp(wideMasks_, layerMasks, sizeof wideMasks_) == 0 &&
-        std::memcmp(wideBounds_.data(), largeBounds_.data(), count * sizeof(Bounds)) == 0 &&
-        std::memcmp(wideDetail_.data(), largeDetail_.data(), count * sizeof(Detail)) == 0)
+        (count == 0 || (std::memcmp(wideBounds_.data(), largeBounds_.data(), count * sizeof(Bounds)) == 0 &&
+                        std::memcmp(wideDetail_.data(), largeDetail_.data(), count * sizeof(Detail)) == 0)))
         return true;
     wideBounds_ = largeBounds_;
     wideDetail_ = largeDetail_;
