@@ -31,6 +31,14 @@ float shortestTurn(float turn) {
 bool sameBits(const Quat& a, const Quat& b) {
     return std::memcmp(&a, &b, sizeof(Quat)) == 0;
 }
+bool sameBits(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+// The rotation about +y by yaw. One copy of the code, so that a rotation worked out once for a
+// shared course is the very one each body would work out for itself.
+[[gnu::noinline]] Quat facingFor(float yaw) {
+    return glm::angleAxis(yaw, Vec3(0, 1, 0));
+}
 } // namespace
 
 CharacterLocomotion::Course::Course(const Vec3& desiredVelocity) {
@@ -38,6 +46,15 @@ CharacterLocomotion::Course::Course(const Vec3& desiredVelocity) {
     speed = glm::length(ground);
     turns = speed > kTurnThreshold;
     if (turns) heading = std::atan2(ground.x, ground.y);
+}
+
+CharacterLocomotion::Course CharacterLocomotion::Course::sharedBy(const Vec3& desiredVelocity) {
+    Course course(desiredVelocity);
+    if (course.turns) {
+        course.facing = facingFor(course.heading);
+        course.faces = true;
+    }
+    return course;
 }
 
 void CharacterLocomotion::move(const Vec3& desiredVelocity, bool /*crouch*/, bool /*jump*/) {
@@ -65,12 +82,12 @@ void CharacterLocomotion::move(const Course& course) {
         if (yaw < -glm::pi<float>()) yaw += 2.0f * glm::pi<float>();
         // A body already facing the way, still turned as we left it, would be given the very
         // rotation it has: the sine and cosine are only worked out for a new heading.
-        const bool unchanged = writtenAsRoot_ && !t.parent() &&
-                               std::bit_cast<std::uint32_t>(yaw) == std::bit_cast<std::uint32_t>(yaw_) &&
-                               sameBits(now, written_);
+        const bool unchanged =
+            writtenAsRoot_ && !t.parent() && sameBits(yaw, yaw_) && sameBits(now, written_);
         yaw_ = yaw;
         if (!unchanged) {
-            t.setRotation(glm::angleAxis(yaw_, Vec3(0, 1, 0)));
+            // A body turned all the way to a shared course takes the rotation made for it.
+            t.setRotation(course.faces && sameBits(yaw_, course.heading) ? course.facing : facingFor(yaw_));
             written_ = t.rotation();
             writtenAsRoot_ = !t.parent();
         }

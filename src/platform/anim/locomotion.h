@@ -19,9 +19,14 @@ public:
     // (a rival's members all run with their leader's velocity).
     struct Course {
         explicit Course(const Vec3& desiredVelocity);
+        // A course many bodies take: the rotation that faces its heading is worked out once too,
+        // for every body that turns all the way to it (most of a running crowd, most frames).
+        static Course sharedBy(const Vec3& desiredVelocity);
         float speed = 0.0f;   // length of the ground part
         float heading = 0.0f; // the way it points, when fast enough to turn to
         bool turns = false;
+        bool faces = false; // facing holds the rotation made from heading
+        Quat facing{1.0f, 0.0f, 0.0f, 0.0f};
     };
 
     // Once per frame. Crouch and jump are accepted and ignored: crowd members never ask for them.

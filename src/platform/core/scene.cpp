@@ -238,6 +238,11 @@ const std::vector<GameObject*>& Scene::findWithTag(std::string_view tag) const {
     return it->second.objects;
 }
 
+const IndexEntry* Scene::tagEntry(std::string_view tag) const {
+    auto it = byTag_.find(tag);
+    return it == byTag_.end() ? nullptr : &*it;
+}
+
 std::uint64_t Scene::tagVersion(std::string_view tag) const {
     auto it = byTag_.find(tag);
     if (it == byTag_.end()) return 0;
