@@ -31,9 +31,10 @@ void Follower::updateRun(Scene& scene, std::span<Component* const> run) {
                 __builtin_prefetch(ahead + kFront - 1);
             }
             if (i + kObjectAhead < end) prefetchLines(&run[i + kObjectAhead]->transform());
-            // Every component in the run has started: in play is enabled with its object active.
+            // Every component in the run has started: in play is enabled with its object active
+            // (as isActiveAndEnabled tells, without the call).
             auto* member = static_cast<Follower*>(run[i]);
-            if (member->isActiveAndEnabled()) member->Follower::update();
+            if (member->enabled() && member->gameObject().activeInHierarchy()) member->Follower::update();
         }
     };
     // A member's step is short: the workers are woken only for a run long enough to repay it.

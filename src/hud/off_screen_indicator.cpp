@@ -16,6 +16,7 @@ namespace throng {
 namespace {
 
 constexpr float kNoDistance = -std::numeric_limits<float>::infinity();
+constexpr long long kNoMetres = std::numeric_limits<long long>::min(); // a floor never gives it
 
 OffScreenIndicator* managerOf(const Component& c) {
     OffScreenIndicator* manager = OffScreenIndicator::instance.get();
@@ -43,20 +44,46 @@ void Target::onDisable() {
 void Indicator::SetImageColor(const Color& color) {
     if (Image* image = indicatorImage.get()) image->color = color;
     if (Image* second = plate.get()) second->color = color;
-    if (MeshText* label = crowd.get()) label->text = twoDigitCount(crowdScore);
+    if (MeshText* label = crowd.get(); label && (label != countedOn_ || crowdScore != counted_)) {
+        label->text = twoDigitCount(crowdScore);
+        countedOn_ = label;
+        counted_ = crowdScore;
+    }
 }
 
 void Indicator::SetDistanceText(float value) {
     Text* text = distanceText.get();
     if (!text) return;
-    text->text =
-        value >= 0.0f ? std::to_string(static_cast<long long>(std::floor(value))) + " m" : std::string();
+    const long long metres = value >= 0.0f ? static_cast<long long>(std::floor(value)) : kNoMetres;
+    if (text == measuredOn_ && metres == metres_) return;
+    text->text = metres != kNoMetres ? std::to_string(metres) + " m" : std::string();
+    measuredOn_ = text;
+    metres_ = metres;
 }
 
 void Indicator::SetTextRotation(const Quat& rotation) {
-    // The labels stay upright while an arrow turns.
-    if (Text* text = distanceText.get()) text->transform().setRotation(rotation);
-    if (MeshText* label = crowd.get()) label->transform().setRotation(rotation);
+    // The labels stay upright while an arrow turns. They hang under the pointer as a rule: the
+    // world rotation above them is worked out once for both, and each takes the local rotation
+    // that setRotation would give it, by the same arithmetic.
+    Text* text = distanceText.get();
+    MeshText* label = crowd.get();
+    Transform* first = text ? &text->transform() : nullptr;
+    const Transform* above = nullptr;
+    Quat aboveRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    for (Transform* t : {first, label ? &label->transform() : nullptr}) {
+        if (!t) continue;
+        const Transform* parent = t->parent();
+        if (!parent) {
+            t->setRotation(rotation);
+            continue;
+        }
+        // Read after the first label was written, in case the second hangs under it.
+        if (parent != above || parent == first) {
+            above = parent;
+            aboveRotation = parent->rotation();
+        }
+        t->setLocalRotation(Quat(glm::inverse(aboveRotation) * rotation));
+    }
 }
 
 void OffScreenIndicator::awake() {
