@@ -40,14 +40,12 @@ void walkCrowd(const Scene& scene, const CrowdRoster& roster, const std::vector<
     retexture.assign(members.size(), 0);
     const bool readAhead = members.size() >= kReadAheadFrom;
     stepMembers(scene, members.size(), [&](std::size_t begin, std::size_t end) {
-        if (!readAhead) {
-            for (std::size_t i = begin; i < end; ++i) retexture[i] = step(i, members[i]) ? 1 : 0;
-            return;
-        }
         constexpr std::size_t kAhead = 8;
         for (std::size_t i = begin; i < end; ++i) {
-            roster.readAhead(i);
-            if (i + kAhead < slots.size()) slots[i + kAhead].prefetch();
+            if (readAhead) {
+                roster.readAhead(i);
+                if (i + kAhead < slots.size()) slots[i + kAhead].prefetch();
+            }
             retexture[i] = step(i, members[i]) ? 1 : 0;
         }
     });
