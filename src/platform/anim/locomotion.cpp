@@ -39,6 +39,12 @@ bool sameBits(float a, float b) {
 [[gnu::noinline]] Quat facingFor(float yaw) {
     return glm::angleAxis(yaw, Vec3(0, 1, 0));
 }
+// The heading a rotation faces, for a body turned by something else since we wrote its rotation.
+// Kept out of the frame's path, which then saves fewer registers.
+[[gnu::noinline]] float headingOf(const Quat& rotation) {
+    const Vec3 facing = rotation * Vec3(0, 0, 1);
+    return std::atan2(facing.x, facing.z);
+}
 } // namespace
 
 CharacterLocomotion::Course::Course(const Vec3& desiredVelocity) {
@@ -68,11 +74,7 @@ void CharacterLocomotion::move(const Course& course) {
     if (course.turns) {
         Transform& t = self.transform();
         const Quat now = t.rotation();
-        float current = yaw_;
-        if (now != written_) {
-            const Vec3 facing = now * Vec3(0, 0, 1);
-            current = std::atan2(facing.x, facing.z);
-        }
+        const float current = now != written_ ? headingOf(now) : yaw_;
         // Shortest signed turn, limited by this frame's share of the turn speed.
         float delta = shortestTurn(course.heading - current);
         const float maxStep = glm::radians(movingTurnSpeed) * self.scene().time().deltaTime;
@@ -96,16 +98,19 @@ void CharacterLocomotion::move(const Course& course) {
     // The object's own Animator, looked up again only when components were added to objects in
     // play (or before this one's birth, when more may still come).
     const std::uint64_t additions = self.scene().lateComponentAdditions();
-    if (!animatorKnown_ || additions != animatorAdditions_) {
-        Animator* animator = self.getComponent<Animator>();
-        if (animator != animator_) {
-            animator_ = animator;
-            if (animator) forwardIndex_ = animator->floatIndex("Forward");
-        }
-        animatorKnown_ = self.born();
-        animatorAdditions_ = additions;
-    }
+    if (!animatorKnown_ || additions != animatorAdditions_) findAnimator(additions);
     if (animator_) animator_->setFloat(forwardIndex_, forward_);
+}
+
+void CharacterLocomotion::findAnimator(std::uint64_t additions) {
+    GameObject& self = gameObject();
+    Animator* animator = self.getComponent<Animator>();
+    if (animator != animator_) {
+        animator_ = animator;
+        if (animator) forwardIndex_ = animator->floatIndex("Forward");
+    }
+    animatorKnown_ = self.born();
+    animatorAdditions_ = additions;
 }
 
 } // namespace throng

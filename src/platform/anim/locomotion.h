@@ -36,6 +36,9 @@ public:
     float forwardAmount() const { return forward_; }
 
 private:
+    // Kept out of line: the frame's path runs it only when components were added.
+    [[gnu::noinline]] void findAnimator(std::uint64_t additions);
+
     float forward_ = 0.0f;
     // The heading last written and the rotation it was written as: while the object still has
     // that rotation, the heading is read from here rather than worked out of the rotation.
