@@ -28,6 +28,53 @@ IndicatorPool* poolFor(IndicatorType type) {
     return ArrowObjectPool::current.get();
 }
 
+// Where the object the pointers hang under stands, read once for a pass: each pointer is then
+// placed by the arithmetic Transform::setPosition and setRotation use, without their working the
+// parent's world placement out again, up the whole chain, for every call.
+class PointerParent {
+public:
+    // Forgets a kept placement that writing `t` may move: t's own, or one of t's parents'.
+    void writing(const Transform& t) {
+        for (const Transform* p = parent_; p; p = p->parent())
+            if (p == &t) parent_ = nullptr;
+    }
+    const Quat& rotation(const Transform& parent) { return read(parent).rotation_; }
+    const Vec3& position(const Transform& parent) { return read(parent).position_; }
+
+    void setRotation(Transform& t, const Quat& world) {
+        writing(t);
+        if (const Transform* p = t.parent())
+            t.setLocalRotation(Quat(glm::inverse(rotation(*p)) * world));
+        else
+            t.setRotation(world);
+    }
+    void setPosition(Transform& t, const Vec3& world) {
+        writing(t);
+        if (const Transform* p = t.parent())
+            t.setLocalPosition(Vec3(glm::inverse(rotation(*p)) * (world - position(*p))));
+        else
+            t.setPosition(world);
+    }
+    // t.rotation(), as Transform works it out.
+    Quat worldRotation(const Transform& t) {
+        const Transform* p = t.parent();
+        return p ? rotation(*p) * t.localRotation() : t.localRotation();
+    }
+
+private:
+    PointerParent& read(const Transform& parent) {
+        if (&parent != parent_) {
+            parent_ = &parent;
+            position_ = parent.position();
+            rotation_ = parent.rotation();
+        }
+        return *this;
+    }
+    const Transform* parent_ = nullptr;
+    Vec3 position_{0.0f};
+    Quat rotation_{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
 } // namespace
 
 void Target::onEnable() {
@@ -62,9 +109,13 @@ void Indicator::SetDistanceText(float value) {
 }
 
 void Indicator::SetTextRotation(const Quat& rotation) {
+    placeLabels(rotation, nullptr);
+}
+
+void Indicator::placeLabels(const Quat& rotation, const Quat* pointerRotation) {
     // The labels stay upright while an arrow turns. They hang under the pointer as a rule: the
-    // world rotation above them is worked out once for both, and each takes the local rotation
-    // that setRotation would give it, by the same arithmetic.
+    // world rotation above them is worked out once for both (or given, the pointer's own), and
+    // each takes the local rotation that setRotation would give it, by the same arithmetic.
     Text* text = distanceText.get();
     MeshText* label = crowd.get();
     Transform* first = text ? &text->transform() : nullptr;
@@ -80,7 +131,7 @@ void Indicator::SetTextRotation(const Quat& rotation) {
         // Read after the first label was written, in case the second hangs under it.
         if (parent != above || parent == first) {
             above = parent;
-            aboveRotation = parent->rotation();
+            aboveRotation = pointerRotation && parent == &transform() ? *pointerRotation : parent->rotation();
         }
         t->setLocalRotation(Quat(glm::inverse(aboveRotation) * rotation));
     }
@@ -128,6 +179,7 @@ void OffScreenIndicator::DrawIndicators() {
     const Transform* from = distanceFrom.get();
     const Vec3 origin = from ? from->position() : camera->transform().position();
     std::erase_if(targets_, [](const Ref<Target>& t) { return !t; });
+    PointerParent under;
     // Indexed: serving a marker may not announce or withdraw others, but stay safe if it does.
     for (std::size_t i = 0; i < targets_.size(); ++i) {
         Target* target = targets_[i].get();
@@ -145,7 +197,7 @@ void OffScreenIndicator::DrawIndicators() {
             float angle = 0.0f;
             screen = arrowPosition(screen, screenCentre_, screenBounds_, angle);
             pointer = GetIndicator(*target, IndicatorType::ARROW);
-            if (pointer) pointer->transform().setRotation(glm::angleAxis(angle, Vec3(0, 0, 1)));
+            if (pointer) under.setRotation(pointer->transform(), glm::angleAxis(angle, Vec3(0, 0, 1)));
         }
         if (!pointer) continue;
 
@@ -154,8 +206,14 @@ void OffScreenIndicator::DrawIndicators() {
         // Read after the label was written: a label shows the previous pass's count.
         if (const Ai* leader = target->gameObject().getComponentInParent<Ai>())
             pointer->crowdScore = leader->crowd;
-        pointer->transform().setPosition(screen);
-        pointer->SetTextRotation(identityRotation());
+        Transform& placed = pointer->transform();
+        under.setPosition(placed, screen);
+        const Quat pointerRotation = under.worldRotation(placed);
+        // The labels are written after the pointer's placement is read: writing them moves nothing
+        // the pointer stands on, unless a label is itself the pointers' parent.
+        if (Text* text = pointer->distanceText.get()) under.writing(text->transform());
+        if (MeshText* label = pointer->crowd.get()) under.writing(label->transform());
+        pointer->placeLabels(identityRotation(), &pointerRotation);
     }
 }
 

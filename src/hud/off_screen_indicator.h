@@ -51,6 +51,10 @@ public:
     void Activate(bool value) { gameObject().setActive(value); }
 
 private:
+    friend class OffScreenIndicator;
+    // SetTextRotation, given the pointer's world rotation when the caller has it.
+    void placeLabels(const Quat& rotation, const Quat* pointerRotation);
+
     // What the labels were last given (only these steps write them): a label is written again
     // only for another value, so a pass of a steady pointer formats nothing.
     const MeshText* countedOn_ = nullptr;
