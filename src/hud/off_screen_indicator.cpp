@@ -134,6 +134,10 @@ void Indicator::placeLabels(const Quat& rotation, const Quat* pointerRotation) {
             aboveRotation = pointerRotation && parent == &transform() ? *pointerRotation : parent->rotation();
         }
         t->setLocalRotation(Quat(glm::inverse(aboveRotation) * rotation));
+        // A label the pointer hangs under (oddly) turns the pointer with it.
+        if (pointerRotation)
+            for (const Transform* p = transform().parent(); p; p = p->parent())
+                if (p == t) pointerRotation = nullptr;
     }
 }
 
