@@ -56,6 +56,7 @@ MatchObserver::MatchObserver(const LevelData& level, int match, std::uint64_t se
         teams_.push_back({o.tag, letter, o.color.toColor(), {}});
     }
     for (const Team& t : teams_) series_.push_back({t.tag, t.letter, t.color, {}});
+    playerTeam_ = teamIndex(kPlayerTeam);
 }
 
 void MatchObserver::findPieces(Scene& scene) {
@@ -75,6 +76,29 @@ void MatchObserver::findPieces(Scene& scene) {
 
 int MatchObserver::ownerOf(const GameObject& house) const {
     return teamIndex(houseOwner(house));
+}
+
+int MatchObserver::ownerOf(const Scene& scene, House& house) const {
+    const GameObject& object = *house.object.get();
+    // A kept component that has gone may leave another of its kind to be found.
+    if (!house.known || house.lookedUp != scene.lateComponentAdditions() ||
+        (house.hadPlayer && !house.player) || (house.hadRival && !house.rival)) {
+        house.player = object.getComponent<PlayerCapture>();
+        house.rival = object.getComponent<EnemyCapture>();
+        house.hadPlayer = static_cast<bool>(house.player);
+        house.hadRival = static_cast<bool>(house.rival);
+        house.lookedUp = scene.lateComponentAdditions();
+        house.known = object.born();
+    }
+    // As houseOwner reads the capture state.
+    if (const PlayerCapture* player = house.player.get(); player && player->Captured) return playerTeam_;
+    const EnemyCapture* rival = house.rival.get();
+    if (!rival) return -1;
+    if (rival->tagOfChar != house.rivalTag) {
+        house.rivalTag = rival->tagOfChar;
+        house.rivalTeam = teamIndex(house.rivalTag);
+    }
+    return house.rivalTeam;
 }
 
 int MatchObserver::teamIndex(std::string_view tag) const {
@@ -118,7 +142,10 @@ void MatchObserver::frame(Scene& scene) {
         return;
     }
 
-    for (Team& team : teams_) team.crowd = static_cast<int>(scene.countWithTag(team.tag));
+    for (Team& team : teams_) {
+        if (!team.entry) team.entry = scene.tagEntry(team.tag); // found by name once
+        team.crowd = static_cast<int>(team.entry ? scene.findWithTag(*team.entry).size() : 0);
+    }
 
     // A team is out when its leader leaves play; the nearest other leader in play gets the credit.
     for (std::size_t i = 0; i < teams_.size(); ++i) {
@@ -144,13 +171,13 @@ void MatchObserver::frame(Scene& scene) {
     for (House& house : houses_) {
         const GameObject* object = house.object.get();
         if (!object) continue;
-        house.owner = ownerOf(*object);
-        if (const auto* player = object->getComponent<PlayerCapture>();
+        house.owner = ownerOf(scene, house);
+        if (const PlayerCapture* player = house.player.get();
             player && player->completedCaptures != house.playerCaptures) {
             house.playerCaptures = player->completedCaptures;
             captured(0, t);
         }
-        if (const auto* rival = object->getComponent<EnemyCapture>();
+        if (const EnemyCapture* rival = house.rival.get();
             rival && rival->completedCaptures != house.rivalCaptures) {
             house.rivalCaptures = rival->completedCaptures;
             captured(teamIndex(rival->tagOfChar), t);

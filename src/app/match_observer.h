@@ -5,13 +5,16 @@
 
 #include "app/match_summary.h"
 #include "app/timeline_chart.h"
+#include "platform/core/game_object.h"
 #include "platform/core/math.h"
 #include "platform/core/ref.h"
 
 namespace throng {
 
+class EnemyCapture;
 class GameObject;
 class HighScoreTable;
+class PlayerCapture;
 class Scene;
 class Store;
 struct LevelData;
@@ -43,17 +46,28 @@ private:
         Color color;
         Ref<GameObject> leader;
         bool out = false;
-        int crowd = 0; // at the last frame before the results table removed the crowds
+        int crowd = 0;                     // at the last frame before the results table removed the crowds
+        const IndexEntry* entry = nullptr; // the scene's entry for the tag, once it has one
     };
     struct House {
         std::string name;
         Ref<GameObject> object;
         int owner = -1;                            // index into teams_, -1 while nobody owns it
         int playerCaptures = 0, rivalCaptures = 0; // completed captures seen so far
+        // The house's capture components, looked up again only when components were added to
+        // objects in play; the rival owner's tag last seen and its team.
+        Ref<PlayerCapture> player{};
+        Ref<EnemyCapture> rival{};
+        std::uint64_t lookedUp = 0;
+        bool known = false, hadPlayer = false, hadRival = false;
+        std::string rivalTag{};
+        int rivalTeam = -1;
     };
 
     void findPieces(Scene& scene);
     int ownerOf(const GameObject& house) const;
+    // What ownerOf says, from the house's kept components.
+    int ownerOf(const Scene& scene, House& house) const;
     int teamIndex(std::string_view tag) const;
     void captured(int team, double t);
     void sample(double t);
@@ -63,6 +77,7 @@ private:
     int match_;
     std::uint64_t seed_;
     std::vector<Team> teams_; // the player first, then the rivals in level order
+    int playerTeam_ = -1;     // teamIndex of the player's tag
     std::vector<House> houses_;
     Ref<GameObject> clock_, results_;
     double startedAt_ = -1.0, releasedAt_ = -1.0, endedAt_ = 0.0, lastSample_ = -1.0;

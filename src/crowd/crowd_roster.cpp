@@ -12,7 +12,14 @@ namespace throng {
 const std::vector<CrowdRoster::Member>& CrowdRoster::refresh(const Scene& scene, std::string_view tag,
                                                              const std::vector<GameObject*>& crowd,
                                                              const GameObject& leader) {
-    const std::uint64_t version = scene.tagVersion(tag);
+    return refresh(scene, scene.tagEntry(tag), crowd, leader);
+}
+
+const std::vector<CrowdRoster::Member>& CrowdRoster::refresh(const Scene& scene, const IndexEntry* tag,
+                                                             const std::vector<GameObject*>& crowd,
+                                                             const GameObject& leader) {
+    // The scene has one entry for each tag, kept for its life: the same entry is the same tag.
+    const std::uint64_t version = tag ? scene.tagVersion(*tag) : 0;
     const bool sameNames = made_ && scene.renames() == renames_ && &leader == leader_;
     const bool sameComponents = made_ && scene.lateComponentAdditions() == additions_;
     if (sameNames && sameComponents && version == tagVersion_ && tag == tag_ &&
@@ -55,7 +62,7 @@ const std::vector<CrowdRoster::Member>& CrowdRoster::refresh(const Scene& scene,
         if (!carried || !sameNames) m.namedAsLeader = object == &leader || object->name() == leaderName;
         members_.push_back(m);
     }
-    tag_.assign(tag);
+    tag_ = tag;
     tagVersion_ = version;
     renames_ = scene.renames();
     additions_ = scene.lateComponentAdditions();

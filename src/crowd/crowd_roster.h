@@ -7,6 +7,7 @@
 #include "crowd/follower.h"
 #include "platform/anim/animator.h"
 #include "platform/anim/locomotion.h"
+#include "platform/core/game_object.h"
 #include "platform/core/math.h"
 #include "platform/core/ref.h"
 #include "platform/core/transform.h"
@@ -38,6 +39,10 @@ public:
 
     // The roster of `crowd`, the scene's list for `tag` as found this frame, in its order.
     const std::vector<Member>& refresh(const Scene& scene, std::string_view tag,
+                                       const std::vector<GameObject*>& crowd, const GameObject& leader);
+    // The same for a tag's entry in the scene's index (null: a tag no object has carried), as a
+    // leader keeps it from frame to frame: no lookup and no compare of names.
+    const std::vector<Member>& refresh(const Scene& scene, const IndexEntry* tag,
                                        const std::vector<GameObject*>& crowd, const GameObject& leader);
 
     // Asks the memory, from the steering loop at member i, for what it will read of the members
@@ -72,7 +77,7 @@ private:
     }
 
     std::vector<Member> members_, previous_;
-    std::string tag_;
+    const IndexEntry* tag_ = nullptr;
     std::uint64_t tagVersion_ = 0;
     std::uint64_t renames_ = 0;
     std::uint64_t additions_ = 0;

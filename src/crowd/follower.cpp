@@ -13,27 +13,41 @@ namespace {
 constexpr float kProtectionRange = 15.0f;
 // Members in one run of steps from which the run is shared among the workers.
 constexpr std::size_t kSharedRunFrom = 8192;
+// A shorter run stays in the caches from one frame to the next: nothing is asked for ahead.
+constexpr std::size_t kRunReadAheadFrom = 1024;
 } // namespace
 
 void Follower::awake() {
     scene().batchUpdates(typeid(Follower), &Follower::updateRun);
 }
 
+inline void Follower::step() {
+    if (Transform* m = master.get()) distance = throng::distance(transform().position(), m->position());
+    if (inv == 0 && distance < kProtectionRange && involnerable) {
+        involnerable = false;
+        inv = 1;
+    }
+}
+
 void Follower::updateRun(Scene& scene, std::span<Component* const> run) {
-    const auto steps = [run](std::size_t begin, std::size_t end) {
+    const bool readAhead = run.size() >= kRunReadAheadFrom;
+    const auto steps = [run, readAhead](std::size_t begin, std::size_t end) {
         // What a step reads: the front of the member (up to its flags), then its transform.
         constexpr std::size_t kAhead = 16, kObjectAhead = 8, kFront = 128;
         for (std::size_t i = begin; i < end; ++i) {
-            if (i + kAhead < end) {
-                const char* ahead = reinterpret_cast<const char*>(run[i + kAhead]);
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(ahead + 64);
-                __builtin_prefetch(ahead + kFront - 1);
+            if (readAhead) {
+                if (i + kAhead < end) {
+                    const char* ahead = reinterpret_cast<const char*>(run[i + kAhead]);
+                    __builtin_prefetch(ahead);
+                    __builtin_prefetch(ahead + 64);
+                    __builtin_prefetch(ahead + kFront - 1);
+                }
+                if (i + kObjectAhead < end) prefetchLines(&run[i + kObjectAhead]->transform());
             }
-            if (i + kObjectAhead < end) prefetchLines(&run[i + kObjectAhead]->transform());
-            // Every component in the run has started: in play is enabled with its object active.
+            // Every component in the run has started: in play is enabled with its object active
+            // (as isActiveAndEnabled tells, without the call).
             auto* member = static_cast<Follower*>(run[i]);
-            if (member->isActiveAndEnabled()) member->Follower::update();
+            if (member->enabled() && member->gameObject().activeInHierarchy()) member->step();
         }
     };
     // A member's step is short: the workers are woken only for a run long enough to repay it.
@@ -44,11 +58,7 @@ void Follower::updateRun(Scene& scene, std::span<Component* const> run) {
 }
 
 void Follower::update() {
-    if (Transform* m = master.get()) distance = throng::distance(transform().position(), m->position());
-    if (inv == 0 && distance < kProtectionRange && involnerable) {
-        involnerable = false;
-        inv = 1;
-    }
+    step();
 }
 
 void Follower::onTriggerEnter(Collider& other) {

@@ -54,6 +54,7 @@ private:
     // a member's step reads its own object and its leader and writes only its own fields, so
     // a long run is shared among the workers.
     static void updateRun(Scene& scene, std::span<Component* const> run);
+    void step(); // the per-frame step, for update and updateRun alike
     // End of the cool-down: frees the victim of the conversion that started it, and us.
     Sequence Convert(Ref<GameObject> victim);
 };

@@ -1,5 +1,7 @@
 #include "crowd/member_steps.h"
 
+#include <cstring>
+
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
 #include "platform/core/worker_pool.h"
@@ -26,6 +28,8 @@ void stepMembers(const Scene& scene, std::size_t n,
 
 void giveTexture(const std::vector<CrowdRoster::Member>& members, const std::vector<std::uint8_t>& retexture,
                  const TextureRef& texture) {
+    // Most frames nobody needs it: one scan of the marks tells.
+    if (retexture.empty() || std::memchr(retexture.data(), 1, retexture.size()) == nullptr) return;
     for (std::size_t i = 0; i < members.size(); ++i)
         if (retexture[i])
             if (SkinnedMeshRenderer* look = members[i].follower->myColor.get())

@@ -26,19 +26,27 @@ void stepMembers(const Scene& scene, std::size_t n,
 void giveTexture(const std::vector<CrowdRoster::Member>& members, const std::vector<std::uint8_t>& retexture,
                  const TextureRef& texture);
 
+// A crowd smaller than this stays in the caches from one frame to the next: asking the memory for
+// its members ahead would cost more than it saves.
+inline constexpr std::size_t kReadAheadFrom = 512;
+
 // A leader's walk over its crowd: step(i, member) for every member, with what the walk reads of
-// the members and their slots asked for ahead, shared out as stepMembers does. A step returns
-// true when the member's look must be given `texture`, which happens after the walk.
+// the members and their slots asked for ahead (for a crowd of kReadAheadFrom or more), shared out
+// as stepMembers does. A step returns true when the member's look must be given `texture`, which
+// happens after the walk.
 template <class Step>
 void walkCrowd(const Scene& scene, const CrowdRoster& roster, const std::vector<CrowdRoster::Member>& members,
                const std::vector<Ref<GameObject>>& slots, const TextureRef& texture,
                std::vector<std::uint8_t>& retexture, Step&& step) {
     retexture.assign(members.size(), 0);
+    const bool readAhead = members.size() >= kReadAheadFrom;
     stepMembers(scene, members.size(), [&](std::size_t begin, std::size_t end) {
         constexpr std::size_t kAhead = 8;
         for (std::size_t i = begin; i < end; ++i) {
-            roster.readAhead(i);
-            if (i + kAhead < slots.size()) slots[i + kAhead].prefetch();
+            if (readAhead) {
+                roster.readAhead(i);
+                if (i + kAhead < slots.size()) slots[i + kAhead].prefetch();
+            }
             retexture[i] = step(i, members[i]) ? 1 : 0;
         }
     });

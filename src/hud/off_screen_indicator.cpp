@@ -16,6 +16,7 @@ namespace throng {
 namespace {
 
 constexpr float kNoDistance = -std::numeric_limits<float>::infinity();
+constexpr long long kNoMetres = std::numeric_limits<long long>::min(); // a floor never gives it
 
 OffScreenIndicator* managerOf(const Component& c) {
     OffScreenIndicator* manager = OffScreenIndicator::instance.get();
@@ -26,6 +27,53 @@ IndicatorPool* poolFor(IndicatorType type) {
     if (type == IndicatorType::BOX) return BoxObjectPool::current.get();
     return ArrowObjectPool::current.get();
 }
+
+// Where the object the pointers hang under stands, read once for a pass: each pointer is then
+// placed by the arithmetic Transform::setPosition and setRotation use, without their working the
+// parent's world placement out again, up the whole chain, for every call.
+class PointerParent {
+public:
+    // Forgets a kept placement that writing `t` may move: t's own, or one of t's parents'.
+    void writing(const Transform& t) {
+        for (const Transform* p = parent_; p; p = p->parent())
+            if (p == &t) parent_ = nullptr;
+    }
+    const Quat& rotation(const Transform& parent) { return read(parent).rotation_; }
+    const Vec3& position(const Transform& parent) { return read(parent).position_; }
+
+    void setRotation(Transform& t, const Quat& world) {
+        writing(t);
+        if (const Transform* p = t.parent())
+            t.setLocalRotation(Quat(glm::inverse(rotation(*p)) * world));
+        else
+            t.setRotation(world);
+    }
+    void setPosition(Transform& t, const Vec3& world) {
+        writing(t);
+        if (const Transform* p = t.parent())
+            t.setLocalPosition(Vec3(glm::inverse(rotation(*p)) * (world - position(*p))));
+        else
+            t.setPosition(world);
+    }
+    // t.rotation(), as Transform works it out.
+    Quat worldRotation(const Transform& t) {
+        const Transform* p = t.parent();
+        return p ? rotation(*p) * t.localRotation() : t.localRotation();
+    }
+
+private:
+    PointerParent& read(const Transform& parent) {
+        if (&parent != parent_) {
+            parent_ = &parent;
+            position_ = parent.position();
+            rotation_ = parent.rotation();
+        }
+        return *this;
+    }
+    const Transform* parent_ = nullptr;
+    Vec3 position_{0.0f};
+    Quat rotation_{1.0f, 0.0f, 0.0f, 0.0f};
+};
 
 } // namespace
 
@@ -43,20 +91,54 @@ void Target::onDisable() {
 void Indicator::SetImageColor(const Color& color) {
     if (Image* image = indicatorImage.get()) image->color = color;
     if (Image* second = plate.get()) second->color = color;
-    if (MeshText* label = crowd.get()) label->text = twoDigitCount(crowdScore);
+    if (MeshText* label = crowd.get(); label && (label != countedOn_ || crowdScore != counted_)) {
+        label->text = twoDigitCount(crowdScore);
+        countedOn_ = label;
+        counted_ = crowdScore;
+    }
 }
 
 void Indicator::SetDistanceText(float value) {
     Text* text = distanceText.get();
     if (!text) return;
-    text->text =
-        value >= 0.0f ? std::to_string(static_cast<long long>(std::floor(value))) + " m" : std::string();
+    const long long metres = value >= 0.0f ? static_cast<long long>(std::floor(value)) : kNoMetres;
+    if (text == measuredOn_ && metres == metres_) return;
+    text->text = metres != kNoMetres ? std::to_string(metres) + " m" : std::string();
+    measuredOn_ = text;
+    metres_ = metres;
 }
 
 void Indicator::SetTextRotation(const Quat& rotation) {
-    // The labels stay upright while an arrow turns.
-    if (Text* text = distanceText.get()) text->transform().setRotation(rotation);
-    if (MeshText* label = crowd.get()) label->transform().setRotation(rotation);
+    placeLabels(rotation, nullptr);
+}
+
+void Indicator::placeLabels(const Quat& rotation, const Quat* pointerRotation) {
+    // The labels stay upright while an arrow turns. They hang under the pointer as a rule: the
+    // world rotation above them is worked out once for both (or given, the pointer's own), and
+    // each takes the local rotation that setRotation would give it, by the same arithmetic.
+    Text* text = distanceText.get();
+    MeshText* label = crowd.get();
+    Transform* first = text ? &text->transform() : nullptr;
+    const Transform* above = nullptr;
+    Quat aboveRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    for (Transform* t : {first, label ? &label->transform() : nullptr}) {
+        if (!t) continue;
+        const Transform* parent = t->parent();
+        if (!parent) {
+            t->setRotation(rotation);
+            continue;
+        }
+        // Read after the first label was written, in case the second hangs under it.
+        if (parent != above || parent == first) {
+            above = parent;
+            aboveRotation = pointerRotation && parent == &transform() ? *pointerRotation : parent->rotation();
+        }
+        t->setLocalRotation(Quat(glm::inverse(aboveRotation) * rotation));
+        // A label the pointer hangs under (oddly) turns the pointer with it.
+        if (pointerRotation)
+            for (const Transform* p = transform().parent(); p; p = p->parent())
+                if (p == t) pointerRotation = nullptr;
+    }
 }
 
 void OffScreenIndicator::awake() {
@@ -101,6 +183,7 @@ void OffScreenIndicator::DrawIndicators() {
     const Transform* from = distanceFrom.get();
     const Vec3 origin = from ? from->position() : camera->transform().position();
     std::erase_if(targets_, [](const Ref<Target>& t) { return !t; });
+    PointerParent under;
     // Indexed: serving a marker may not announce or withdraw others, but stay safe if it does.
     for (std::size_t i = 0; i < targets_.size(); ++i) {
         Target* target = targets_[i].get();
@@ -118,7 +201,7 @@ void OffScreenIndicator::DrawIndicators() {
             float angle = 0.0f;
             screen = arrowPosition(screen, screenCentre_, screenBounds_, angle);
             pointer = GetIndicator(*target, IndicatorType::ARROW);
-            if (pointer) pointer->transform().setRotation(glm::angleAxis(angle, Vec3(0, 0, 1)));
+            if (pointer) under.setRotation(pointer->transform(), glm::angleAxis(angle, Vec3(0, 0, 1)));
         }
         if (!pointer) continue;
 
@@ -127,8 +210,14 @@ void OffScreenIndicator::DrawIndicators() {
         // Read after the label was written: a label shows the previous pass's count.
         if (const Ai* leader = target->gameObject().getComponentInParent<Ai>())
             pointer->crowdScore = leader->crowd;
-        pointer->transform().setPosition(screen);
-        pointer->SetTextRotation(identityRotation());
+        Transform& placed = pointer->transform();
+        under.setPosition(placed, screen);
+        const Quat pointerRotation = under.worldRotation(placed);
+        // The labels are written after the pointer's placement is read: writing them moves nothing
+        // the pointer stands on, unless a label is itself the pointers' parent.
+        if (Text* text = pointer->distanceText.get()) under.writing(text->transform());
+        if (MeshText* label = pointer->crowd.get()) under.writing(label->transform());
+        pointer->placeLabels(identityRotation(), &pointerRotation);
     }
 }
 

@@ -49,6 +49,18 @@ public:
     void SetTextRotation(const Quat& rotation);
     bool Active() const { return gameObject().activeSelf(); }
     void Activate(bool value) { gameObject().setActive(value); }
+
+private:
+    friend class OffScreenIndicator;
+    // SetTextRotation, given the pointer's world rotation when the caller has it.
+    void placeLabels(const Quat& rotation, const Quat* pointerRotation);
+
+    // What the labels were last given (only these steps write them): a label is written again
+    // only for another value, so a pass of a steady pointer formats nothing.
+    const MeshText* countedOn_ = nullptr;
+    int counted_ = 0;
+    const Text* measuredOn_ = nullptr;
+    long long metres_ = 0; // kNoMetres: the empty label
 };
 
 // The scene's one pointer manager. After every per-frame step it serves each announced marker

@@ -100,7 +100,10 @@ void Ai::update() {
 
 void Ai::crowdStep() {
     // A copy: eliminations and conversions change the tag index while we walk it.
-    const std::vector<GameObject*>& found = scene().findWithTag(teamTag);
+    // The team's entry is found by name once, and again only if the team is renamed.
+    if (!teamEntry_ || teamEntry_->first != teamTag) teamEntry_ = scene().tagEntry(teamTag);
+    const std::vector<GameObject*>& found =
+        teamEntry_ ? scene().findWithTag(*teamEntry_) : scene().findWithTag(teamTag);
     totalCrowd.assign(found.begin(), found.end());
     crowd = static_cast<int>(totalCrowd.size());
 
@@ -113,11 +116,13 @@ void Ai::crowdStep() {
     if (crowd <= kSteeredAbove) return; // too few to steer: every member keeps its course
     Transform& self = transform();
     const std::vector<CrowdRoster::Member>& roster =
-        roster_.refresh(scene(), teamTag, totalCrowd, gameObject());
+        roster_.refresh(scene(), teamEntry_, totalCrowd, gameObject());
     NavMeshAgent* own = agent.get();
     const SlotFrame slots(self);
     // Every member that runs goes the leader's way: its speed and heading are worked out once.
-    const CharacterLocomotion::Course running(own ? own->desiredVelocity() : Vec3(0.0f)), still(Vec3(0.0f));
+    const CharacterLocomotion::Course running =
+        CharacterLocomotion::Course::sharedBy(own ? own->desiredVelocity() : Vec3(0.0f));
+    const CharacterLocomotion::Course still(Vec3(0.0f));
     const std::size_t slotCount = followerTarget.size();
     // Each member's walk writes only the member's own components and object, so large crowds
     // share it among the workers.

@@ -111,8 +111,9 @@ private:
     Sequence refresh();
     void crowdStep();
 
-    CrowdRoster roster_;                  // the members' components, looked up once
-    std::vector<std::uint8_t> retexture_; // members whose look gets the team texture after the walk
+    const IndexEntry* teamEntry_ = nullptr; // the scene's entry for teamTag, once it has one
+    CrowdRoster roster_;                    // the members' components, looked up once
+    std::vector<std::uint8_t> retexture_;   // members whose look gets the team texture after the walk
 };
 
 } // namespace throng

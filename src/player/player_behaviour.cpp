@@ -85,7 +85,9 @@ void PlayerBehaviour::update() {
     if (Vec3 p = self.position(); p.y >= kMaxLeaderHeight) self.setPosition({p.x, kMaxLeaderHeight, p.z});
 
     // A copy: conversions later in the frame change the tag index under us.
-    const std::vector<GameObject*>& found = scene().findWithTag(kPlayerTeam);
+    if (!teamEntry_) teamEntry_ = scene().tagEntry(kPlayerTeam); // found by name once
+    const std::vector<GameObject*>& found =
+        teamEntry_ ? scene().findWithTag(*teamEntry_) : scene().findWithTag(kPlayerTeam);
     totalCrowd.assign(found.begin(), found.end());
     crowd = static_cast<int>(totalCrowd.size());
 
@@ -105,7 +107,7 @@ void PlayerBehaviour::steer() {
     Transform& self = transform();
     const std::size_t lastDrawn = static_cast<std::size_t>(std::max(crowdDetail, 0));
     const std::vector<CrowdRoster::Member>& roster =
-        roster_.refresh(scene(), kPlayerTeam, totalCrowd, gameObject());
+        roster_.refresh(scene(), teamEntry_, totalCrowd, gameObject());
     const SlotFrame slots(self);
     const std::size_t slotCount = followerTarget.size();
     const CharacterLocomotion::Course still(Vec3(0.0f));

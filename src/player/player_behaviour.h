@@ -81,8 +81,9 @@ private:
         Ref<SkinnedMeshRenderer> look;
     };
     std::vector<Cheap> cheap_, cheapNow_;
-    CrowdRoster roster_;                  // the members' components, looked up once
-    std::vector<std::uint8_t> retexture_; // members whose look gets the team texture after the walk
+    const IndexEntry* teamEntry_ = nullptr; // the scene's entry for the team's tag, once it has one
+    CrowdRoster roster_;                    // the members' components, looked up once
+    std::vector<std::uint8_t> retexture_;   // members whose look gets the team texture after the walk
 };
 
 } // namespace throng

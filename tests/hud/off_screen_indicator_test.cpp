@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <string>
 
@@ -226,5 +227,48 @@ TEST(ArrowPosition, SitsOnTheBoundsRectangleInTheTargetsDirection) {
         EXPECT_NEAR(p.y, c.expected.y, 1e-3) << c.what;
         EXPECT_EQ(p.z, 0.0f) << c.what;
         EXPECT_NEAR(angle, c.angle, 1e-5) << c.what;
+    }
+}
+
+// The pass places pointers and their labels from their parent's placement read once; every
+// value must be the very one the transform's own setters give, under a turned, moved parent.
+TEST_F(Pointers, PointersAndLabelsArePlacedAsTheTransformsOwnSettersPlaceThem) {
+    Transform& root = manager->transform();
+    root.setPosition({3.5f, -7.25f, 1.0f});
+    root.setRotation(glm::angleAxis(0.7f, glm::normalize(Vec3(0.2f, 0.3f, 1.0f))));
+    arrows->transform().setLocalRotation(glm::angleAxis(-0.4f, Vec3(0, 0, 1)));
+    arrows->transform().setLocalPosition({10.0f, 20.0f, 0.0f});
+    place(0, {-100, 0, 10}); // an arrow
+    place(1, {2, 0, 20});    // a box
+    for (int frame = 0; frame < 3; ++frame) {
+        run(1);
+        for (const Target* target : {red, yellow}) {
+            Indicator* pointer = target->indicator.get();
+            ASSERT_NE(pointer, nullptr);
+            Transform& t = pointer->transform();
+            ASSERT_NE(t.parent(), nullptr); // under the turned pool
+            const auto same = [](const auto& a, const auto& b) {
+                return std::memcmp(&a, &b, sizeof(a)) == 0;
+            };
+            const Quat rotation = t.localRotation();
+            const Vec3 position = t.localPosition();
+            Vec3 screen = camera->worldToScreenPoint(target->transform().position());
+            if (pointer->indicatorType == IndicatorType::ARROW) {
+                float angle = 0.0f;
+                screen = arrowPosition(screen, manager->screenCentre(), manager->screenBounds(), angle);
+                t.setRotation(glm::angleAxis(angle, Vec3(0, 0, 1)));
+            } else {
+                screen.z = 0.0f;
+            }
+            t.setPosition(screen);
+            EXPECT_TRUE(same(t.localRotation(), rotation)) << frame;
+            EXPECT_TRUE(same(t.localPosition(), position)) << frame;
+            for (Transform* labelled : {&pointer->distanceText->transform(), &pointer->crowd->transform()}) {
+                const Quat before = labelled->localRotation();
+                labelled->setRotation(identityRotation());
+                EXPECT_TRUE(same(labelled->localRotation(), before)) << frame;
+            }
+        }
+        place(0, {-100.0f + 7.0f * static_cast<float>(frame), 3.0f, 10.0f});
     }
 }

@@ -238,6 +238,11 @@ const std::vector<GameObject*>& Scene::findWithTag(std::string_view tag) const {
     return it->second.objects;
 }
 
+const IndexEntry* Scene::tagEntry(std::string_view tag) const {
+    auto it = byTag_.find(tag);
+    return it == byTag_.end() ? nullptr : &*it;
+}
+
 std::uint64_t Scene::tagVersion(std::string_view tag) const {
     auto it = byTag_.find(tag);
     if (it == byTag_.end()) return 0;
@@ -496,29 +501,34 @@ void Scene::runStep(std::vector<Stepper>& list, Component::Step emptyBit, void (
     // What a step reads, asked for ahead: the front of the component (its flags and the fields
     // a small step uses), then, once the component is in, its object's transform.
     constexpr std::size_t kComponentFront = 128;
+    // A shorter list stays in the caches from one frame to the next: nothing is asked for ahead.
+    constexpr std::size_t kReadAheadFrom = 1024;
+    const bool readAhead = list.size() >= kReadAheadFrom;
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (batched && list[i].batch != 0) {
             // The run is read from the list alone: its components are the batch's to read.
             const std::uint64_t batch = list[i].batch;
-            std::size_t end = i + 1;
-            while (end < list.size() && list[end].batch == batch) ++end;
+            std::size_t end = i;
             batchRun_.clear();
-            for (std::size_t k = i; k < end; ++k) batchRun_.push_back(list[k].component);
+            do batchRun_.push_back(list[end++].component);
+            while (end < list.size() && list[end].batch == batch);
             batches_[batch - 1].second(*this, batchRun_);
             i = end - 1;
             continue;
         }
         Component* c = list[i].component;
         // The component's own flags tell whether it runs, so the objects out of play are not read.
-        if (i + kComponentAhead < list.size()) {
-            const char* ahead = reinterpret_cast<const char*>(list[i + kComponentAhead].component);
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + 64);
-            __builtin_prefetch(ahead + kComponentFront - 1);
+        if (readAhead) {
+            if (i + kComponentAhead < list.size()) {
+                const char* ahead = reinterpret_cast<const char*>(list[i + kComponentAhead].component);
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 64);
+                __builtin_prefetch(ahead + kComponentFront - 1);
+            }
+            if (i + kOwnerAhead < list.size())
+                if (const Component* ahead = list[i + kOwnerAhead].component)
+                    prefetchLines(&ahead->owner_->transform());
         }
-        if (i + kOwnerAhead < list.size())
-            if (const Component* ahead = list[i + kOwnerAhead].component)
-                prefetchLines(&ahead->owner_->transform());
         if (!c || !c->started_ || !c->enabled_ || !c->ownerActive_) continue;
         (c->*step)();
         foundEmpty |= c->foundEmpty(emptyBit);

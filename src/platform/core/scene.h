@@ -77,6 +77,19 @@ public:
     // Changes whenever the list findWithTag gives for the tag changes (never 0 once the tag has
     // been used): what was worked out from the list still holds while it reads the same.
     std::uint64_t tagVersion(std::string_view tag) const;
+    // A tag's entry in the index, for a caller that reads the same tag every frame: found by
+    // name once, then read through the two below without a lookup. Null while no object has
+    // carried the tag (ask again later); an entry once given stays for the scene's life (tags are
+    // never dropped), and its first is the tag.
+    const IndexEntry* tagEntry(std::string_view tag) const;
+    const std::vector<GameObject*>& findWithTag(const IndexEntry& tag) const {
+        if (&tag == untagged_) listUntagged();
+        return tag.second.objects;
+    }
+    std::uint64_t tagVersion(const IndexEntry& tag) const {
+        findWithTag(tag); // the default tag's list is made on the first question
+        return tag.second.version;
+    }
     // Counts calls that renamed an object, so that what was worked out from names can be kept.
     std::uint64_t renames() const { return renames_; }
 
