@@ -47,8 +47,8 @@ void GameObject::releaseBlock(void* block, std::size_t bytes) noexcept {
 }
 
 GameObject::GameObject(Scene& scene, std::uint64_t id, std::string name)
-    : scene_(&scene), id_(id), name_(scene.holdName(std::move(name))), tag_(scene.holdUntagged()),
-      alive_(scene.newAliveFlag()) {}
+    : scene_(&scene), name_(scene.holdName(std::move(name))), tag_(scene.holdUntagged()),
+      id_(static_cast<std::uint32_t>(id)), alive_(scene.newAliveFlag()) {}
 
 GameObject::~GameObject() {
     scene_->releaseAliveFlag(alive_);

@@ -52,7 +52,7 @@ public:
     void setTag(std::string tag);
     bool compareTag(std::string_view tag) const { return tag_->first == tag; }
     int layer() const { return layer_; }
-    void setLayer(int layer) { layer_ = static_cast<std::int16_t>(layer); } // layers are 0..31
+    void setLayer(int layer) { layer_ = static_cast<std::int8_t>(layer); } // layers are 0..31
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }
@@ -178,28 +178,30 @@ private:
     void* allocateBlock(std::size_t bytes);
     void releaseBlock(void* block, std::size_t bytes) noexcept;
 
-    // Laid out so that an object takes 128 bytes of the pool (a crowd member is several objects,
-    // and each formation slot is one).
+    // Laid out so that an object takes 112 bytes of the pool (a crowd member is several objects,
+    // and each formation slot is one): the id sits in the tail of the component list, and the
+    // flags are bits.
     Scene* scene_;
-    std::uint64_t id_;
     NameEntry* name_; // the scene's entries: kept for the scene's life while held
     IndexEntry* tag_;
     Transform transform_;
-    ComponentList components_;
-    std::uint32_t alive_; // its flag's number in the scene
+    [[no_unique_address]] ComponentList components_;
+    std::uint32_t id_;         // the scene makes no more objects than this counts
+    std::uint32_t alive_ : 24; // its flag's number in the scene (the scene keeps them below this)
+    mutable std::uint32_t ignoredSteps_ : 8 = 0; // Component::Step bits
     // Remembered lookups: type number << 8 | place in components_ (kNoPlace: none); 0 is free.
     // Types numbered past 255 and objects of 255 components or more are looked up every time.
     mutable std::array<std::uint16_t, 5> lookups_{};
-    std::int16_t layer_ = 0;
-    bool activeSelf_ = true;
-    bool activeInHierarchy_ = true;
-    bool born_ = false;    // creation steps have run (or will, once active)
-    bool indexed_ = false; // present in the scene's name and tag indexes
-    bool destroyRequested_ = false;
-    bool keepOnLoad_ = false;
-    bool outsideGame_ = false;
-    mutable std::uint8_t ignoredSteps_ = 0; // Component::Step bits; beside the flags read with it
+    std::int8_t layer_ = 0;
+    bool activeSelf_ : 1 = true;
+    bool activeInHierarchy_ : 1 = true;
+    bool born_ : 1 = false;    // creation steps have run (or will, once active)
+    bool indexed_ : 1 = false; // present in the scene's name and tag indexes
+    bool destroyRequested_ : 1 = false;
+    bool keepOnLoad_ : 1 = false;
+    bool outsideGame_ : 1 = false;
 };
+static_assert(sizeof(GameObject) == 112, "an object is seven of the pool's units");
 
 inline Transform& Component::transform() const {
     return owner_->transform();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <stdexcept>
 
 #include "platform/core/context.h"
 
@@ -93,6 +95,9 @@ std::uint32_t Scene::newAliveFlag() {
         // The block done with goes once its objects have: Refs to them keep their own hold.
         if (!aliveBlocks_.empty() && aliveBlocks_[aliveCurrent_].live == 0) dropAliveBlock(aliveCurrent_);
         if (freeAliveBlocks_.empty()) {
+            // An object keeps its flag's number in 24 bits.
+            if ((aliveBlocks_.size() + 1) * kAliveBlock > (std::size_t{1} << 24))
+                throw std::length_error("Scene: too many objects alive at once");
             aliveCurrent_ = static_cast<std::uint32_t>(aliveBlocks_.size());
             aliveBlocks_.emplace_back();
         } else {
@@ -171,6 +176,8 @@ Scene::~Scene() {
 }
 
 GameObject& Scene::createObject(std::string name, Transform* parent) {
+    if (nextId_ > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("Scene: more objects made than an object's id counts");
     void* block = pool_.allocate(sizeof(GameObject));
     GameObject* made = nullptr;
     try {
