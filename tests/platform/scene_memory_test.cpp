@@ -62,8 +62,11 @@ TEST(SlabPool, BlocksLieInTheOrderAskedAndASmallPoolHoldsAPage) {
     char* a = static_cast<char*>(pool.allocate(184));
     char* b = static_cast<char*>(pool.allocate(40));
     char* c = static_cast<char*>(pool.allocate(232));
-    EXPECT_EQ(b, a + 192);
-    EXPECT_EQ(c, b + 48);
+    auto rounded = [](std::size_t n) {
+        return (n + SlabPool::kAlign - 1) / SlabPool::kAlign * SlabPool::kAlign;
+    };
+    EXPECT_EQ(b, a + rounded(184));
+    EXPECT_EQ(c, b + rounded(40));
     EXPECT_LE(pool.slabBytes(), 4096u);
     for (auto [p, n] : {std::pair{a, 184}, std::pair{b, 40}, std::pair{c, 232}}) pool.release(p, n);
 }

@@ -16,7 +16,9 @@ class SlabPool {
 public:
     // Blocks up to this size come from the slabs; larger ones straight from the heap.
     static constexpr std::size_t kLargest = 1024;
-    static constexpr std::size_t kAlign = 16;
+    // Blocks come in steps of eight bytes: what the scene's objects and components need (none
+    // asks for more alignment than a pointer), and a finer step wastes less of each.
+    static constexpr std::size_t kAlign = 8;
 
     SlabPool() = default;
     ~SlabPool();
