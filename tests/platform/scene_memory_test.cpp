@@ -227,6 +227,31 @@ TEST(Transform, ChildrenKeepTheirOrder) {
     EXPECT_EQ(root.children()[4], kids[2]);
 }
 
+// A list's block follows its count down as well as up (to none and back): children moved out
+// one by one from either end keep the others' order.
+TEST(Transform, ChildrenLeavingAndComingBackKeepTheirOrder) {
+    auto ctx = Context::inMemory();
+    Scene scene(*ctx);
+    Transform& root = scene.createObject("Root").transform();
+    Transform& other = scene.createObject("Other").transform();
+    std::vector<Transform*> kids;
+    for (int i = 0; i < 9; ++i)
+        kids.push_back(&scene.createObject("k" + std::to_string(i), &root).transform());
+    auto names = [](const Transform& t) {
+        std::string out;
+        for (const Transform* c : t.children()) out += c->gameObject().name() + " ";
+        return out;
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 9; ++i) kids[i % 2 ? 8 - i / 2 : i / 2]->setParent(&other);
+        EXPECT_TRUE(root.children().empty());
+        EXPECT_EQ(names(other), "k0 k8 k1 k7 k2 k6 k3 k5 k4 ");
+        for (Transform* k : kids) k->setParent(&root);
+        EXPECT_TRUE(other.children().empty());
+        EXPECT_EQ(names(root), "k0 k1 k2 k3 k4 k5 k6 k7 k8 ");
+    }
+}
+
 TEST(Transform, CountsChangesOfItsOwnValuesOnly) {
     auto ctx = Context::inMemory();
     Scene scene(*ctx);

@@ -81,7 +81,9 @@ NameEntry* Scene::holdName(std::string name) {
 }
 
 IndexEntry* Scene::holdTag(std::string tag) {
-    IndexEntry& entry = *byTag_.try_emplace(std::move(tag)).first;
+    const auto [at, made] = byTag_.try_emplace(std::move(tag));
+    IndexEntry& entry = *at;
+    if (made) numberTag(entry);
     ++entry.second.holders;
     return &entry;
 }
@@ -132,7 +134,19 @@ void Scene::dropAliveBlock(std::uint32_t b) {
 }
 
 Scene::Scene(Context& context)
-    : context_(&context), sequences_(time_), untagged_(&*byTag_.try_emplace("Untagged").first) {}
+    : context_(&context), sequences_(time_), untagged_(&*byTag_.try_emplace("Untagged").first) {
+    numberTag(*untagged_);
+}
+
+void Scene::numberTag(IndexEntry& tag) {
+    // Objects keep their tag's number in 16 bits; tags stay for the scene's life.
+    if (tagEntries_.size() > std::numeric_limits<std::uint16_t>::max()) {
+        byTag_.erase(byTag_.find(tag.first));
+        throw std::length_error("Scene: too many tags");
+    }
+    tag.second.number = static_cast<std::uint16_t>(tagEntries_.size());
+    tagEntries_.push_back(&tag);
+}
 
 IndexEntry* Scene::holdUntagged() {
     ++untagged_->second.holders;
@@ -162,7 +176,7 @@ void Scene::listUntagged() const {
     IndexedObjects& list = untagged_->second;
     list.objects.clear();
     for (const auto& go : objects_) // in creation order, so by id
-        if (go->indexed_ && go->tag_ == untagged_) list.objects.push_back(go.get());
+        if (go->indexed_ && &go->tagEntry() == untagged_) list.objects.push_back(go.get());
     list.version = indexChanges_;
 }
 
@@ -256,20 +270,20 @@ void Scene::index(GameObject& go) {
     if (go.indexed_) return;
     go.indexed_ = true;
     insertById(go.name_->second, &go);
-    insertTagged(*go.tag_, &go);
+    insertTagged(go.tagEntry(), &go);
 }
 
 void Scene::unindex(GameObject& go) {
     if (!go.indexed_) return;
     go.indexed_ = false;
     eraseById(go.name_->second, &go);
-    eraseTagged(*go.tag_, &go);
+    eraseTagged(go.tagEntry(), &go);
 }
 
 void Scene::retag(GameObject& go, IndexEntry& oldTag) {
     if (!go.indexed_) return;
     eraseTagged(oldTag, &go);
-    insertTagged(*go.tag_, &go);
+    insertTagged(go.tagEntry(), &go);
 }
 
 void Scene::rename(GameObject& go, NameEntry& oldName) {
@@ -404,7 +418,8 @@ void Scene::destroyMarked() {
     destroyedObjects_ += doomed.size();
     for (GameObject* go : doomed) {
         Transform* parent = go->transform_.parent_;
-        if (parent && !parent->gameObject().destroyRequested_) parent->children_.erase(&go->transform_);
+        if (parent && !parent->gameObject().destroyRequested_)
+            parent->children_.erase(&go->transform_, pool_);
         aliveFlag(go->alive_) = false;
         for (auto& c : go->components_) c->destroyed_ = true;
     }

@@ -163,7 +163,8 @@ private:
     // any more is dropped (tags are few and stay).
     NameEntry* holdName(std::string name);
     IndexEntry* holdTag(std::string tag);
-    IndexEntry* holdUntagged(); // a new object's tag, without a lookup
+    IndexEntry* holdUntagged();      // a new object's tag, without a lookup
+    void numberTag(IndexEntry& tag); // a new tag's number, which its objects keep
     void insertTagged(IndexEntry& tag, GameObject* go);
     void eraseTagged(IndexEntry& tag, GameObject* go);
     void listUntagged() const;
@@ -224,6 +225,7 @@ private:
     NameIndex byName_;
     ObjectIndex byTag_;
     IndexEntry* untagged_;                // the default tag's entry
+    std::vector<IndexEntry*> tagEntries_; // by tag number
     mutable bool untaggedListed_ = false; // its list has been asked for, and is kept
     std::vector<SystemEntry> systems_;
     std::unordered_map<int, LevelBuilder> levels_;
