@@ -27,6 +27,7 @@ void NavMeshWorld::Impl::dropMesh() {
     workerQueries.clear();
     query.reset();
     oneTile = nullptr;
+    nearIndex.clear();
     shapes.clear();
     mesh.reset();
     for (NavMeshAgent* a : agents) {
@@ -151,37 +152,62 @@ void NavMeshWorld::Impl::log(const char* line) const {
 
 bool NavMeshWorld::Impl::nearest(const Vec3& p, const Vec3& halfExtents, dtPolyRef& ref, Vec3& out,
                                  const dtNavMeshQuery* q) const {
-    if (!query) return false;
-    float pt[3];
     ref = 0;
-    if (dtStatusFailed((q ? q : query.get())->findNearestPoly(&p.x, &halfExtents.x, &filter, &ref, pt)) ||
-        ref == 0)
-        return false;
+    if (!query) return false;
+    const dtNavMeshQuery& on = q ? *q : *query;
+    if (nearIndex.usable()) {
+        NavNearestIndex::Hit hit;
+        if (!nearIndex.find(on, filter, &p.x, &halfExtents.x, hit)) return false;
+        ref = hit.ref;
+        out = Vec3(hit.pt[0], hit.pt[1], hit.pt[2]);
+        return true;
+    }
+    float pt[3];
+    if (dtStatusFailed(on.findNearestPoly(&p.x, &halfExtents.x, &filter, &ref, pt)) || ref == 0) return false;
     out = Vec3(pt[0], pt[1], pt[2]);
     return true;
 }
 
+namespace {
+
+// Whether the nearest point in the small box is the full search's answer too: every polygon
+// the small box leaves out lies farther than `near` across, so a point found closer than that
+// (with a little to spare for rounding) is the full search's own. Over a polygon the search
+// ranks by height alone (less the climb): dy² bounds it.
+bool closeEnough(const Vec3& p, const float* pt, bool over, float near) {
+    const float dx = p.x - pt[0], dy = p.y - pt[1], dz = p.z - pt[2];
+    const float d2 = over ? dy * dy : dx * dx + dy * dy + dz * dz;
+    return d2 < 0.98f * near * near;
+}
+
+} // namespace
+
 bool NavMeshWorld::Impl::nearestWithin(const Vec3& p, const Vec3& halfExtents, float near, dtPolyRef& ref,
                                        Vec3& out, const dtNavMeshQuery* q) const {
     if (query && near > 0.0f && near < halfExtents.x && near < halfExtents.z) {
-        // Every polygon the small box leaves out lies farther than `near` across, so a point
-        // found closer than that (with a little to spare for rounding) is the full search's
-        // own answer: same polygons met in the same order, the nearest one first.
+        const dtNavMeshQuery& on = q ? *q : *query;
         const Vec3 small(near, halfExtents.y, near);
+        if (nearIndex.usable()) {
+            // The full box's search then looks only at what the small box did not meet.
+            NavNearestIndex::Hit hit;
+            if (!(nearIndex.find(on, filter, &p.x, &small.x, hit) &&
+                  closeEnough(p, hit.pt, hit.over, near)) &&
+                !nearIndex.findBeyond(on, filter, &p.x, &halfExtents.x, &small.x, hit)) {
+                ref = 0;
+                return false;
+            }
+            ref = hit.ref;
+            out = Vec3(hit.pt[0], hit.pt[1], hit.pt[2]);
+            return true;
+        }
         float pt[3];
         bool over = false;
         dtPolyRef found = 0;
-        if (dtStatusSucceed(
-                (q ? q : query.get())->findNearestPoly(&p.x, &small.x, &filter, &found, pt, &over)) &&
-            found) {
-            const float dx = p.x - pt[0], dy = p.y - pt[1], dz = p.z - pt[2];
-            // Over a polygon the search ranks by height alone (less the climb): dy² bounds it.
-            const float d2 = over ? dy * dy : dx * dx + dy * dy + dz * dz;
-            if (d2 < 0.98f * near * near) {
-                ref = found;
-                out = Vec3(pt[0], pt[1], pt[2]);
-                return true;
-            }
+        if (dtStatusSucceed(on.findNearestPoly(&p.x, &small.x, &filter, &found, pt, &over)) && found &&
+            closeEnough(p, pt, over, near)) {
+            ref = found;
+            out = Vec3(pt[0], pt[1], pt[2]);
+            return true;
         }
     }
     return nearest(p, halfExtents, ref, out, q);

@@ -16,6 +16,7 @@
 
 #include "platform/nav/nav_agent.h"
 #include "platform/nav/nav_mesh.h"
+#include "platform/nav/nav_nearest.h"
 #include "platform/nav/nav_obstacle.h"
 
 namespace throng {
@@ -43,6 +44,7 @@ struct NavMeshWorld::Impl {
     std::unique_ptr<dtNavMeshQuery, NavMeshDeleter> query;
     std::vector<std::unique_ptr<dtNavMeshQuery, NavMeshDeleter>> workerQueries; // workers 1, 2, ...
     const dtMeshTile* oneTile = nullptr; // the mesh's one tile, at index 0
+    NavNearestIndex nearIndex;           // the tile's polygons for nearest-point searches
     std::unique_ptr<dtCrowd, NavMeshDeleter> crowd;
     int crowdCapacity = 0;
     std::vector<NavMeshAgent*> crowdSlots; // planning crowd index -> agent
