@@ -170,8 +170,8 @@ void NavMeshWorld::Impl::preparePlanned(NavMeshAgent& a) {
     }
     const float stop = std::max(0.0f, a.stoppingDistance);
     const float straight = distXZ(a.position_, a.target_);
-    float rem = state.targetActive ? std::max(a.pathRemaining_, straight) : straight;
-    if (moved && state.targetActive) rem = std::max(straight, a.pathRemaining_ - kReplanJump);
+    float rem = state.targetActive ? std::max(state.pathRemaining, straight) : straight;
+    if (moved && state.targetActive) rem = std::max(straight, state.pathRemaining - kReplanJump);
     const float arriveAt = std::max(stop, 0.05f);
     if (state.arrived && straight > arriveAt + 0.25f) state.arrived = false;
     if (!state.arrived && rem <= arriveAt && a.hasDestination_) state.arrived = true;
@@ -236,7 +236,8 @@ void NavMeshWorld::Impl::finishPlanned(NavMeshAgent& a, float dt) {
     a.velocity_ = Vec3(ag->vel[0], 0.0f, ag->vel[2]);
     a.desiredVelocity_ = targetActive(a) ? Vec3(ag->dvel[0], 0.0f, ag->dvel[2]) : Vec3(0.0f);
     a.steerVelocity_ = a.velocity_;
-    a.pathRemaining_ = a.targetValid_ ? plannedRemaining(a) : 0.0f;
+    crowdState[static_cast<std::size_t>(a.crowdIndex_)].pathRemaining =
+        a.targetValid_ ? plannedRemaining(a) : 0.0f;
     writeTransform(a);
 
     if (a.updateRotation && a.updatePosition) {

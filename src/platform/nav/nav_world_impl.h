@@ -51,10 +51,11 @@ struct NavMeshWorld::Impl {
     // What only an agent in the planner needs, by its planning crowd index: kept here rather
     // than in every agent, as members never plan.
     struct PlannedState {
-        Vec3 requested{0.0f};      // target of the last full path request
-        float paramKey[4] = {};    // parameters last handed to the planner
-        bool targetActive = false; // the planner is walking a path for it
-        bool arrived = false;      // parked within stopping distance
+        Vec3 requested{0.0f};       // target of the last full path request
+        float paramKey[4] = {};     // parameters last handed to the planner
+        bool targetActive = false;  // the planner is walking a path for it
+        bool arrived = false;       // parked within stopping distance
+        float pathRemaining = 0.0f; // along the path, as of the last step
     };
     std::vector<PlannedState> crowdState; // beside crowdSlots
     // Whether the planner is walking a path for the agent (never while it is out of the planner).
