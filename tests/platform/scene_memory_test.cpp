@@ -145,6 +145,29 @@ TEST(SceneMemory, NamesSharedOrNotFindTheFirstActiveHolder) {
     EXPECT_EQ(b.name(), "C");
 }
 
+// A name many objects share is listed only once it is looked up: holders that came, went,
+// switched off and were renamed meanwhile leave it with the answer a kept list would give.
+TEST(SceneMemory, ASharedNameLookedUpLateFindsTheFirstActiveHolder) {
+    auto ctx = Context::inMemory();
+    Scene scene(*ctx);
+    std::vector<GameObject*> m;
+    for (int i = 0; i < 6; ++i) m.push_back(&scene.createObject("M"));
+    scene.birth();
+    m[0]->setName("N");
+    m[1]->setActive(false);
+    scene.destroy(*m[2]);
+    scene.tick(1.0f / 60.0f);
+    GameObject& late = scene.createObject("M");
+    scene.birth();
+    EXPECT_EQ(scene.find("M"), m[3]);
+    m[3]->setName("N"); // both names now listed and kept
+    m[1]->setActive(true);
+    EXPECT_EQ(scene.find("M"), m[1]);
+    EXPECT_EQ(scene.find("N"), m[0]);
+    for (GameObject* go : {m[1], m[4], m[5]}) go->setActive(false);
+    EXPECT_EQ(scene.find("M"), &late);
+}
+
 // Nobody has asked for the default tag's list until late: it then lists what the index would
 // have, and follows every change from there on.
 TEST(SceneMemory, DefaultTagListMadeLateMatchesTheIndex) {

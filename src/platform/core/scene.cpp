@@ -59,6 +59,14 @@ void Scene::eraseById(IndexedObjects& indexed, GameObject* go) {
 
 // Names count as index changes too, so that tags' stamps read as they did.
 void Scene::insertById(NamedObjects& named, GameObject* go) {
+    if (!named.asked && !named.empty()) { // a second holder of a name nobody looked up
+        named.forget();
+        named.unlisted = 1;
+    }
+    if (named.unlisted) {
+        ++indexChanges_;
+        return;
+    }
     auto it = std::lower_bound(named.begin(), named.end(), go->id(),
                                [](const GameObject* a, std::uint64_t id) { return a->id() < id; });
     if (it != named.end() && *it == go) return;
@@ -67,6 +75,10 @@ void Scene::insertById(NamedObjects& named, GameObject* go) {
 }
 
 void Scene::eraseById(NamedObjects& named, GameObject* go) {
+    if (named.unlisted) {
+        ++indexChanges_;
+        return;
+    }
     auto it = std::lower_bound(named.begin(), named.end(), go->id(),
                                [](const GameObject* a, std::uint64_t id) { return a->id() < id; });
     if (it == named.end() || *it != go) return;
@@ -248,8 +260,16 @@ void Scene::dontDestroyOnLoad(GameObject& object) {
 
 GameObject* Scene::find(std::string_view name) const {
     auto it = byName_.find(name);
-    if (it == byName_.end() || it->second.empty()) return nullptr;
-    return it->second.front();
+    if (it == byName_.end()) return nullptr;
+    NamedObjects& named = it->second;
+    named.asked = 1;
+    if (named.unlisted) {
+        // Listed now, in creation order, like the default tag's list once asked for.
+        named.unlisted = 0;
+        for (const auto& go : objects_)
+            if (go->indexed_ && go->name_ == &*it) named.insert(named.size(), go.get());
+    }
+    return named.empty() ? nullptr : named.front();
 }
 
 const std::vector<GameObject*>& Scene::findWithTag(std::string_view tag) const {

@@ -222,7 +222,7 @@ private:
     std::vector<std::pair<const std::type_info*, UpdateBatch>> batches_;
     std::vector<Component*> batchRun_; // the run a batch is given
     std::vector<GameObject*> unborn_;
-    NameIndex byName_;
+    mutable NameIndex byName_; // a shared name's list is made when first looked up
     ObjectIndex byTag_;
     IndexEntry* untagged_;                // the default tag's entry
     std::vector<IndexEntry*> tagEntries_; // by tag number
