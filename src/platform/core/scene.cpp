@@ -146,7 +146,9 @@ void Scene::dropAliveBlock(std::uint32_t b) {
 }
 
 Scene::Scene(Context& context)
-    : context_(&context), sequences_(time_), untagged_(&*byTag_.try_emplace("Untagged").first) {
+    : context_(&context), sequences_(time_),
+      byName_(0, StringHash{}, std::equal_to<>{}, PoolAllocator<NameEntry>(pool_)),
+      untagged_(&*byTag_.try_emplace("Untagged").first) {
     numberTag(*untagged_);
 }
 

@@ -27,7 +27,9 @@ struct StringHash {
     std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
 };
 using ObjectIndex = std::unordered_map<std::string, IndexedObjects, StringHash, std::equal_to<>>;
-using NameIndex = std::unordered_map<std::string, NamedObjects, StringHash, std::equal_to<>>;
+// Names are many (a crowd's formation slots are numbered): their entries come from the scene's pool.
+using NameIndex = std::unordered_map<std::string, NamedObjects, StringHash, std::equal_to<>,
+                                     PoolAllocator<std::pair<const std::string, NamedObjects>>>;
 
 // One level's objects and the frame loop that drives their components.
 //

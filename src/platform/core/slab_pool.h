@@ -51,4 +51,21 @@ private:
     std::size_t slabBytes_ = 0;
 };
 
+// Hands a container's nodes out of a pool (which must outlive the container): no allocator's
+// header beside each, and the pool's free blocks come back first.
+template <class T>
+struct PoolAllocator {
+    using value_type = T;
+    SlabPool* pool;
+    explicit PoolAllocator(SlabPool& p) noexcept : pool(&p) {}
+    template <class U>
+    PoolAllocator(const PoolAllocator<U>& other) noexcept : pool(other.pool) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(pool->allocate(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { pool->release(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const PoolAllocator<U>& other) const noexcept {
+        return pool == other.pool;
+    }
+};
+
 } // namespace throng
