@@ -1,4 +1,4 @@
-// The steering's four-lane neighbour arithmetic gives exactly what the one-pair code gives: the
+// The steering's four- and eight-lane neighbour arithmetic gives exactly what the one-pair code gives: the
 // reach test passes the same entries, and the pushes and turns aside are the same to the bit
 // (+0 where the pair adds nothing), so every member's sums stay as they were.
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "platform/nav/nav_near_filter.h"
 
@@ -15,10 +16,26 @@ using namespace throng;
 
 namespace {
 
+// The lanes' test of a run of kWideLanes entries, four at a time, or eight at once where the
+// processor has them.
+unsigned lanesOf(const float* x, const float* z, const float* r, float px, float pz, float ri, float look,
+                 bool wide) {
+#if defined(THRONG_NEAR_WIDE)
+    if (wide) return nearLanesWide(x, z, r, px, pz, ri, look);
+#endif
+    (void)wide;
+    return nearLanes(x, z, r, px, pz, ri, look) | nearLanes(x + 4, z + 4, r + 4, px, pz, ri, look) << 4;
+}
+
+// Both widths that run here: four lanes, and eight when the processor has them.
+std::vector<bool> widths() {
+    return nearWideSupported() ? std::vector<bool>{false, true} : std::vector<bool>{false};
+}
+
 void expectSameAsOneByOne(const float* x, const float* z, const float* r, float px, float pz, float ri,
-                          float look) {
-    const unsigned lanes = nearLanes(x, z, r, px, pz, ri, look);
-    for (int k = 0; k < kNearLanes; ++k)
+                          float look, bool wide) {
+    const unsigned lanes = lanesOf(x, z, r, px, pz, ri, look, wide);
+    for (int k = 0; k < kWideLanes; ++k)
         EXPECT_EQ((lanes >> k) & 1u, nearOne(x[k], z[k], r[k], px, pz, ri, look) ? 1u : 0u)
             << "lane " << k << ": x " << x[k] << " z " << z[k] << " r " << r[k] << " from " << px << ", "
             << pz << " ri " << ri;
@@ -29,14 +46,14 @@ TEST(NavNearFilter, LanesAgreeWithTheOneEntryTestOnRandomRuns) {
     std::uniform_real_distribution<float> pos(-40.0f, 40.0f), near(-3.0f, 3.0f), radius(0.0f, 1.5f);
     for (int run = 0; run < 20000; ++run) {
         const float px = pos(rng), pz = pos(rng), ri = radius(rng);
-        float x[kNearLanes], z[kNearLanes], r[kNearLanes];
-        for (int k = 0; k < kNearLanes; ++k) {
+        float x[kWideLanes], z[kWideLanes], r[kWideLanes];
+        for (int k = 0; k < kWideLanes; ++k) {
             // Mostly neighbours around the reach's rim, where rounding decides.
             x[k] = px + near(rng);
             z[k] = pz + near(rng);
             r[k] = radius(rng);
         }
-        expectSameAsOneByOne(x, z, r, px, pz, ri, 1.0f);
+        for (bool wide : widths()) expectSameAsOneByOne(x, z, r, px, pz, ri, 1.0f, wide);
     }
 }
 
@@ -52,16 +69,18 @@ TEST(NavNearFilter, RimsAndOddValuesAgree) {
         {1e20f, 1e20f, 0.5f}, {1e-30f, 1e-30f, 0.0f},   {2.0f, 2.0f, inf},        {-inf, 0.0f, inf},
     };
     constexpr int count = sizeof cases / sizeof cases[0];
-    static_assert(count % kNearLanes == 0);
-    for (int start = 0; start < count; start += kNearLanes) {
-        float x[kNearLanes], z[kNearLanes], r[kNearLanes];
-        for (int k = 0; k < kNearLanes; ++k) {
+    static_assert(count % kWideLanes == 0);
+    for (int start = 0; start < count; start += kWideLanes) {
+        float x[kWideLanes], z[kWideLanes], r[kWideLanes];
+        for (int k = 0; k < kWideLanes; ++k) {
             x[k] = cases[start + k][0];
             z[k] = cases[start + k][1];
             r[k] = cases[start + k][2];
         }
-        expectSameAsOneByOne(x, z, r, 0.0f, 0.0f, 0.5f, 1.0f);
-        expectSameAsOneByOne(x, z, r, 0.0f, 0.0f, 0.0f, 1.0f);
+        for (bool wide : widths()) {
+            expectSameAsOneByOne(x, z, r, 0.0f, 0.0f, 0.5f, 1.0f, wide);
+            expectSameAsOneByOne(x, z, r, 0.0f, 0.0f, 0.0f, 1.0f, wide);
+        }
     }
     // The rim case passes on neither side of it, a NaN radius always passes.
     const float x[kNearLanes] = {3.0f, 1e6f, 0.0f, 2.9f}, z[kNearLanes] = {4.0f, 1e6f, 0.0f, 4.0f},
@@ -81,9 +100,9 @@ TEST(NavNearFilter, FourMembersAtOnceGiveTheOnePairTerms) {
     int pushed = 0, turned = 0, stacks = 0;
     for (int run = 0; run < 20000; ++run) {
         const float px = pos(rng), pz = pos(rng), ri = radius(rng), vx = speed(rng), vz = speed(rng);
-        float x[kNearLanes], z[kNearLanes], qvx[kNearLanes], qvz[kNearLanes], r[kNearLanes],
-            share[kNearLanes];
-        for (int k = 0; k < kNearLanes; ++k) {
+        float x[kWideLanes], z[kWideLanes], qvx[kWideLanes], qvz[kWideLanes], r[kWideLanes],
+            share[kWideLanes];
+        for (int k = 0; k < kWideLanes; ++k) {
             const int kind = static_cast<int>(rng() % 8);
             // Now and then a neighbour on our spot, or a hair off it, or moving with us, or
             // standing dead ahead of us (no side to lean to), beside others that lean.
@@ -94,9 +113,33 @@ TEST(NavNearFilter, FourMembersAtOnceGiveTheOnePairTerms) {
             r[k] = radius(rng);
             share[k] = shares[rng() % 4];
         }
-        NearTerms lanes;
-        const unsigned stacked = nearMembers(x, z, qvx, qvz, r, share, px, pz, vx, vz, ri, lanes);
-        for (int k = 0; k < kNearLanes; ++k) {
+        // Four lanes twice, and eight at once where the processor has them.
+        NearTermsOf<kWideLanes> lanes;
+        NearTerms half[2];
+        unsigned stacked = 0;
+        for (int h = 0; h < 2; ++h) {
+            const int o = h * kNearLanes;
+            stacked |=
+                nearMembers(x + o, z + o, qvx + o, qvz + o, r + o, share + o, px, pz, vx, vz, ri, half[h])
+                << o;
+            for (int k = 0; k < kNearLanes; ++k) {
+                lanes.cx[o + k] = half[h].cx[k];
+                lanes.cz[o + k] = half[h].cz[k];
+                lanes.sx[o + k] = half[h].sx[k];
+                lanes.sz[o + k] = half[h].sz[k];
+            }
+        }
+#if defined(THRONG_NEAR_WIDE)
+        NearTermsOf<kWideLanes> wide;
+        const unsigned wideStacked = nearWideSupported()
+                                         ? nearMembersWide(x, z, qvx, qvz, r, share, px, pz, vx, vz, ri, wide)
+                                         : stacked;
+        if (!nearWideSupported()) wide = lanes;
+#else
+        const NearTermsOf<kWideLanes>& wide = lanes;
+        const unsigned wideStacked = stacked;
+#endif
+        for (int k = 0; k < kWideLanes; ++k) {
             if (!nearOne(x[k], z[k], r[k], px, pz, ri, kLook)) continue; // never used
             const float minD = ri + r[k];
             const float dx = px - x[k], dz = pz - z[k];
@@ -105,6 +148,7 @@ TEST(NavNearFilter, FourMembersAtOnceGiveTheOnePairTerms) {
             if (d2 < minD * minD) {
                 if (d2 < kStacked) {
                     EXPECT_TRUE(stacked >> k & 1u) << run << " lane " << k;
+                    EXPECT_TRUE(wideStacked >> k & 1u) << run << " lane " << k;
                     ++stacks;
                     continue;
                 }
@@ -112,10 +156,13 @@ TEST(NavNearFilter, FourMembersAtOnceGiveTheOnePairTerms) {
                 ++pushed;
             }
             EXPECT_FALSE(stacked >> k & 1u) << run << " lane " << k;
+            EXPECT_FALSE(wideStacked >> k & 1u) << run << " lane " << k;
             nearSide(dx, dz, d2, minD, vx - qvx[k], vz - qvz[k], sx, sz);
             turned += sx != 0.0f;
             EXPECT_TRUE(sameBits(lanes.cx[k], cx) && sameBits(lanes.cz[k], cz)) << run << " lane " << k;
             EXPECT_TRUE(sameBits(lanes.sx[k], sx) && sameBits(lanes.sz[k], sz)) << run << " lane " << k;
+            EXPECT_TRUE(sameBits(wide.cx[k], cx) && sameBits(wide.cz[k], cz)) << run << " lane " << k;
+            EXPECT_TRUE(sameBits(wide.sx[k], sx) && sameBits(wide.sz[k], sz)) << run << " lane " << k;
         }
     }
     // Every branch of the pair code was met many times.
@@ -128,6 +175,12 @@ TEST(NavNearFilter, OnlyNaNRadiiAreSpecial) {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     const float r[kNearLanes] = {0.45f, nan, inf, -nan};
     EXPECT_EQ(nearSpecial(r), 0b1010u);
+#if defined(THRONG_NEAR_WIDE)
+    const float wideR[kWideLanes] = {nan, 0.45f, nan, inf, -nan, 0.0f, -1.0f, 2.0f};
+    if (nearWideSupported()) {
+        EXPECT_EQ(nearSpecialWide(wideR), 0b10101u);
+    }
+#endif
 }
 
 } // namespace

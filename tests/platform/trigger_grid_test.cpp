@@ -12,27 +12,24 @@ using namespace throng;
 
 namespace {
 
-ColliderProxy round(float x, float z, float r, std::uint64_t object, int layer, bool trigger) {
+ColliderProxy round(float x, float z, float r, std::uint64_t object, int layer, bool trigger,
+                    float lift = 0.0f) {
     ColliderProxy p;
-    p.kind = ColliderProxy::Kind::Round;
-    p.x = x, p.z = z, p.r = r, p.y0 = 0.0f, p.y1 = 1.0f;
-    p.min = Vec3(x - r, -r, z - r);
-    p.max = Vec3(x + r, 1.0f + r, z + r);
-    p.objectId = object, p.layer = layer, p.trigger = trigger;
+    p.setRound(x, z, lift, 1.0f + lift, r);
+    p.objectId = object, p.layer = static_cast<std::int16_t>(layer), p.trigger = trigger;
     return p;
 }
 
 ColliderProxy box(float x, float z, float hx, float hz, std::uint64_t object, int layer, bool trigger) {
     ColliderProxy p;
-    p.kind = ColliderProxy::Kind::Box;
-    p.min = Vec3(x - hx, 0.0f, z - hz);
-    p.max = Vec3(x + hx, 3.0f, z + hz);
-    p.objectId = object, p.layer = layer, p.trigger = trigger;
+    p.setBox(Vec3(x - hx, 0.0f, z - hz), Vec3(x + hx, 3.0f, z + hz));
+    p.objectId = object, p.layer = static_cast<std::int16_t>(layer), p.trigger = trigger;
     return p;
 }
 
 // Crowds of small spheres and boxes among many wide house volumes (boxes and capsules wider than
-// a cell, some touching exactly), with layers that ignore each other: the grid,
+// a cell, some touching exactly; now and then far wider ones, or one far off), with layers that
+// ignore each other: the grid,
 // on one thread and shared over workers, finds exactly the pairs a test of every pair finds.
 TEST(TriggerGrid, FindsThePairsEveryPairTestFinds) {
     std::mt19937 rng(7);
@@ -56,13 +53,11 @@ TEST(TriggerGrid, FindsThePairsEveryPairTestFinds) {
                 proxies.push_back(
                     box(x, z, uni(0.05f, 0.55f), uni(0.05f, 0.55f), object, pick(2, 4), pick(0, 1)));
             } else {
-                ColliderProxy p =
-                    round(x, z, kind == 1 ? uni(0.1f, 0.55f) : 0.55f, object, pick(2, 4), pick(0, 3) != 0);
-                if (kind == 2) {
-                    const float lift = std::round(uni(0.0f, 3.0f) * 4.0f) / 4.0f;
-                    p.y0 += lift, p.y1 += lift, p.min.y += lift, p.max.y += lift;
-                }
-                proxies.push_back(p);
+                const float r = kind == 1 ? uni(0.1f, 0.55f) : 0.55f;
+                const int layer = pick(2, 4);
+                const bool trigger = pick(0, 3) != 0;
+                const float lift = kind == 2 ? std::round(uni(0.0f, 3.0f) * 4.0f) / 4.0f : 0.0f;
+                proxies.push_back(round(x, z, r, object, layer, trigger, lift));
             }
         }
         for (int i = 0; i < wides; ++i) {
@@ -73,6 +68,14 @@ TEST(TriggerGrid, FindsThePairsEveryPairTestFinds) {
                 pick(0, 1) ? box(x, z, static_cast<float>(pick(1, 3)), 1.0f, object, pick(2, 4), pick(0, 1))
                            : round(x, z, uni(1.0f, 4.0f), object, pick(2, 4), pick(0, 1)));
         }
+        // Some rounds with volumes over very many coarse cells, and some with one far off, which
+        // leaves the coarse lists out: those look their partners up in the fine grid.
+        if (round_ % 4 == 2)
+            for (int i = 0; i < 3; ++i)
+                proxies.push_back(box(uni(-side, side), uni(-side, side), uni(20.0f, 60.0f),
+                                      uni(20.0f, 60.0f), 200000 + static_cast<std::uint64_t>(i), pick(2, 4),
+                                      pick(0, 1)));
+        if (round_ % 4 == 3) proxies.push_back(round(1.0e5f, 0.0f, 2.0f, 300000, 2, true));
         TriggerGrid grid;
         grid.setCellSize(1.1f);
         // Twice over the same grid: the second time the wide volumes have moved a little, as
@@ -80,9 +83,10 @@ TEST(TriggerGrid, FindsThePairsEveryPairTestFinds) {
         for (int pass = 0; pass < 2; ++pass) {
             if (pass == 1)
                 for (ColliderProxy& p : proxies)
-                    if (p.max.x - p.min.x > 2.0f) {
+                    if (p.max().x - p.min().x > 2.0f) {
                         const float dx = uni(-3.0f, 3.0f);
-                        p.x += dx, p.min.x += dx, p.max.x += dx;
+                        p.shape[0] += dx;                 // x of a round one, the least x of a box
+                        if (!p.round()) p.shape[3] += dx; // and its greatest
                     }
             std::vector<std::pair<std::uint32_t, std::uint32_t>> expected;
             for (std::uint32_t i = 0; i < proxies.size(); ++i)

@@ -30,7 +30,6 @@ constexpr float kPlanWait = 0.5f;           // the search found the straight way
 constexpr int kDetoursPerStep = 48;         // path searches allowed per step, shared out in turn
 constexpr float kSideMax = 0.6f;            // sidestep speed at most, as part of the member's speed
 constexpr int kCellsPerItem = 4;            // grid cells per item at most; sparse crowds get coarser cells
-constexpr int kNearCircles = 16;            // circles kept per member; more fall back to a full scan
 constexpr std::size_t kParallelFrom = 256u; // fewer agents are steered on the calling thread alone
 constexpr std::size_t kBlock = 64;          // agents a worker takes at a time
 constexpr std::size_t kGridSharedAt = 1024; // fewer are placed in the grid on the calling thread
@@ -315,10 +314,10 @@ void NavMeshWorld::Impl::buildGrid() {
     g.entries.resize(count);
     // Only the lanes past the last entry need their zeros: the rest is overwritten below.
     for (std::vector<float>* v : {&g.nearX, &g.nearZ, &g.nearR, &g.nearVx, &g.nearVz}) {
-        v->resize(count + kNearLanes);
+        v->resize(count + kWideLanes);
         std::fill(v->begin() + static_cast<std::ptrdiff_t>(count), v->end(), 0.0f);
     }
-    g.nearMove.resize(count + kNearLanes);
+    g.nearMove.resize(count + kWideLanes);
     std::fill(g.nearMove.begin() + static_cast<std::ptrdiff_t>(count), g.nearMove.end(), 0);
     g.entryOf.assign(n, -1);
     // Placing is cut by cells, not by entries: each piece walks every entry's cell and places
@@ -430,11 +429,174 @@ void NavMeshWorld::Impl::stepAgents(float dt) {
     }
 }
 
+namespace {
+
+// Neighbours as they stood and moved at the start of the step, so the result does not depend
+// on which member moves first: overlaps are pushed apart, and a neighbour on a closing course
+// makes both turn aside, each to its own side of the pass.
+//
+// The window's entries are visited row by row, each row one run of cells in item order, and
+// every sum is added up in that order. The lanes first sort out the entries within reach, the
+// pushes and turns of the members among them come Lanes at a time (a lane's terms do not depend
+// on its neighbours'), and the rest (circles, items in several cells, members stacked on our
+// spot) take the one-pair path in their place.
+template <int Lanes>
+[[gnu::always_inline]] inline NearSums nearSumsOf(const NavMeshWorld::Impl& m, std::size_t i, float ownX,
+                                                  float ownZ, std::size_t& candidates) {
+    using Grid = NavMeshWorld::Impl::Grid;
+    using Span = NavMeshWorld::Impl::Span;
+    const Grid& g = m.grid;
+    const std::size_t n = m.agents.size();
+    const float *px = m.px.data(), *pz = m.pz.data(), *vx = m.vx.data(), *vz = m.vz.data();
+    const float* rad = m.rad.data();
+    const unsigned char* movable = m.movable.data();
+    NearSums s;
+    const float ri = rad[i];
+    const float ownPx = px[i], ownPz = pz[i], ownVx = vx[i], ownVz = vz[i];
+    // A neighbour as the lanes hold it at the start of the step.
+    auto visit = [&](int item) {
+        const auto j = static_cast<std::size_t>(item);
+        const bool circle = j >= n;
+        const float minD = ri + rad[j];
+        const float dx = ownPx - px[j], dz = ownPz - pz[j];
+        const float d2 = dx * dx + dz * dz;
+        const float watch = minD + kLook;
+        if (circle) {
+            // Kept out after the move; a member heading into one turns aside like from
+            // a neighbour standing still.
+            if (s.circleCount < kNearCircles)
+                s.circles[s.circleCount++] = static_cast<int>(j - n);
+            else
+                s.allCircles = true;
+            if (d2 >= watch * watch) return;
+        } else if (d2 >= watch * watch) {
+            return;
+        } else if (d2 < minD * minD) {
+            const float share = nearShare(movable[i], movable[j]);
+            if (d2 < kStacked) {
+                // Stacked on one spot: split along a direction fixed by the pair's order.
+                const float ang =
+                    (i < j ? 0.0f : 3.14159265f) + static_cast<float>(std::min(i, j) % 16) * 0.3927f;
+                s.cx += std::cos(ang) * minD * share;
+                s.cz += std::sin(ang) * minD * share;
+                return;
+            }
+            nearPush(dx, dz, d2, minD, share, s.cx, s.cz);
+        }
+        // Courses as they moved, except against a circle, where our seek shows the course
+        // better: pressed against it, we hardly move at all. (Against members the seek would
+        // turn a member aside from the ones it must shoulder past into its slot.)
+        nearSide(dx, dz, d2, minD, (circle ? ownX : ownVx) - vx[j], (circle ? ownZ : ownVz) - vz[j], s.sx,
+                 s.sz);
+    };
+    const float reach = ri + g.small + kLook;
+    const float inv = 1.0f / g.cell;
+    const int x0 = std::clamp(static_cast<int>((ownPx - reach - g.minX) * inv), 0, g.nx - 1);
+    const int x1 = std::clamp(static_cast<int>((ownPx + reach - g.minX) * inv), 0, g.nx - 1);
+    const int z0 = std::clamp(static_cast<int>((ownPz - reach - g.minZ) * inv), 0, g.nz - 1);
+    const int z1 = std::clamp(static_cast<int>((ownPz + reach - g.minZ) * inv), 0, g.nz - 1);
+    const int* entries = g.entries.data();
+    const float *nearX = g.nearX.data(), *nearZ = g.nearZ.data(), *nearR = g.nearR.data();
+    const float *nearVx = g.nearVx.data(), *nearVz = g.nearVz.data();
+    const unsigned char* nearMove = g.nearMove.data();
+    const float shares[3] = {nearShare(movable[i], 0), nearShare(movable[i], 1), nearShare(movable[i], 2)};
+    NearTermsOf<Lanes> terms;
+    const int* start = g.start.data();
+    const int self = g.entryOf[i]; // the member's own entry, left out of the hits
+    for (int gz = z0; gz <= z1; ++gz) {
+        // One row of the window is one run of entries.
+        const int begin = start[gz * g.nx + x0], end = start[gz * g.nx + x1 + 1];
+        candidates += static_cast<std::size_t>(end - begin);
+        for (int e0 = begin; e0 < end; e0 += Lanes) {
+            unsigned hits, special;
+#if defined(THRONG_NEAR_WIDE)
+            if constexpr (Lanes == kWideLanes) {
+                hits = nearLanesWide(nearX + e0, nearZ + e0, nearR + e0, ownPx, ownPz, ri, kLook);
+            } else
+#endif
+            {
+                static_assert(Lanes == kNearLanes || Lanes == kWideLanes);
+                hits = nearLanes(nearX + e0, nearZ + e0, nearR + e0, ownPx, ownPz, ri, kLook);
+            }
+            if (end - e0 < Lanes) hits &= (1u << (end - e0)) - 1u;
+            if (static_cast<unsigned>(self - e0) < static_cast<unsigned>(Lanes)) hits &= ~(1u << (self - e0));
+            if (hits == 0) continue;
+#if defined(THRONG_NEAR_WIDE)
+            if constexpr (Lanes == kWideLanes) {
+                special = nearSpecialWide(nearR + e0);
+            } else
+#endif
+            {
+                special = nearSpecial(nearR + e0);
+            }
+            // Members' terms Lanes at a time; circles, items in several cells and members
+            // stacked on our spot take the one-pair path, all in the entries' order.
+            const unsigned plain = hits & ~special;
+            unsigned stacked = 0;
+            if (plain != 0) {
+                float share[Lanes];
+                for (int k = 0; k < Lanes; ++k) share[k] = shares[nearMove[e0 + k]];
+#if defined(THRONG_NEAR_WIDE)
+                if constexpr (Lanes == kWideLanes) {
+                    stacked = nearMembersWide(nearX + e0, nearZ + e0, nearVx + e0, nearVz + e0, nearR + e0,
+                                              share, ownPx, ownPz, ownVx, ownVz, ri, terms, plain);
+                } else
+#endif
+                {
+                    stacked = nearMembers(nearX + e0, nearZ + e0, nearVx + e0, nearVz + e0, nearR + e0, share,
+                                          ownPx, ownPz, ownVx, ownVz, ri, terms, plain);
+                }
+            }
+            for (; hits != 0; hits &= hits - 1u) {
+                const int k = std::countr_zero(hits), e = e0 + k;
+                if ((plain >> k & 1u) && !(stacked >> k & 1u)) {
+                    s.cx += terms.cx[k];
+                    s.cz += terms.cz[k];
+                    s.sx += terms.sx[k];
+                    s.sz += terms.sz[k];
+                    continue;
+                }
+                const int code = entries[e];
+                if (code < 0) {
+                    // An item in several cells counts once: in the first cell both squares share.
+                    const Span& sp = g.spans[static_cast<std::size_t>(-1 - code)];
+                    if (sp.cx == std::max(x0, sp.ox) && gz == std::max(z0, sp.oz)) visit(sp.item);
+                } else if (static_cast<std::size_t>(code) != i) {
+                    visit(code);
+                }
+            }
+        }
+    }
+    for (int w : g.wide) {
+        if (static_cast<std::size_t>(w) == i) continue;
+        visit(w);
+    }
+    return s;
+}
+
+#if defined(THRONG_NEAR_WIDE)
+[[gnu::target("avx")]] NearSums nearSumsWide(const NavMeshWorld::Impl& m, std::size_t i, float ownX,
+                                             float ownZ, std::size_t& candidates) {
+    return nearSumsOf<kWideLanes>(m, i, ownX, ownZ, candidates);
+}
+#endif
+
+} // namespace
+
+NearSums NavMeshWorld::Impl::nearSums(std::size_t i, float ownX, float ownZ, std::size_t& candidates,
+                                      bool wide) const {
+#if defined(THRONG_NEAR_WIDE)
+    if (wide) return nearSumsWide(*this, i, ownX, ownZ, candidates);
+#else
+    (void)wide;
+#endif
+    return nearSumsOf<kNearLanes>(*this, i, ownX, ownZ, candidates);
+}
+
 NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std::size_t last, float dt,
                                                           const dtNavMeshQuery& q) {
-    const Grid& g = grid;
-    const std::size_t n = agents.size();
     NavMeshWorld::FollowCounts counts;
+    const bool wide = nearWideSupported();
     for (std::size_t i = first; i < last; ++i) {
         NavMeshAgent& a = *agents[i];
         if (a.steering != NavSteering::Follow || !a.onMesh_) continue;
@@ -468,118 +630,9 @@ NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std
             if (sx * sx + sz * sz > tx * tx + tz * tz) a.steerVelocity_ = Vec3(tx / dt, 0.0f, tz / dt);
         }
 
-        // Neighbours as they stood and moved at the start of the step, so the result does not
-        // depend on which member moves first: overlaps are pushed apart, and a neighbour on a
-        // closing course makes both turn aside, each to its own side of the pass.
-        float cx = 0.0f, cz = 0.0f, sx = 0.0f, sz = 0.0f;
-        int nearCircles[kNearCircles];
-        int circleCount = 0;
-        bool allCircles = false;
         const float ri = rad[i];
-        const float ownX = a.steerVelocity_.x, ownZ = a.steerVelocity_.z;
-        const float ownPx = px[i], ownPz = pz[i], ownVx = vx[i], ownVz = vz[i];
-        // A neighbour as the lanes hold it at the start of the step.
-        auto entryAt = [&](int item) {
-            const auto j = static_cast<std::size_t>(item);
-            return Entry{px[j], pz[j], vx[j], vz[j], rad[j], item};
-        };
-        auto visit = [&](const Entry& q, int item) {
-            const auto j = static_cast<std::size_t>(item);
-            const bool circle = j >= n;
-            const float minD = ri + q.r;
-            const float dx = ownPx - q.x, dz = ownPz - q.z;
-            const float d2 = dx * dx + dz * dz;
-            const float watch = minD + kLook;
-            if (circle) {
-                // Kept out after the move; a member heading into one turns aside like from
-                // a neighbour standing still.
-                if (circleCount < kNearCircles)
-                    nearCircles[circleCount++] = static_cast<int>(j - n);
-                else
-                    allCircles = true;
-                if (d2 >= watch * watch) return;
-            } else if (d2 >= watch * watch) {
-                return;
-            } else if (d2 < minD * minD) {
-                const float share = nearShare(movable[i], movable[j]);
-                if (d2 < kStacked) {
-                    // Stacked on one spot: split along a direction fixed by the pair's order.
-                    const float ang =
-                        (i < j ? 0.0f : 3.14159265f) + static_cast<float>(std::min(i, j) % 16) * 0.3927f;
-                    cx += std::cos(ang) * minD * share;
-                    cz += std::sin(ang) * minD * share;
-                    return;
-                }
-                nearPush(dx, dz, d2, minD, share, cx, cz);
-            }
-            // Courses as they moved, except against a circle, where our seek shows the course
-            // better: pressed against it, we hardly move at all. (Against members the seek would
-            // turn a member aside from the ones it must shoulder past into its slot.)
-            nearSide(dx, dz, d2, minD, (circle ? ownX : ownVx) - q.vx, (circle ? ownZ : ownVz) - q.vz, sx,
-                     sz);
-        };
-        const float reach = ri + g.small + kLook;
-        const float inv = 1.0f / g.cell;
-        const int x0 = std::clamp(static_cast<int>((ownPx - reach - g.minX) * inv), 0, g.nx - 1);
-        const int x1 = std::clamp(static_cast<int>((ownPx + reach - g.minX) * inv), 0, g.nx - 1);
-        const int z0 = std::clamp(static_cast<int>((ownPz - reach - g.minZ) * inv), 0, g.nz - 1);
-        const int z1 = std::clamp(static_cast<int>((ownPz + reach - g.minZ) * inv), 0, g.nz - 1);
-        const int* entries = g.entries.data();
-        const float *nearX = g.nearX.data(), *nearZ = g.nearZ.data(), *nearR = g.nearR.data();
-        const float *nearVx = g.nearVx.data(), *nearVz = g.nearVz.data();
-        const float shares[3] = {nearShare(movable[i], 0), nearShare(movable[i], 1),
-                                 nearShare(movable[i], 2)};
-        NearTerms terms;
-        const int* start = g.start.data();
-        const int self = g.entryOf[i]; // the member's own entry, left out of the hits
-        for (int gz = z0; gz <= z1; ++gz) {
-            // One row of the window is one run of entries: the lanes sort out those out of
-            // reach, and the rest are visited in their order.
-            const int begin = start[gz * g.nx + x0], end = start[gz * g.nx + x1 + 1];
-            counts.candidates += static_cast<std::size_t>(end - begin);
-            for (int e0 = begin; e0 < end; e0 += kNearLanes) {
-                unsigned hits = nearLanes(nearX + e0, nearZ + e0, nearR + e0, ownPx, ownPz, ri, kLook);
-                if (end - e0 < kNearLanes) hits &= (1u << (end - e0)) - 1u;
-                if (static_cast<unsigned>(self - e0) < static_cast<unsigned>(kNearLanes))
-                    hits &= ~(1u << (self - e0));
-                if (hits == 0) continue;
-                // Members' terms four at a time; circles, items in several cells and members
-                // stacked on our spot take the one-pair path, all in the entries' order.
-                const unsigned plain = hits & ~nearSpecial(nearR + e0);
-                unsigned stacked = 0;
-                if (plain != 0) {
-                    float share[kNearLanes];
-                    for (int k = 0; k < kNearLanes; ++k) share[k] = shares[g.nearMove[e0 + k]];
-                    stacked = nearMembers(nearX + e0, nearZ + e0, nearVx + e0, nearVz + e0, nearR + e0, share,
-                                          ownPx, ownPz, ownVx, ownVz, ri, terms);
-                }
-                for (; hits != 0; hits &= hits - 1u) {
-                    const int k = std::countr_zero(hits), e = e0 + k;
-                    if ((plain >> k & 1u) && !(stacked >> k & 1u)) {
-                        cx += terms.cx[k];
-                        cz += terms.cz[k];
-                        sx += terms.sx[k];
-                        sz += terms.sz[k];
-                        continue;
-                    }
-                    const int code = entries[e];
-                    if (code < 0) {
-                        // An item in several cells counts once: in the first cell both squares share.
-                        const Span& sp = g.spans[static_cast<std::size_t>(-1 - code)];
-                        if (sp.cx == std::max(x0, sp.ox) && gz == std::max(z0, sp.oz))
-                            visit(entryAt(sp.item), sp.item);
-                    } else if (static_cast<std::size_t>(code) == i) {
-                        continue;
-                    } else {
-                        visit(entryAt(code), code);
-                    }
-                }
-            }
-        }
-        for (int w : g.wide) {
-            if (static_cast<std::size_t>(w) == i) continue;
-            visit(entryAt(w), w);
-        }
+        const NearSums near = nearSums(i, a.steerVelocity_.x, a.steerVelocity_.z, counts.candidates, wide);
+        float cx = near.cx, cz = near.cz, sx = near.sx, sz = near.sz;
         const float cl = std::sqrt(cx * cx + cz * cz);
         if (cl > ri) {
             cx *= ri / cl;
@@ -596,10 +649,10 @@ NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std
         float nz = from.z + (a.steerVelocity_.z + sz) * dt + cz;
         // The grid search covered circles within reach of the start; a longer move checks all.
         const float mvx = nx - from.x, mvz = nz - from.z;
-        if (allCircles || mvx * mvx + mvz * mvz > kLook * kLook)
+        if (near.allCircles || mvx * mvx + mvz * mvz > kLook * kLook)
             pushOutOfCircles(nx, nz, ri);
-        else if (circleCount > 0)
-            pushOutOf(nx, nz, ri, nearCircles, circleCount);
+        else if (near.circleCount > 0)
+            pushOutOf(nx, nz, ri, near.circles, near.circleCount);
         dtPolyRef ref = a.poly_;
         const Vec3 to = slide(ref, from, Vec3(nx, from.y, nz), &q);
         a.poly_ = ref;

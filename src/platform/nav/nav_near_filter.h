@@ -1,5 +1,5 @@
 #pragma once
-// The follow steering's neighbour arithmetic, one pair at a time and four at a time.
+// The follow steering's neighbour arithmetic, one pair at a time and four (or eight) at a time.
 //
 // Most candidates of a member's grid window are farther than it watches, so the steering
 // first asks which of a run of entries are within reach (nearLanes), and then works out the
@@ -11,14 +11,23 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Eight lanes at a time where the processor has them (checked while running): the same IEEE
+// operations lane for lane, so the same bits as four at a time (no fused multiply-adds, which
+// the "avx" target does not allow).
+#define THRONG_NEAR_WIDE 1
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
 
 namespace throng {
 
-// Lanes in a run; arrays read by nearLanes need this many floats from the first one read.
+// Lanes in a run; arrays read by nearLanes need this many floats from the first one read
+// (kWideLanes for the wide runs).
 constexpr int kNearLanes = 4;
+constexpr int kWideLanes = 8;
 
 constexpr float kPushShare = 0.35f; // part of an overlap each member resolves per step
 constexpr float kYieldShare = 1.6f; // pushes a resting member takes from one on its way (of two)
@@ -27,6 +36,17 @@ constexpr float kHorizon = 0.5f;    // seconds of closing looked ahead
 constexpr float kSidePad = 0.2f;    // clearance beyond contact kept when passing
 constexpr float kSideShare = 0.5f;  // part of the closing speed each of the two turns aside
 constexpr float kStacked = 1e-8f;   // pairs closer than this (squared) are split by their order
+constexpr int kNearCircles = 16;    // circles kept per member; more fall back to a full scan
+
+// What a member's neighbours give it in a step: the push out of overlaps (cx, cz), the turn
+// aside (sx, sz), and the obstacle circles within reach to keep it out of after the move
+// (all of them when more than kNearCircles were found).
+struct NearSums {
+    float cx = 0.0f, cz = 0.0f, sx = 0.0f, sz = 0.0f;
+    int circles[kNearCircles];
+    int circleCount = 0;
+    bool allCircles = false;
+};
 
 // A member's share of an overlap with a neighbour, by how each of them moves (0: pushed by no
 // one; 1: on its way; 2: standing where it wants to be). A member on its way shoulders past
@@ -76,11 +96,14 @@ inline void nearSide(float dx, float dz, float d2, float minD, float ux, float u
 // Four member neighbours at once: lane k of push and side gets what neighbour k (at x, z,
 // moving vx, vz, radius r, overlap share `share`) gives the member at px, pz moving ownVx,
 // ownVz: nearPush's and nearSide's terms, +0 where they add nothing. Bit k of the result is
-// set for a lane stacked on the member's spot, whose terms the caller works out itself. Lanes
-// out of reach come out as garbage: the caller leaves them out.
-struct NearTerms {
-    float cx[kNearLanes], cz[kNearLanes], sx[kNearLanes], sz[kNearLanes];
+// set for a lane stacked on the member's spot, whose terms the caller works out itself. Only
+// the lanes whose bits are set in `live` are wanted: the rest come out as garbage (or +0), and
+// a stage none of the wanted lanes needs is left out (most pairs neither overlap nor close in).
+template <int Lanes>
+struct NearTermsOf {
+    float cx[Lanes], cz[Lanes], sx[Lanes], sz[Lanes];
 };
+using NearTerms = NearTermsOf<kNearLanes>;
 
 // The scalar test for one entry: true unless it is out of reach.
 inline bool nearOne(float x, float z, float r, float px, float pz, float ri, float look) {
@@ -96,7 +119,7 @@ static_assert(kHorizon == 0.5f, "the lanes multiply by 1 / kHorizon");
 
 inline unsigned nearMembers(const float* x, const float* z, const float* vx, const float* vz, const float* r,
                             const float* share, float px, float pz, float ownVx, float ownVz, float ri,
-                            NearTerms& out) {
+                            NearTerms& out, unsigned live = (1u << kNearLanes) - 1u) {
 #if defined(__SSE2__)
     const __m128 zero = _mm_setzero_ps();
     const __m128 sign = _mm_set1_ps(-0.0f);
@@ -107,11 +130,17 @@ inline unsigned nearMembers(const float* x, const float* z, const float* vx, con
     const __m128 overlap = _mm_cmplt_ps(d2, _mm_mul_ps(minD, minD));
     const __m128 stacked = _mm_and_ps(overlap, _mm_cmplt_ps(d2, _mm_set1_ps(kStacked)));
     const __m128 pushing = _mm_andnot_ps(stacked, overlap);
+    const auto stackedLanes = static_cast<unsigned>(_mm_movemask_ps(stacked));
     // nearPush
     const __m128 d = _mm_sqrt_ps(d2);
-    const __m128 push = _mm_div_ps(_mm_mul_ps(_mm_sub_ps(minD, d), _mm_loadu_ps(share)), d);
-    _mm_storeu_ps(out.cx, _mm_and_ps(pushing, _mm_mul_ps(dx, push)));
-    _mm_storeu_ps(out.cz, _mm_and_ps(pushing, _mm_mul_ps(dz, push)));
+    if ((static_cast<unsigned>(_mm_movemask_ps(pushing)) & live) != 0) {
+        const __m128 push = _mm_div_ps(_mm_mul_ps(_mm_sub_ps(minD, d), _mm_loadu_ps(share)), d);
+        _mm_storeu_ps(out.cx, _mm_and_ps(pushing, _mm_mul_ps(dx, push)));
+        _mm_storeu_ps(out.cz, _mm_and_ps(pushing, _mm_mul_ps(dz, push)));
+    } else {
+        _mm_storeu_ps(out.cx, zero);
+        _mm_storeu_ps(out.cz, zero);
+    }
     // nearSide
     const __m128 ux = _mm_sub_ps(_mm_set1_ps(ownVx), _mm_loadu_ps(vx));
     const __m128 uz = _mm_sub_ps(_mm_set1_ps(ownVz), _mm_loadu_ps(vz));
@@ -119,6 +148,11 @@ inline unsigned nearMembers(const float* x, const float* z, const float* vx, con
     const __m128 closing = _mm_xor_ps(sign, _mm_add_ps(_mm_mul_ps(dx, ux), _mm_mul_ps(dz, uz)));
     __m128 side = _mm_andnot_ps(
         stacked, _mm_and_ps(_mm_cmpnlt_ps(u2, _mm_set1_ps(0.25f)), _mm_cmpnle_ps(closing, zero)));
+    if ((static_cast<unsigned>(_mm_movemask_ps(side)) & live) == 0) {
+        _mm_storeu_ps(out.sx, zero);
+        _mm_storeu_ps(out.sz, zero);
+        return stackedLanes;
+    }
     // std::max(0, v) is v only when 0 < v (a NaN gives 0), as _mm_max_ps(v, 0) is.
     const __m128 t = _mm_div_ps(_mm_mul_ps(_mm_max_ps(_mm_sub_ps(d, minD), zero), d), closing);
     side = _mm_and_ps(side, _mm_cmpnge_ps(t, _mm_set1_ps(kHorizon)));
@@ -127,6 +161,11 @@ inline unsigned nearMembers(const float* x, const float* z, const float* vx, con
     const __m128 m2 = _mm_add_ps(_mm_mul_ps(mx, mx), _mm_mul_ps(mz, mz));
     const __m128 clear = _mm_add_ps(minD, _mm_set1_ps(kSidePad));
     side = _mm_and_ps(side, _mm_cmpnge_ps(m2, _mm_mul_ps(clear, clear)));
+    if ((static_cast<unsigned>(_mm_movemask_ps(side)) & live) == 0) {
+        _mm_storeu_ps(out.sx, zero);
+        _mm_storeu_ps(out.sz, zero);
+        return stackedLanes;
+    }
     const __m128 m = _mm_sqrt_ps(m2), u = _mm_sqrt_ps(u2);
     const __m128 lean = _mm_cmpgt_ps(m, _mm_set1_ps(1e-3f));
     // Dead-ahead courses are rare: their divisions are left out of the runs without one.
@@ -144,7 +183,7 @@ inline unsigned nearMembers(const float* x, const float* z, const float* vx, con
         u);
     _mm_storeu_ps(out.sx, _mm_and_ps(side, _mm_mul_ps(ex, w)));
     _mm_storeu_ps(out.sz, _mm_and_ps(side, _mm_mul_ps(ez, w)));
-    return static_cast<unsigned>(_mm_movemask_ps(stacked));
+    return stackedLanes;
 #else
     unsigned stackedLanes = 0;
     for (int k = 0; k < kNearLanes; ++k) {
@@ -161,6 +200,7 @@ inline unsigned nearMembers(const float* x, const float* z, const float* vx, con
         }
         nearSide(dx, dz, d2, minD, ownVx - vx[k], ownVz - vz[k], out.sx[k], out.sz[k]);
     }
+    (void)live;
     return stackedLanes;
 #endif
 }
@@ -195,5 +235,103 @@ inline unsigned nearSpecial(const float* r) {
     return m;
 #endif
 }
+
+#if !defined(THRONG_NEAR_WIDE)
+inline bool nearWideSupported() {
+    return false;
+}
+#else
+// The wide runs: nearMembers, nearLanes and nearSpecial over eight entries, each operation the
+// four-lane one's (the predicates are those of _mm_cmplt_ps and its kin, unordered alike).
+inline bool nearWideSupported() {
+    static const bool yes = __builtin_cpu_supports("avx");
+    return yes;
+}
+
+[[gnu::target("avx")]] inline unsigned nearMembersWide(const float* x, const float* z, const float* vx,
+                                                       const float* vz, const float* r, const float* share,
+                                                       float px, float pz, float ownVx, float ownVz, float ri,
+                                                       NearTermsOf<kWideLanes>& out,
+                                                       unsigned live = (1u << kWideLanes) - 1u) {
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 sign = _mm256_set1_ps(-0.0f);
+    const __m256 minD = _mm256_add_ps(_mm256_set1_ps(ri), _mm256_loadu_ps(r));
+    const __m256 dx = _mm256_sub_ps(_mm256_set1_ps(px), _mm256_loadu_ps(x));
+    const __m256 dz = _mm256_sub_ps(_mm256_set1_ps(pz), _mm256_loadu_ps(z));
+    const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dz, dz));
+    const __m256 overlap = _mm256_cmp_ps(d2, _mm256_mul_ps(minD, minD), _CMP_LT_OS);
+    const __m256 stacked = _mm256_and_ps(overlap, _mm256_cmp_ps(d2, _mm256_set1_ps(kStacked), _CMP_LT_OS));
+    const __m256 pushing = _mm256_andnot_ps(stacked, overlap);
+    const auto stackedLanes = static_cast<unsigned>(_mm256_movemask_ps(stacked));
+    const __m256 d = _mm256_sqrt_ps(d2);
+    if ((static_cast<unsigned>(_mm256_movemask_ps(pushing)) & live) != 0) {
+        const __m256 push = _mm256_div_ps(_mm256_mul_ps(_mm256_sub_ps(minD, d), _mm256_loadu_ps(share)), d);
+        _mm256_storeu_ps(out.cx, _mm256_and_ps(pushing, _mm256_mul_ps(dx, push)));
+        _mm256_storeu_ps(out.cz, _mm256_and_ps(pushing, _mm256_mul_ps(dz, push)));
+    } else {
+        _mm256_storeu_ps(out.cx, zero);
+        _mm256_storeu_ps(out.cz, zero);
+    }
+    const __m256 ux = _mm256_sub_ps(_mm256_set1_ps(ownVx), _mm256_loadu_ps(vx));
+    const __m256 uz = _mm256_sub_ps(_mm256_set1_ps(ownVz), _mm256_loadu_ps(vz));
+    const __m256 u2 = _mm256_add_ps(_mm256_mul_ps(ux, ux), _mm256_mul_ps(uz, uz));
+    const __m256 closing = _mm256_xor_ps(sign, _mm256_add_ps(_mm256_mul_ps(dx, ux), _mm256_mul_ps(dz, uz)));
+    __m256 side =
+        _mm256_andnot_ps(stacked, _mm256_and_ps(_mm256_cmp_ps(u2, _mm256_set1_ps(0.25f), _CMP_NLT_US),
+                                                _mm256_cmp_ps(closing, zero, _CMP_NLE_US)));
+    if ((static_cast<unsigned>(_mm256_movemask_ps(side)) & live) == 0) {
+        _mm256_storeu_ps(out.sx, zero);
+        _mm256_storeu_ps(out.sz, zero);
+        return stackedLanes;
+    }
+    const __m256 t = _mm256_div_ps(_mm256_mul_ps(_mm256_max_ps(_mm256_sub_ps(d, minD), zero), d), closing);
+    side = _mm256_and_ps(side, _mm256_cmp_ps(t, _mm256_set1_ps(kHorizon), _CMP_NGE_US));
+    const __m256 tc = _mm256_div_ps(closing, u2);
+    const __m256 mx = _mm256_add_ps(dx, _mm256_mul_ps(ux, tc)), mz = _mm256_add_ps(dz, _mm256_mul_ps(uz, tc));
+    const __m256 m2 = _mm256_add_ps(_mm256_mul_ps(mx, mx), _mm256_mul_ps(mz, mz));
+    const __m256 clear = _mm256_add_ps(minD, _mm256_set1_ps(kSidePad));
+    side = _mm256_and_ps(side, _mm256_cmp_ps(m2, _mm256_mul_ps(clear, clear), _CMP_NGE_US));
+    if ((static_cast<unsigned>(_mm256_movemask_ps(side)) & live) == 0) {
+        _mm256_storeu_ps(out.sx, zero);
+        _mm256_storeu_ps(out.sz, zero);
+        return stackedLanes;
+    }
+    const __m256 m = _mm256_sqrt_ps(m2), u = _mm256_sqrt_ps(u2);
+    const __m256 lean = _mm256_cmp_ps(m, _mm256_set1_ps(1e-3f), _CMP_GT_OS);
+    __m256 ex = _mm256_div_ps(mx, m), ez = _mm256_div_ps(mz, m);
+    if (_mm256_movemask_ps(_mm256_andnot_ps(lean, side)) != 0) {
+        ex = _mm256_or_ps(_mm256_and_ps(lean, ex), _mm256_andnot_ps(lean, _mm256_div_ps(uz, u)));
+        ez = _mm256_or_ps(_mm256_and_ps(lean, ez),
+                          _mm256_andnot_ps(lean, _mm256_div_ps(_mm256_xor_ps(sign, ux), u)));
+    }
+    const __m256 w = _mm256_mul_ps(
+        _mm256_mul_ps(
+            _mm256_div_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(1.0f),
+                                                      _mm256_mul_ps(t, _mm256_set1_ps(1.0f / kHorizon))),
+                                        _mm256_sub_ps(clear, m)),
+                          clear),
+            _mm256_set1_ps(kSideShare)),
+        u);
+    _mm256_storeu_ps(out.sx, _mm256_and_ps(side, _mm256_mul_ps(ex, w)));
+    _mm256_storeu_ps(out.sz, _mm256_and_ps(side, _mm256_mul_ps(ez, w)));
+    return stackedLanes;
+}
+
+[[gnu::target("avx")]] inline unsigned nearLanesWide(const float* x, const float* z, const float* r, float px,
+                                                     float pz, float ri, float look) {
+    const __m256 dx = _mm256_sub_ps(_mm256_set1_ps(px), _mm256_loadu_ps(x));
+    const __m256 dz = _mm256_sub_ps(_mm256_set1_ps(pz), _mm256_loadu_ps(z));
+    const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dz, dz));
+    const __m256 watch =
+        _mm256_add_ps(_mm256_add_ps(_mm256_set1_ps(ri), _mm256_loadu_ps(r)), _mm256_set1_ps(look));
+    return static_cast<unsigned>(
+        _mm256_movemask_ps(_mm256_cmp_ps(d2, _mm256_mul_ps(watch, watch), _CMP_NGE_US)));
+}
+
+[[gnu::target("avx")]] inline unsigned nearSpecialWide(const float* r) {
+    const __m256 v = _mm256_loadu_ps(r);
+    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(v, v, _CMP_UNORD_Q)));
+}
+#endif
 
 } // namespace throng

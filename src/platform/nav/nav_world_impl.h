@@ -16,6 +16,7 @@
 
 #include "platform/nav/nav_agent.h"
 #include "platform/nav/nav_mesh.h"
+#include "platform/nav/nav_near_filter.h"
 #include "platform/nav/nav_nearest.h"
 #include "platform/nav/nav_obstacle.h"
 
@@ -72,11 +73,8 @@ struct NavMeshWorld::Impl {
     // and circles only, with at most a few cells per item (sparse crowds get coarser cells),
     // so its cost follows the crowd, not the map. Agents up to half a cell in radius sit in the
     // cell of their centre; larger agents and obstacle circles in every cell their square covers.
-    // Items are the agents (by index) and then the circles.
-    struct Entry {
-        float x, z, vx, vz, r;
-        int item; // negative: -1 - index into spans, for an item in several cells
-    };
+    // Items are the agents (by index) and then the circles. An entry's item code is its item,
+    // or -1 - its index into spans for an item in several cells.
     struct Span {
         int item, cx, ox, oz; // this entry's cell column; the first cell of the item's square
     };
@@ -85,17 +83,18 @@ struct NavMeshWorld::Impl {
         float small = 0.0f; // largest radius kept in a single cell
         int nx = 1, nz = 1;
         std::vector<int> start; // per cell, offset into entries (nx * nz + 1, and one spare)
-        // Sorted by cell, in item order within a cell: each entry's item, as Entry::item (its
+        // Sorted by cell, in item order within a cell: each entry's item code (its
         // centre, velocity and radius are the step's lanes at that item, and the near lanes below).
         std::vector<int> entries;
         // The entries' centres and radii side by side, for the first test of a run of them
-        // (nav_near_filter.h), padded for the last run's lanes. Items that take the full path
-        // whatever their distance (circles, items in several cells) have a NaN radius here.
+        // (nav_near_filter.h), padded for the last run's lanes (kWideLanes). Items that take
+        // the full path whatever their distance (circles, items in several cells) have a NaN
+        // radius here.
         std::vector<float> nearX, nearZ, nearR, nearVx, nearVz;
         std::vector<unsigned char> nearMove; // the members' `movable`, 0 for the rest
         std::vector<int> wide;               // items too large for cells, checked by everyone
         std::vector<Span> spans;             // the cells of items that sit in several
-        // Scratch for the sort, in item order: each entry's item (as Entry::item) and cell; the
+        // Scratch for the sort, in item order: each entry's item code and cell; the
         // centres, velocities and radii are read from the step's lanes while placing.
         std::vector<int> rawItem, rawCell;
         std::vector<std::size_t> cuts; // scratch: the first cell of each piece of a shared placing
@@ -210,6 +209,10 @@ struct NavMeshWorld::Impl {
     // Moves the members among agents [first, last) with query `q`.
     NavMeshWorld::FollowCounts steerRange(std::size_t first, std::size_t last, float dt,
                                           const dtNavMeshQuery& q);
+    // What the start-of-step grid's neighbours give member i, whose seek this step is ownX,
+    // ownZ; adds the entries it went through to `candidates`. `wide`: eight lanes at a time
+    // (only where nearWideSupported()), the same sums as four.
+    NearSums nearSums(std::size_t i, float ownX, float ownZ, std::size_t& candidates, bool wide) const;
     void prepareFollow(NavMeshAgent& a, float dt, const dtNavMeshQuery& q);
     void buildGrid();
     void pushOutOfCircles(float& x, float& z, float r) const;

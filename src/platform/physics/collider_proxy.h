@@ -11,18 +11,46 @@ struct ColliderProxy {
     enum class Kind : std::uint8_t { Round, Box };
 
     std::uint64_t objectId = 0; // colliders of one object never pair with each other
-    int layer = 0;
+    // The shape, by kind. Round: spheres and upright capsules are a vertical segment [y0, y1]
+    // at (x, z) swept by r, held as {x, z, y0, y1, r}; their bounds follow from it. Box: its
+    // world bounds, as {min x, y, z, max x, y, z}.
+    float shape[6] = {};
+    std::int16_t layer = 0; // as the object holds it
     bool trigger = false;
     Kind kind = Kind::Round;
-    bool ignoresStay = false;  // no component of the object handles staying contacts
-    Vec3 min{0.0f}, max{0.0f}; // world bounds
-    // Round: spheres and upright capsules are a vertical segment [y0, y1] at (x, z) swept by r.
-    float x = 0, z = 0, y0 = 0, y1 = 0, r = 0;
+    bool ignoresStay = false; // no component of the object handles staying contacts
+
+    void setRound(float x, float z, float y0, float y1, float r) {
+        kind = Kind::Round;
+        shape[0] = x, shape[1] = z, shape[2] = y0, shape[3] = y1, shape[4] = r, shape[5] = 0.0f;
+    }
+    void setBox(const Vec3& lo, const Vec3& hi) {
+        kind = Kind::Box;
+        shape[0] = lo.x, shape[1] = lo.y, shape[2] = lo.z, shape[3] = hi.x, shape[4] = hi.y, shape[5] = hi.z;
+    }
+    bool round() const { return kind == Kind::Round; }
+    // A round shape's segment and radius (0 for a box).
+    float x() const { return round() ? shape[0] : 0.0f; }
+    float z() const { return round() ? shape[1] : 0.0f; }
+    float y0() const { return round() ? shape[2] : 0.0f; }
+    float y1() const { return round() ? shape[3] : 0.0f; }
+    float r() const { return round() ? shape[4] : 0.0f; }
+    // World bounds.
+    Vec3 min() const {
+        return round() ? Vec3(shape[0] - shape[4], shape[2] - shape[4], shape[1] - shape[4])
+                       : Vec3(shape[0], shape[1], shape[2]);
+    }
+    Vec3 max() const {
+        return round() ? Vec3(shape[0] + shape[4], shape[3] + shape[4], shape[1] + shape[4])
+                       : Vec3(shape[3], shape[4], shape[5]);
+    }
 };
+static_assert(sizeof(ColliderProxy) == 40);
 
 inline bool boundsOverlap(const ColliderProxy& a, const ColliderProxy& b) {
-    return a.min.x < b.max.x && b.min.x < a.max.x && a.min.z < b.max.z && b.min.z < a.max.z &&
-           a.min.y < b.max.y && b.min.y < a.max.y;
+    const Vec3 amin = a.min(), amax = a.max(), bmin = b.min(), bmax = b.max();
+    return amin.x < bmax.x && bmin.x < amax.x && amin.z < bmax.z && bmin.z < amax.z && amin.y < bmax.y &&
+           bmin.y < amax.y;
 }
 
 // Gap between two ranges on one axis (0 when they meet).
@@ -33,20 +61,20 @@ inline float rangeGap(float lo0, float hi0, float lo1, float hi1) {
 // Exact overlap of the shapes (touching surfaces do not count). Segments are vertical and boxes
 // axis-aligned, so the closest distance splits into independent per-axis gaps.
 inline bool shapesOverlap(const ColliderProxy& a, const ColliderProxy& b) {
-    using K = ColliderProxy::Kind;
-    if (a.kind == K::Box && b.kind == K::Box) return boundsOverlap(a, b);
-    if (a.kind == K::Round && b.kind == K::Round) {
-        const float dx = a.x - b.x, dz = a.z - b.z;
-        const float dy = rangeGap(a.y0, a.y1, b.y0, b.y1);
-        const float rr = a.r + b.r;
+    if (!a.round() && !b.round()) return boundsOverlap(a, b);
+    if (a.round() && b.round()) {
+        const float dx = a.x() - b.x(), dz = a.z() - b.z();
+        const float dy = rangeGap(a.y0(), a.y1(), b.y0(), b.y1());
+        const float rr = a.r() + b.r();
         return dx * dx + dz * dz + dy * dy < rr * rr;
     }
-    const ColliderProxy& round = a.kind == K::Round ? a : b;
-    const ColliderProxy& box = a.kind == K::Round ? b : a;
-    const float dx = rangeGap(round.x, round.x, box.min.x, box.max.x);
-    const float dz = rangeGap(round.z, round.z, box.min.z, box.max.z);
-    const float dy = rangeGap(round.y0, round.y1, box.min.y, box.max.y);
-    return dx * dx + dz * dz + dy * dy < round.r * round.r;
+    const ColliderProxy& round = a.round() ? a : b;
+    const ColliderProxy& box = a.round() ? b : a;
+    const Vec3 lo = box.min(), hi = box.max();
+    const float dx = rangeGap(round.x(), round.x(), lo.x, hi.x);
+    const float dz = rangeGap(round.z(), round.z(), lo.z, hi.z);
+    const float dy = rangeGap(round.y0(), round.y1(), lo.y, hi.y);
+    return dx * dx + dz * dz + dy * dy < round.r() * round.r();
 }
 
 } // namespace throng

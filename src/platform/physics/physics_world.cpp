@@ -237,39 +237,30 @@ bool PhysicsWorld::Impl::makeProxy(Collider& c, ColliderProxy& p) const {
     GameObject& go = c.gameObject();
     if (go.destroyed()) return false; // on its way out: no new contacts
     p.objectId = go.id();
-    p.layer = go.layer();
+    p.layer = static_cast<std::int16_t>(go.layer());
     p.trigger = c.isTrigger;
     p.ignoresStay = scene && go.ignores(Component::kTriggerStayStep);
     const Vec3 at = go.transform().position() + c.center;
     switch (c.shape()) {
     case ColliderShape::Sphere: {
         const float r = std::max(0.0f, static_cast<SphereCollider&>(c).radius);
-        p.kind = ColliderProxy::Kind::Round;
-        p.x = at.x, p.z = at.z, p.y0 = p.y1 = at.y, p.r = r;
+        p.setRound(at.x, at.z, at.y, at.y, r);
         break;
     }
     case ColliderShape::Capsule: {
         const auto& cap = static_cast<CapsuleCollider&>(c);
         const float r = std::max(0.0f, cap.radius);
         const float half = std::max(0.0f, cap.height * 0.5f - r);
-        p.kind = ColliderProxy::Kind::Round;
-        p.x = at.x, p.z = at.z, p.y0 = at.y - half, p.y1 = at.y + half, p.r = r;
+        p.setRound(at.x, at.z, at.y - half, at.y + half, r);
         break;
     }
     case ColliderShape::Box: {
         const Vec3 half = glm::abs(static_cast<BoxCollider&>(c).size) * 0.5f;
-        p.kind = ColliderProxy::Kind::Box;
-        p.min = at - half;
-        p.max = at + half;
-        p.x = p.z = p.y0 = p.y1 = p.r = 0.0f;
+        p.setBox(at - half, at + half);
         break;
     }
     }
-    if (p.kind == ColliderProxy::Kind::Round) {
-        p.min = Vec3(p.x - p.r, p.y0 - p.r, p.z - p.r);
-        p.max = Vec3(p.x + p.r, p.y1 + p.r, p.z + p.r);
-    }
-    return finite(p.min) && finite(p.max); // a broken position touches nothing
+    return finite(p.min()) && finite(p.max()); // a broken position touches nothing
 }
 
 // The colliders [first, last): each one's proxy in its own place, as if every collider made

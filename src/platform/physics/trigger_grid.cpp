@@ -22,6 +22,7 @@ constexpr std::size_t kBuildBlock = 2048;     // proxies per block of a shared g
 constexpr std::uint32_t kMaxCoarseCells = 1u << 16; // coarse cells for the wide colliders at most
 constexpr std::uint32_t kMaxCoarsePerItem = 256;    // a wider one looks up the fine grid
 constexpr std::size_t kOrderSharedFrom = 8192;      // fewer pairs are put in order on the calling thread
+constexpr float kCoarseCells = 3.0f;                // fine cells to a coarse cell's side
 
 // The gap between two ranges, as rangeGap of the proxies.
 inline float gap(float lo0, float hi0, float lo1, float hi1) {
@@ -30,34 +31,24 @@ inline float gap(float lo0, float hi0, float lo1, float hi1) {
 } // namespace
 
 TriggerGrid::Bounds TriggerGrid::boundsOf(const ColliderProxy& p, std::uint32_t index) {
-    return {p.min.x, p.min.z, p.max.x, p.max.z, index};
+    const Vec3 lo = p.min(), hi = p.max();
+    return {lo.x, lo.z, hi.x, hi.z, index};
 }
 
 TriggerGrid::Detail TriggerGrid::detailOf(const ColliderProxy& p) {
-    return {p.min.y,
-            p.max.y,
-            p.x,
-            p.z,
-            p.y0,
-            p.y1,
-            p.r,
-            p.objectId,
-            p.layer,
-            p.trigger,
-            p.kind == ColliderProxy::Kind::Box};
-}
-
-bool TriggerGrid::WideKey::operator==(const WideKey& o) const {
-    const Detail &d = detail, &e = o.detail;
-    // Bit patterns, not values: a bound that is not a number must still match itself.
-    auto same = [](float x, float y) {
-        return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y);
-    };
-    return same(bounds.x0, o.bounds.x0) && same(bounds.z0, o.bounds.z0) && same(bounds.x1, o.bounds.x1) &&
-           same(bounds.z1, o.bounds.z1) && bounds.index == o.bounds.index && same(d.y0, e.y0) &&
-           same(d.y1, e.y1) && same(d.x, e.x) && same(d.z, e.z) && same(d.sy0, e.sy0) && same(d.sy1, e.sy1) &&
-           same(d.r, e.r) && d.objectId == e.objectId && d.layer == e.layer && d.trigger == e.trigger &&
-           d.box == e.box;
+    return {.y0 = p.min().y,
+            .y1 = p.max().y,
+            .x = p.x(),
+            .z = p.z(),
+            .sy0 = p.y0(),
+            .sy1 = p.y1(),
+            .r = p.r(),
+            .spare0 = 0,
+            .objectId = p.objectId,
+            .layer = p.layer,
+            .trigger = p.trigger,
+            .box = p.kind == ColliderProxy::Kind::Box,
+            .spare1 = {}};
 }
 
 // The proxies' test (overlapping bounds, a pair that may interact, overlapping shapes) on the
@@ -101,8 +92,8 @@ std::uint32_t TriggerGrid::bucketOf(std::int32_t cx, std::int32_t cz) const {
 }
 
 TriggerGrid::Range TriggerGrid::queryRange(const ColliderProxy& p) const {
-    return {cellOf(p.min.x - reach_), cellOf(p.min.z - reach_), cellOf(p.max.x + reach_),
-            cellOf(p.max.z + reach_)};
+    const Vec3 lo = p.min(), hi = p.max();
+    return {cellOf(lo.x - reach_), cellOf(lo.z - reach_), cellOf(hi.x + reach_), cellOf(hi.z + reach_)};
 }
 
 std::int64_t TriggerGrid::cellCount(const Range& r) const {
@@ -114,36 +105,63 @@ void TriggerGrid::forEachIn(const Range& r, Visit&& visit) const {
     for (std::int32_t z = r.z0; z <= r.z1; ++z) {
         for (std::int32_t x = r.x0; x <= r.x1; ++x) {
             const std::uint32_t b = bucketOf(x, z);
-            for (std::uint32_t k = buckets_[b], end = buckets_[b + 1]; k < end; ++k)
-                if (cells_[k].cx == x && cells_[k].cz == z) visit(k);
+            for (std::uint32_t k = buckets_[b], end = buckets_[b + 1]; k < end; ++k) {
+                // The cell of its centre, as the build found it.
+                const float x0 = lane(kX0)[k], z0 = lane(kZ0)[k];
+                const float hx = (lane(kX1)[k] - x0) * 0.5f, hz = (lane(kZ1)[k] - z0) * 0.5f;
+                if (cellOf(x0 + hx) == x && cellOf(z0 + hz) == z) visit(k);
+            }
         }
     }
 }
 
 TriggerGrid::Bounds TriggerGrid::boundsAt(std::uint32_t k) const {
-    const Block& b = blocks_[k / 4];
-    const std::uint32_t l = k % 4;
-    return {b.x0[l], b.z0[l], b.x1[l], b.z1[l], keys_[k].index};
+    return {lane(kX0)[k], lane(kZ0)[k], lane(kX1)[k], lane(kZ1)[k], keys_[k].index};
 }
 
 TriggerGrid::Detail TriggerGrid::detailAt(std::uint32_t k) const {
-    const Block& b = blocks_[k / 4];
-    const std::uint32_t l = k % 4;
     const Key& key = keys_[k];
-    return {b.y0[l], b.y1[l],      b.x[l],    b.z[l],      b.sy0[l], b.sy1[l],
-            b.r[l],  key.objectId, key.layer, key.trigger, key.box};
+    return {.y0 = lane(kY0)[k],
+            .y1 = lane(kY1)[k],
+            .x = lane(kX)[k],
+            .z = lane(kZ)[k],
+            .sy0 = lane(kSy0)[k],
+            .sy1 = lane(kSy1)[k],
+            .r = lane(kR)[k],
+            .spare0 = 0,
+            .objectId = key.objectId,
+            .layer = key.layer,
+            .trigger = key.trigger,
+            .box = key.box,
+            .spare1 = {}};
 }
 
-void TriggerGrid::put(std::uint32_t k, const ColliderProxy& p, std::uint32_t index) {
-    Block& b = blocks_[k / 4];
-    const std::uint32_t l = k % 4;
-    const bool box = p.kind == ColliderProxy::Kind::Box;
-    b.x0[l] = p.min.x, b.z0[l] = p.min.z, b.x1[l] = p.max.x, b.z1[l] = p.max.z;
-    b.y0[l] = p.min.y, b.y1[l] = p.max.y, b.x[l] = p.x, b.z[l] = p.z, b.sy0[l] = p.y0, b.sy1[l] = p.y1;
-    b.r[l] = p.r;
-    b.box[l] = box ? ~0u : 0u;
-    const auto layer = static_cast<std::int8_t>(p.layer >= 0 && p.layer < 32 ? p.layer : -1);
-    keys_[k] = {p.objectId, index, layer, p.trigger, box};
+void TriggerGrid::put(std::size_t first, std::size_t last, const std::vector<ColliderProxy>& proxies) {
+    float* const lanes[kLanes] = {lanes_.data(),
+                                  lanes_.data() + stride_,
+                                  lanes_.data() + 2 * stride_,
+                                  lanes_.data() + 3 * stride_,
+                                  lanes_.data() + 4 * stride_,
+                                  lanes_.data() + 5 * stride_,
+                                  lanes_.data() + 6 * stride_,
+                                  lanes_.data() + 7 * stride_,
+                                  lanes_.data() + 8 * stride_,
+                                  lanes_.data() + 9 * stride_,
+                                  lanes_.data() + 10 * stride_};
+    std::uint32_t* const boxes = boxLane_.data();
+    Key* const keys = keys_.data();
+    for (std::size_t k = first; k < last; ++k) {
+        const std::uint32_t i = keys[k].index;
+        const ColliderProxy& p = proxies[i];
+        const bool box = p.kind == ColliderProxy::Kind::Box;
+        const Vec3 lo = p.min(), hi = p.max();
+        lanes[kX0][k] = lo.x, lanes[kZ0][k] = lo.z, lanes[kX1][k] = hi.x, lanes[kZ1][k] = hi.z;
+        lanes[kY0][k] = lo.y, lanes[kY1][k] = hi.y, lanes[kX][k] = p.x(), lanes[kZ][k] = p.z();
+        lanes[kSy0][k] = p.y0(), lanes[kSy1][k] = p.y1(), lanes[kR][k] = p.r();
+        boxes[k] = box ? ~0u : 0u;
+        const auto layer = static_cast<std::int8_t>(p.layer >= 0 && p.layer < 32 ? p.layer : -1);
+        keys[k] = {p.objectId, i, layer, p.trigger, box};
+    }
 }
 
 // What interact tests beyond the lanes: a pair that may interact, and the shapes of a round
@@ -162,55 +180,55 @@ inline bool TriggerGrid::passes(std::uint32_t self, std::uint32_t k, const std::
 // Candidates four at a time, a block's lanes in one go: the bounds, and for two round shapes
 // their distance, with interact's arithmetic lane by lane (the same operations in the same
 // order, so the same bits). The few that pass are tested in full.
-void TriggerGrid::scan(std::uint32_t self, const Span* spans, int count, const std::uint32_t* layerMasks,
-                       Pairs& found) const {
-    const Block& sb = blocks_[self / 4];
-    const std::uint32_t sl = self % 4;
+[[gnu::always_inline]] inline void TriggerGrid::scan(std::uint32_t self, const Span* spans, int count,
+                                                     const std::uint32_t* layerMasks, Pairs& found) const {
     const std::uint32_t selfIndex = keys_[self].index;
     const bool selfBox = keys_[self].box;
+    const float *lx0 = lane(kX0), *lz0 = lane(kZ0), *lx1 = lane(kX1), *lz1 = lane(kZ1), *ly0 = lane(kY0),
+                *ly1 = lane(kY1), *lx = lane(kX), *lz = lane(kZ), *lsy0 = lane(kSy0), *lsy1 = lane(kSy1),
+                *lr = lane(kR);
     auto emit = [&](std::uint32_t k) {
         if (!passes(self, k, layerMasks)) return;
         const std::uint32_t j = keys_[k].index;
         found.emplace_back(std::min(selfIndex, j), std::max(selfIndex, j));
     };
 #if defined(__SSE2__)
-    const __m128 ax0 = _mm_set1_ps(sb.x0[sl]), az0 = _mm_set1_ps(sb.z0[sl]), ax1 = _mm_set1_ps(sb.x1[sl]),
-                 az1 = _mm_set1_ps(sb.z1[sl]), ay0 = _mm_set1_ps(sb.y0[sl]), ay1 = _mm_set1_ps(sb.y1[sl]);
-    const __m128 ax = _mm_set1_ps(sb.x[sl]), az = _mm_set1_ps(sb.z[sl]), asy0 = _mm_set1_ps(sb.sy0[sl]),
-                 asy1 = _mm_set1_ps(sb.sy1[sl]), ar = _mm_set1_ps(sb.r[sl]);
+    const __m128 ax0 = _mm_set1_ps(lx0[self]), az0 = _mm_set1_ps(lz0[self]), ax1 = _mm_set1_ps(lx1[self]),
+                 az1 = _mm_set1_ps(lz1[self]), ay0 = _mm_set1_ps(ly0[self]), ay1 = _mm_set1_ps(ly1[self]);
+    const __m128 ax = _mm_set1_ps(lx[self]), az = _mm_set1_ps(lz[self]), asy0 = _mm_set1_ps(lsy0[self]),
+                 asy1 = _mm_set1_ps(lsy1[self]), ar = _mm_set1_ps(lr[self]);
     const __m128 anyBox = _mm_castsi128_ps(_mm_set1_epi32(selfBox ? -1 : 0));
     const __m128 zero = _mm_setzero_ps();
     for (int span = 0; span < count; ++span) {
-        const std::uint32_t from = spans[span].from, to = spans[span].to;
-        if (from >= to) continue;
-        const std::uint32_t firstBlock = from / 4, lastBlock = (to - 1) / 4;
-        for (std::uint32_t bi = firstBlock; bi <= lastBlock; ++bi) {
-            const Block& b = blocks_[bi];
-            const __m128 ex0 = _mm_load_ps(b.x0), ez0 = _mm_load_ps(b.z0), ex1 = _mm_load_ps(b.x1),
-                         ez1 = _mm_load_ps(b.z1), ey0 = _mm_load_ps(b.y0), ey1 = _mm_load_ps(b.y1);
+        const std::uint32_t to = spans[span].to;
+        // Four candidates from any entry on: the lanes lie past the last entry too.
+        for (std::uint32_t i = spans[span].from; i < to; i += 4) {
+            const __m128 ex0 = _mm_loadu_ps(lx0 + i), ez0 = _mm_loadu_ps(lz0 + i),
+                         ex1 = _mm_loadu_ps(lx1 + i), ez1 = _mm_loadu_ps(lz1 + i),
+                         ey0 = _mm_loadu_ps(ly0 + i), ey1 = _mm_loadu_ps(ly1 + i);
             __m128 hit = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(ax0, ex1), _mm_cmplt_ps(ex0, ax1)),
                                     _mm_and_ps(_mm_cmplt_ps(az0, ez1), _mm_cmplt_ps(ez0, az1)));
             hit = _mm_and_ps(hit, _mm_and_ps(_mm_cmplt_ps(ay0, ey1), _mm_cmplt_ps(ey0, ay1)));
             int bits = _mm_movemask_ps(hit);
-            if (bi == firstBlock) bits &= 0xF << (from % 4);
-            if (bi == lastBlock) bits &= 0xF >> (3 - (to - 1) % 4);
+            if (to - i < 4) bits &= (1 << (to - i)) - 1;
             if (!bits) continue;
             // interact's round pair: dx = a.x - b.x, dz likewise, dy = gap(a.sy0, a.sy1, b.sy0,
             // b.sy1) = max(0, max(lo0, lo1) - min(hi0, hi1)), rr = a.r + b.r. std::max(p, q) is
             // _mm_max_ps(q, p) and std::min(p, q) is _mm_min_ps(q, p), down to which operand wins.
-            const __m128 dx = _mm_sub_ps(ax, _mm_load_ps(b.x)), dz = _mm_sub_ps(az, _mm_load_ps(b.z));
-            const __m128 lo = _mm_max_ps(_mm_load_ps(b.sy0), asy0), hi = _mm_min_ps(_mm_load_ps(b.sy1), asy1);
+            const __m128 dx = _mm_sub_ps(ax, _mm_loadu_ps(lx + i)), dz = _mm_sub_ps(az, _mm_loadu_ps(lz + i));
+            const __m128 lo = _mm_max_ps(_mm_loadu_ps(lsy0 + i), asy0),
+                         hi = _mm_min_ps(_mm_loadu_ps(lsy1 + i), asy1);
             const __m128 dy = _mm_max_ps(_mm_sub_ps(lo, hi), zero);
-            const __m128 rr = _mm_add_ps(ar, _mm_load_ps(b.r));
+            const __m128 rr = _mm_add_ps(ar, _mm_loadu_ps(lr + i));
             const __m128 d2 =
                 _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dz, dz)), _mm_mul_ps(dy, dy));
-            const __m128 box =
-                _mm_or_ps(anyBox, _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(b.box))));
+            const __m128 box = _mm_or_ps(anyBox, _mm_castsi128_ps(_mm_loadu_si128(
+                                                     reinterpret_cast<const __m128i*>(boxLane_.data() + i))));
             bits &= _mm_movemask_ps(_mm_or_ps(box, _mm_cmplt_ps(d2, _mm_mul_ps(rr, rr))));
             while (bits) {
                 const int l = std::countr_zero(static_cast<unsigned>(bits));
                 bits &= bits - 1;
-                emit(bi * 4 + static_cast<std::uint32_t>(l));
+                emit(i + static_cast<std::uint32_t>(l));
             }
         }
     }
@@ -219,20 +237,17 @@ void TriggerGrid::scan(std::uint32_t self, const Span* spans, int count, const s
     const Detail da = detailAt(self);
     for (int span = 0; span < count; ++span)
         for (std::uint32_t k = spans[span].from; k < spans[span].to; ++k) {
-            const Block& b = blocks_[k / 4];
-            const std::uint32_t l = k % 4;
-            if (!(a.x0 < b.x1[l] && b.x0[l] < a.x1 && a.z0 < b.z1[l] && b.z0[l] < a.z1 && da.y0 < b.y1[l] &&
-                  b.y0[l] < da.y1))
+            if (!(a.x0 < lx1[k] && lx0[k] < a.x1 && a.z0 < lz1[k] && lz0[k] < a.z1 && da.y0 < ly1[k] &&
+                  ly0[k] < da.y1))
                 continue;
-            if (!selfBox && !b.box[l]) {
-                const float dx = da.x - b.x[l], dz = da.z - b.z[l];
-                const float dy = gap(da.sy0, da.sy1, b.sy0[l], b.sy1[l]);
-                const float rr = da.r + b.r[l];
+            if (!selfBox && !boxLane_[k]) {
+                const float dx = da.x - lx[k], dz = da.z - lz[k];
+                const float dy = gap(da.sy0, da.sy1, lsy0[k], lsy1[k]);
+                const float rr = da.r + lr[k];
                 if (!(dx * dx + dz * dz + dy * dy < rr * rr)) continue;
             }
             emit(k);
         }
-    (void)sb, (void)sl;
 #endif
 }
 
@@ -247,16 +262,17 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* p
     // Buckets for every proxy (wide ones included, as their number is not known yet): the
     // buckets only group the entries, the pairs come out the same for any count.
     bucketBits_ = 6;
-    while ((std::size_t{1} << bucketBits_) < proxies.size() * 2 && bucketBits_ < 30) ++bucketBits_;
+    while ((std::size_t{1} << bucketBits_) < proxies.size() && bucketBits_ < 30) ++bucketBits_;
     rowBits_ = (bucketBits_ + 1) / 2;
     const std::size_t bucketCount = std::size_t{1} << bucketBits_;
 
     // Counting sort of the gridded proxies into buckets, each bucket in ascending proxy order:
-    // each proxy's bucket (none for a wide one), then the counts and each gridded proxy's place,
-    // then the slim copies. The first and the last pass are shared out over the workers when
-    // there are many proxies, in blocks; what a block finds does not depend on who ran it.
+    // each proxy's bucket (none for a wide one), then the counts and which proxy goes to each
+    // place, then the slim copies, place by place (a read of each proxy, and writes straight
+    // along the lanes). The first and the last pass are shared out over the workers when there
+    // are many proxies, in blocks; what a block finds does not depend on who ran it.
     const std::size_t n = proxies.size();
-    slotOfProxy_.resize(n);
+    bucketOfProxy_.resize(n);
     const bool shared = pool && pool->size() > 1 && n >= kParallelFrom;
     const std::size_t blocks = shared ? (n + kBuildBlock - 1) / kBuildBlock : 1;
     blockReach_.assign(blocks, 0.0f);
@@ -264,13 +280,14 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* p
         float reach = 0.0f;
         for (std::size_t i = first; i < last; ++i) {
             const ColliderProxy& p = proxies[i];
-            const float hx = (p.max.x - p.min.x) * 0.5f, hz = (p.max.z - p.min.z) * 0.5f;
+            const Vec3 lo = p.min(), hi = p.max();
+            const float hx = (hi.x - lo.x) * 0.5f, hz = (hi.z - lo.z) * 0.5f;
             if (hx > maxHalf || hz > maxHalf) {
-                slotOfProxy_[i] = kNone;
+                bucketOfProxy_[i] = kNone;
                 continue;
             }
             reach = std::max({reach, hx, hz});
-            slotOfProxy_[i] = bucketOf(cellOf(p.min.x + hx), cellOf(p.min.z + hz));
+            bucketOfProxy_[i] = bucketOf(cellOf(lo.x + hx), cellOf(lo.z + hz));
         }
         blockReach_[block] = reach;
     };
@@ -285,39 +302,35 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* p
 
     buckets_.assign(bucketCount + 1, 0);
     for (std::uint32_t i = 0; i < n; ++i) {
-        const std::uint32_t b = slotOfProxy_[i];
+        const std::uint32_t b = bucketOfProxy_[i];
         if (b == kNone)
             large_.push_back(i);
         else
-            ++buckets_[b + 1];
+            ++buckets_[b];
     }
-    const std::size_t gridded = n - large_.size();
-    for (std::size_t b = 1; b <= bucketCount; ++b) buckets_[b] += buckets_[b - 1];
-    for (std::uint32_t& slot : slotOfProxy_)
-        if (slot != kNone) slot = buckets_[slot]++;
-    // buckets_[b] now holds the end of bucket b; shift so bucket b spans [b], [b + 1].
-    for (std::size_t b = bucketCount; b > 0; --b) buckets_[b] = buckets_[b - 1];
-    buckets_[0] = 0;
-
-    // Whole blocks, the lanes past the last entry cleared (they are masked off, but read).
-    blocks_.resize((gridded + 3) / 4);
-    if (gridded % 4) blocks_.back() = Block{};
+    const auto gridded = static_cast<std::uint32_t>(n - large_.size());
+    // Each bucket's end, then its entries from the last down: each bucket ends up starting at
+    // its own mark, in ascending proxy order.
     keys_.resize(gridded);
-    cells_.resize(gridded);
-    auto copy = [&](std::size_t first, std::size_t last) {
-        for (std::size_t i = first; i < last; ++i) {
-            const std::uint32_t at = slotOfProxy_[i];
-            if (at == kNone) continue;
-            const ColliderProxy& p = proxies[i];
-            const float hx = (p.max.x - p.min.x) * 0.5f, hz = (p.max.z - p.min.z) * 0.5f;
-            put(at, p, static_cast<std::uint32_t>(i));
-            cells_[at] = {cellOf(p.min.x + hx), cellOf(p.min.z + hz)};
-        }
-    };
+    for (std::size_t b = 1; b < bucketCount; ++b) buckets_[b] += buckets_[b - 1];
+    for (std::size_t i = n; i-- > 0;)
+        if (const std::uint32_t b = bucketOfProxy_[i]; b != kNone)
+            keys_[--buckets_[b]].index = static_cast<std::uint32_t>(i);
+    buckets_[bucketCount] = gridded;
+
+    // The lanes of every field, three more past the last entry, cleared (they are masked off,
+    // but read).
+    stride_ = gridded + 3;
+    lanes_.resize(kLanes * stride_);
+    boxLane_.resize(stride_);
+    for (std::size_t f = 0; f < kLanes; ++f)
+        std::fill_n(lanes_.begin() + static_cast<std::ptrdiff_t>(f * stride_ + gridded), 3, 0.0f);
+    std::fill_n(boxLane_.begin() + gridded, 3, 0u);
     if (shared)
-        pool->runBlocks(n, kBuildBlock, [&](int, std::size_t first, std::size_t last) { copy(first, last); });
+        pool->runBlocks(gridded, kBuildBlock,
+                        [&](int, std::size_t first, std::size_t last) { put(first, last, proxies); });
     else
-        copy(0, n);
+        put(0, gridded, proxies);
 
     largeBounds_.resize(large_.size());
     largeDetail_.resize(large_.size());
@@ -328,13 +341,16 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* p
 }
 
 bool TriggerGrid::sameWide(const std::uint32_t* layerMasks) {
-    bool same = wideValid_ && wideKeys_.size() == large_.size() && wideReach_ == reach_ &&
-                wideCell_ == cellSize_ && std::memcmp(wideMasks_, layerMasks, sizeof wideMasks_) == 0;
-    for (std::size_t s = 0; same && s < large_.size(); ++s)
-        same = wideKeys_[s] == WideKey{largeBounds_[s], largeDetail_[s]};
-    if (same) return true;
-    wideKeys_.resize(large_.size());
-    for (std::size_t s = 0; s < large_.size(); ++s) wideKeys_[s] = {largeBounds_[s], largeDetail_[s]};
+    // Byte for byte: a bound that is not a number must still match itself (Bounds and Detail
+    // have no padding, see their declarations).
+    const std::size_t count = large_.size();
+    if (wideValid_ && wideBounds_.size() == count && wideReach_ == reach_ && wideCell_ == cellSize_ &&
+        std::memcmp(wideMasks_, layerMasks, sizeof wideMasks_) == 0 &&
+        (count == 0 || (std::memcmp(wideBounds_.data(), largeBounds_.data(), count * sizeof(Bounds)) == 0 &&
+                        std::memcmp(wideDetail_.data(), largeDetail_.data(), count * sizeof(Detail)) == 0)))
+        return true;
+    wideBounds_ = largeBounds_;
+    wideDetail_ = largeDetail_;
     wideReach_ = reach_;
     wideCell_ = cellSize_;
     std::memcpy(wideMasks_, layerMasks, sizeof wideMasks_);
@@ -351,7 +367,7 @@ std::uint32_t TriggerGrid::coarseCell(float x, float z) const {
            axis(x, coarseMinX_, coarseNx_);
 }
 
-void TriggerGrid::coarseLists(const std::vector<ColliderProxy>& proxies) {
+void TriggerGrid::coarseLists() {
     coarseStart_.clear();
     coarseItems_.clear();
     huge_.clear();
@@ -359,16 +375,16 @@ void TriggerGrid::coarseLists(const std::vector<ColliderProxy>& proxies) {
         for (std::uint32_t s = 0; s < large_.size(); ++s) huge_.push_back(s);
     };
     if (large_.empty()) return;
-    float lox = proxies[large_[0]].min.x, hix = proxies[large_[0]].max.x;
-    float loz = proxies[large_[0]].min.z, hiz = proxies[large_[0]].max.z;
-    for (const std::uint32_t l : large_) {
-        lox = std::min(lox, proxies[l].min.x), hix = std::max(hix, proxies[l].max.x);
-        loz = std::min(loz, proxies[l].min.z), hiz = std::max(hiz, proxies[l].max.z);
+    float lox = largeBounds_[0].x0, hix = largeBounds_[0].x1;
+    float loz = largeBounds_[0].z0, hiz = largeBounds_[0].z1;
+    for (const Bounds& b : largeBounds_) {
+        lox = std::min(lox, b.x0), hix = std::max(hix, b.x1);
+        loz = std::min(loz, b.z0), hiz = std::max(hiz, b.z1);
     }
     // Widened by the reach and a hundredth spare, for the rounding of the centres looked up.
     coarsePad_ = reach_ + 0.01f;
     lox -= coarsePad_, loz -= coarsePad_, hix += coarsePad_, hiz += coarsePad_;
-    const float size = std::max(8.0f * cellSize_, 1e-3f);
+    const float size = std::max(kCoarseCells * cellSize_, 1e-3f);
     const double nx = std::floor((double(hix) - lox) / size) + 1,
                  nz = std::floor((double(hiz) - loz) / size) + 1;
     if (!(nx * nz <= double(kMaxCoarseCells))) { // far-flung or not finite: the fine grid serves all
@@ -382,9 +398,9 @@ void TriggerGrid::coarseLists(const std::vector<ColliderProxy>& proxies) {
     // Two passes of a counting sort, wide colliders in ascending order within a cell.
     for (int pass = 0; pass < 2; ++pass) {
         for (std::uint32_t s = 0; s < large_.size(); ++s) {
-            const ColliderProxy& p = proxies[large_[s]];
-            const std::uint32_t c0 = coarseCell(p.min.x - coarsePad_, p.min.z - coarsePad_);
-            const std::uint32_t c1 = coarseCell(p.max.x + coarsePad_, p.max.z + coarsePad_);
+            const Bounds& p = largeBounds_[s];
+            const std::uint32_t c0 = coarseCell(p.x0 - coarsePad_, p.z0 - coarsePad_);
+            const std::uint32_t c1 = coarseCell(p.x1 + coarsePad_, p.z1 + coarsePad_);
             const std::uint32_t x0 = c0 % static_cast<std::uint32_t>(coarseNx_),
                                 z0 = c0 / static_cast<std::uint32_t>(coarseNx_);
             const std::uint32_t x1 = c1 % static_cast<std::uint32_t>(coarseNx_),
@@ -435,13 +451,19 @@ void TriggerGrid::widePairs(const std::uint32_t* layerMasks) {
 
 void TriggerGrid::searchRange(std::uint32_t first, std::uint32_t last, const std::uint32_t* layerMasks,
                               Pairs& found) const {
-    const std::uint32_t lastBucket = (1u << bucketBits_) - 1;
+    if (first >= last) return;
+    const std::uint32_t mask = (1u << bucketBits_) - 1, row = 1u << rowBits_;
+    const std::uint32_t lastBucket = mask;
+    // The bucket of entry k, followed along: buckets are numbered row-major, so the neighbours'
+    // buckets are its own plus fixed steps, wrapping round.
+    auto b0 = static_cast<std::uint32_t>(std::upper_bound(buckets_.begin(), buckets_.end(), first) -
+                                         buckets_.begin() - 1);
     for (std::uint32_t k = first; k < last; ++k) {
-        const Cell self = cells_[k];
+        while (buckets_[b0 + 1] <= k) ++b0;
         Span spans[4];
         int count = 0;
         // The rest of its own cell and the next cell of the row: consecutive buckets.
-        const std::uint32_t b0 = bucketOf(self.cx, self.cz), b1 = bucketOf(self.cx + 1, self.cz);
+        const std::uint32_t b1 = (b0 + 1) & mask;
         if (b1 == b0 + 1) {
             spans[count++] = {k + 1, buckets_[b1 + 1]};
         } else { // the row wraps past the last bucket
@@ -449,14 +471,17 @@ void TriggerGrid::searchRange(std::uint32_t first, std::uint32_t last, const std
             spans[count++] = {buckets_[b1], buckets_[b1 + 1]};
         }
         // The three cells of the next row.
-        const std::uint32_t c0 = bucketOf(self.cx - 1, self.cz + 1), c1 = bucketOf(self.cx + 1, self.cz + 1);
+        const std::uint32_t c0 = (b0 + row - 1) & mask, c1 = (b0 + row + 1) & mask;
         if (c0 <= c1) {
             spans[count++] = {buckets_[c0], buckets_[c1 + 1]};
         } else {
             spans[count++] = {buckets_[c0], buckets_[lastBucket + 1]};
             spans[count++] = {buckets_[0], buckets_[c1 + 1]};
         }
-        scan(k, spans, count, layerMasks, found);
+        // A member alone in its neighbourhood (spans at most touch) has nothing to test.
+        bool any = false;
+        for (int i = 0; i < count; ++i) any |= spans[i].from < spans[i].to;
+        if (any) scan(k, spans, count, layerMasks, found);
     }
 }
 
@@ -466,11 +491,8 @@ void TriggerGrid::wideRange(std::uint32_t first, std::uint32_t last, const std::
                             Pairs& found) const {
     if (coarseStart_.empty()) return;
     for (std::uint32_t k = first; k < last; ++k) {
-        const Block& block = blocks_[k / 4];
-        const std::uint32_t lane = k % 4;
-        const std::uint32_t c =
-            coarseCell(0.5f * (block.x0[lane] + block.x1[lane]), 0.5f * (block.z0[lane] + block.z1[lane]));
-        const float x0 = block.x0[lane], z0 = block.z0[lane], x1 = block.x1[lane], z1 = block.z1[lane];
+        const float x0 = lane(kX0)[k], z0 = lane(kZ0)[k], x1 = lane(kX1)[k], z1 = lane(kZ1)[k];
+        const std::uint32_t c = coarseCell(0.5f * (x0 + x1), 0.5f * (z0 + z1));
         for (std::uint32_t e = coarseStart_[c]; e < coarseStart_[c + 1]; ++e) {
             const std::uint32_t s = coarseItems_[e];
             const Bounds& w = largeBounds_[s];
@@ -485,7 +507,8 @@ void TriggerGrid::wideRange(std::uint32_t first, std::uint32_t last, const std::
 }
 
 // Stable counting sorts of every list's pairs by the second index, then by the first (both
-// counts in one pass).
+// counts in one pass). The first goes to `out` and the second to the grid's own list, whose
+// pairs have been read by then; the two then swap their room.
 void TriggerGrid::order(std::size_t n, std::size_t total, Pairs& out) {
     counts_.assign(n + 1, 0);
     countsSecond_.assign(n + 1, 0);
@@ -493,11 +516,12 @@ void TriggerGrid::order(std::size_t n, std::size_t total, Pairs& out) {
         for (const auto& p : *list) ++counts_[p.first + 1], ++countsSecond_[p.second + 1];
     for (std::size_t i = 1; i < counts_.size(); ++i)
         counts_[i] += counts_[i - 1], countsSecond_[i] += countsSecond_[i - 1];
-    bySecond_.resize(total);
-    for (const Pairs* list : lists_)
-        for (const auto& p : *list) bySecond_[countsSecond_[p.second]++] = p;
     out.resize(total);
-    for (const auto& p : bySecond_) out[counts_[p.first]++] = p;
+    for (const Pairs* list : lists_)
+        for (const auto& p : *list) out[countsSecond_[p.second]++] = p;
+    gridPairs_.resize(total);
+    for (const auto& p : out) gridPairs_[counts_[p.first]++] = p;
+    out.swap(gridPairs_);
 }
 
 // The same order made on the workers: each list is cut by ranges of the first index, in fixed
@@ -583,7 +607,7 @@ void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std
     // Houses stand still: their coarse lists and their pairs among themselves are kept while
     // the wide colliders, the layer rules and the grid's reach stay as they were.
     if (!sameWide(layerMasks)) {
-        coarseLists(proxies);
+        coarseLists();
         widePairs(layerMasks);
     }
 
@@ -646,22 +670,21 @@ void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std
     for (const Pairs& list : workerWide_) lists_.push_back(&list);
     std::size_t total = 0;
     for (const Pairs* list : lists_) total += list->size();
+    std::size_t most = gridPairs_.size();
+    for (const Pairs& list : workerPairs_) most = std::max(most, list.size());
     if (pool && pool->size() > 1 && gridded >= kParallelFrom && total >= kOrderSharedFrom)
         orderShared(proxies.size(), total, out, *pool);
     else
         order(proxies.size(), total, out);
-    std::size_t most = gridPairs_.size();
-    for (const Pairs& list : workerPairs_) most = std::max(most, list.size());
 
-    giveBackSpare(slotOfProxy_, proxies.size());
-    giveBackSpare(blocks_, blocks_.size());
+    giveBackSpare(bucketOfProxy_, proxies.size());
+    giveBackSpare(lanes_, lanes_.size());
+    giveBackSpare(boxLane_, boxLane_.size());
     giveBackSpare(keys_, gridded);
-    giveBackSpare(cells_, gridded);
     giveBackSpare(counts_, proxies.size() + 1);
     giveBackSpare(countsSecond_, proxies.size() + 1);
-    giveBackSpare(bySecond_, total);
     for (Pairs& list : regrouped_) giveBackSpare(list, most);
-    giveBackSpare(gridPairs_, most);
+    giveBackSpare(gridPairs_, std::max(most, total)); // the room of a sort, and the caller's
     for (Pairs& list : workerPairs_) giveBackSpare(list, most);
 }
 

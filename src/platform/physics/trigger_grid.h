@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -17,10 +18,12 @@ class WorkerPool;
 // directly.
 //
 // The grid keeps a slim copy of each proxy in cell order and the search walks it in that order,
-// so neighbours are close in memory. The copies lie in blocks of four, each field of the four
-// side by side, so that the bounds and the round shapes' distance are tested four candidates at
-// a time; what else a pair test needs (objects, layers) lies beside them, read only for the few
-// that touch. Two stable counting sorts then put the pairs into creation order (with workers
+// so neighbours are close in memory. Each field of the copies lies in a lane of its own, so that
+// the bounds and the round shapes' distance are tested four candidates at a time from any entry
+// on (a cell's few entries rarely fill a group of four that starts where they do); what else a
+// pair test needs (objects, layers) lies beside them, read only for the few that touch. The
+// copies are made place by place, each reading its proxy, so the lanes are written in order.
+// Two stable counting sorts then put the pairs into creation order (with workers
 // and many pairs, a sort in fixed ranges of the first index, on the workers). The
 // wide colliders' pairs among themselves and their coarse lists are kept while those colliders
 // and the layer rules stay the same (houses stand still). Buffers are kept between steps: no
@@ -48,21 +51,24 @@ private:
         float x0, z0, x1, z1;
         std::uint32_t index; // in the caller's proxies
     };
+    static_assert(sizeof(Bounds) == 20); // no padding: compared byte for byte
     // The rest of a collider that a pair test reads, beside its Bounds.
+    // Compared byte for byte while the wide colliders stay (sameWide): no padding, the spare
+    // bytes always zero.
     struct Detail {
         float y0, y1;            // bounds
         float x, z, sy0, sy1, r; // round shapes: the vertical segment and its radius
+        std::uint32_t spare0 = 0;
         std::uint64_t objectId;
         std::int32_t layer;
         bool trigger, box;
+        std::uint8_t spare1[2] = {};
     };
-    // Four grid entries' fields, lane by lane: x-z and y bounds, and the round shapes' vertical
-    // segment and radius (boxes have ~0u in `box`).
-    struct alignas(16) Block {
-        float x0[4], z0[4], x1[4], z1[4], y0[4], y1[4];
-        float x[4], z[4], sy0[4], sy1[4], r[4];
-        std::uint32_t box[4];
-    };
+    static_assert(sizeof(Detail) == 48 && offsetof(Detail, objectId) == 32);
+    // The grid entries' fields, each in a lane of its own: x-z and y bounds, and the round
+    // shapes' vertical segment and radius (boxes have ~0u in boxLane_).
+    enum Lane : std::uint32_t { kX0, kZ0, kX1, kZ1, kY0, kY1, kX, kZ, kSy0, kSy1, kR, kLanes };
+    const float* lane(Lane f) const { return lanes_.data() + f * stride_; }
     // The rest of a grid entry, read for the candidates that pass the lanes' test.
     // Sixteen bytes: the layer is kept as 0..31, or -1 for any layer the masks do not cover
     // (all of those pair with everything alike).
@@ -73,17 +79,8 @@ private:
         bool trigger, box;
     };
     static_assert(sizeof(Key) == 16);
-    struct Cell {
-        std::int32_t cx, cz;
-    };
     struct Range {
         std::int32_t x0, z0, x1, z1;
-    };
-    // What the wide colliders' cached results depend on, per wide collider.
-    struct WideKey {
-        Bounds bounds;
-        Detail detail;
-        bool operator==(const WideKey&) const;
     };
 
     static Bounds boundsOf(const ColliderProxy& p, std::uint32_t index);
@@ -96,7 +93,7 @@ private:
     // search; records them when not.
     bool sameWide(const std::uint32_t* layerMasks);
     // Lists the wide colliders by the coarse cells they cover; those over too many go to huge_.
-    void coarseLists(const std::vector<ColliderProxy>& proxies);
+    void coarseLists();
     // The wide colliders' pairs among themselves, as places in large_.
     void widePairs(const std::uint32_t* layerMasks);
     std::uint32_t coarseCell(float x, float z) const;
@@ -110,7 +107,8 @@ private:
     // A grid entry as the wide colliders' tests read it.
     Bounds boundsAt(std::uint32_t k) const;
     Detail detailAt(std::uint32_t k) const;
-    void put(std::uint32_t k, const ColliderProxy& p, std::uint32_t index);
+    // The slim copies of places [first, last) in the grid, from the proxies keys_ name there.
+    void put(std::size_t first, std::size_t last, const std::vector<ColliderProxy>& proxies);
     struct Span {
         std::uint32_t from, to;
     };
@@ -140,7 +138,8 @@ private:
     std::vector<Bounds> largeBounds_;  // parallel to large_
     std::vector<Detail> largeDetail_;
     // The wide colliders' state, layer rules, reach and cell size the cached results below hold for.
-    std::vector<WideKey> wideKeys_;
+    std::vector<Bounds> wideBounds_;
+    std::vector<Detail> wideDetail_;
     std::uint32_t wideMasks_[32] = {};
     float wideReach_ = -1.0f, wideCell_ = 0.0f;
     bool wideValid_ = false;
@@ -150,13 +149,14 @@ private:
     float coarseMinX_ = 0.0f, coarseMinZ_ = 0.0f, coarseInv_ = 1.0f, coarsePad_ = 0.0f;
     std::int32_t coarseNx_ = 1, coarseNz_ = 1;
     Pairs widePairs_;
-    std::vector<std::uint32_t> slotOfProxy_; // place of each gridded proxy in keys_, ~0u for large ones
-    std::vector<Block> blocks_;              // the gridded proxies, grouped by bucket, four a block
-    std::vector<Key> keys_;                  // parallel to the entries of blocks_
-    std::vector<Cell> cells_;                // parallel to keys_
-    std::vector<std::uint32_t> buckets_;     // start of each bucket in keys_, plus one end mark
+    std::vector<std::uint32_t> bucketOfProxy_; // bucket of each gridded proxy, ~0u for large ones
+    std::vector<float> lanes_;                 // the gridded proxies by bucket, kLanes lanes of stride_
+    std::vector<std::uint32_t> boxLane_;       // ~0u for the boxes among them
+    std::size_t stride_ = 0;
+    std::vector<Key> keys_;                            // parallel to the lanes' entries
+    std::vector<std::uint32_t> buckets_;               // start of each bucket in keys_, plus one end mark
     std::vector<std::uint32_t> counts_, countsSecond_; // counting sorts by proxy index
-    Pairs gridPairs_, bySecond_, largePairs_;
+    Pairs gridPairs_, largePairs_;
     std::vector<Pairs> workerPairs_, workerWide_; // workers 1, 2, ... of a shared search
     std::vector<float> blockReach_;               // per block of a shared build: its widest half
     std::vector<const Pairs*> lists_;             // the lists of one search
