@@ -62,8 +62,11 @@ TEST(SlabPool, BlocksLieInTheOrderAskedAndASmallPoolHoldsAPage) {
     char* a = static_cast<char*>(pool.allocate(184));
     char* b = static_cast<char*>(pool.allocate(40));
     char* c = static_cast<char*>(pool.allocate(232));
-    EXPECT_EQ(b, a + 192);
-    EXPECT_EQ(c, b + 48);
+    auto rounded = [](std::size_t n) {
+        return (n + SlabPool::kAlign - 1) / SlabPool::kAlign * SlabPool::kAlign;
+    };
+    EXPECT_EQ(b, a + rounded(184));
+    EXPECT_EQ(c, b + rounded(40));
     EXPECT_LE(pool.slabBytes(), 4096u);
     for (auto [p, n] : {std::pair{a, 184}, std::pair{b, 40}, std::pair{c, 232}}) pool.release(p, n);
 }
@@ -140,6 +143,29 @@ TEST(SceneMemory, NamesSharedOrNotFindTheFirstActiveHolder) {
     EXPECT_EQ(scene.find("A"), &a1);
     EXPECT_EQ(a2.name(), "B");
     EXPECT_EQ(b.name(), "C");
+}
+
+// A name many objects share is listed only once it is looked up: holders that came, went,
+// switched off and were renamed meanwhile leave it with the answer a kept list would give.
+TEST(SceneMemory, ASharedNameLookedUpLateFindsTheFirstActiveHolder) {
+    auto ctx = Context::inMemory();
+    Scene scene(*ctx);
+    std::vector<GameObject*> m;
+    for (int i = 0; i < 6; ++i) m.push_back(&scene.createObject("M"));
+    scene.birth();
+    m[0]->setName("N");
+    m[1]->setActive(false);
+    scene.destroy(*m[2]);
+    scene.tick(1.0f / 60.0f);
+    GameObject& late = scene.createObject("M");
+    scene.birth();
+    EXPECT_EQ(scene.find("M"), m[3]);
+    m[3]->setName("N"); // both names now listed and kept
+    m[1]->setActive(true);
+    EXPECT_EQ(scene.find("M"), m[1]);
+    EXPECT_EQ(scene.find("N"), m[0]);
+    for (GameObject* go : {m[1], m[4], m[5]}) go->setActive(false);
+    EXPECT_EQ(scene.find("M"), &late);
 }
 
 // Nobody has asked for the default tag's list until late: it then lists what the index would
@@ -222,6 +248,31 @@ TEST(Transform, ChildrenKeepTheirOrder) {
     EXPECT_EQ(names(root), "k1 k3 k4 k6 k2 ");
     EXPECT_EQ(root.children().size(), 5u);
     EXPECT_EQ(root.children()[4], kids[2]);
+}
+
+// A list's block follows its count down as well as up (to none and back): children moved out
+// one by one from either end keep the others' order.
+TEST(Transform, ChildrenLeavingAndComingBackKeepTheirOrder) {
+    auto ctx = Context::inMemory();
+    Scene scene(*ctx);
+    Transform& root = scene.createObject("Root").transform();
+    Transform& other = scene.createObject("Other").transform();
+    std::vector<Transform*> kids;
+    for (int i = 0; i < 9; ++i)
+        kids.push_back(&scene.createObject("k" + std::to_string(i), &root).transform());
+    auto names = [](const Transform& t) {
+        std::string out;
+        for (const Transform* c : t.children()) out += c->gameObject().name() + " ";
+        return out;
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 9; ++i) kids[i % 2 ? 8 - i / 2 : i / 2]->setParent(&other);
+        EXPECT_TRUE(root.children().empty());
+        EXPECT_EQ(names(other), "k0 k8 k1 k7 k2 k6 k3 k5 k4 ");
+        for (Transform* k : kids) k->setParent(&root);
+        EXPECT_TRUE(other.children().empty());
+        EXPECT_EQ(names(root), "k0 k1 k2 k3 k4 k5 k6 k7 k8 ");
+    }
 }
 
 TEST(Transform, CountsChangesOfItsOwnValuesOnly) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -11,7 +12,9 @@ class Transform;
 
 // A transform's children in the order they were attached, kept in the scene's pool (most
 // objects have none or a few, and a heap vector's block would cost more than the pointers).
-// It reads like a vector; growing and emptying it take the pool.
+// The block's room follows from the count (none, then two, four, eight, ...), so the list keeps
+// no capacity: twelve bytes, the rest of its sixteen free for what follows it. It reads like a
+// vector; growing, shrinking and emptying it take the pool.
 class ChildList {
 public:
     ChildList() = default;
@@ -26,36 +29,42 @@ public:
     Transform* const* end() const { return data_ + size_; }
 
     void push_back(Transform* child, SlabPool& pool) {
-        if (size_ == capacity_) grow(pool);
+        if (size_ == capacityFor(size_)) moveTo(size_ == 0 ? 2 : size_ * 2, pool);
         data_[size_++] = child;
     }
-    // Takes the child out, keeping the others' order; the block stays for the next child.
-    void erase(const Transform* child) {
+    // Takes the child out, keeping the others' order; a list down to half its room moves to a
+    // block of that size.
+    void erase(const Transform* child, SlabPool& pool) {
         Transform** at = std::find(data_, data_ + size_, child);
         if (at == data_ + size_) return;
         std::memmove(static_cast<void*>(at), at + 1,
                      static_cast<std::size_t>(data_ + size_ - at - 1) * sizeof(Transform*));
+        const std::uint32_t room = capacityFor(size_);
         --size_;
+        if (capacityFor(size_) != room) moveTo(room, capacityFor(size_), pool);
     }
     void clear(SlabPool& pool) noexcept {
-        pool.release(data_, capacity_ * sizeof(Transform*));
+        pool.release(data_, capacityFor(size_) * sizeof(Transform*));
         data_ = nullptr;
-        size_ = capacity_ = 0;
+        size_ = 0;
     }
 
 private:
-    void grow(SlabPool& pool) {
-        const std::uint32_t capacity = capacity_ == 0 ? 2 : capacity_ * 2;
-        auto* data = static_cast<Transform**>(pool.allocate(capacity * sizeof(Transform*)));
+    static std::uint32_t capacityFor(std::uint32_t size) {
+        return size == 0 ? 0 : std::max<std::uint32_t>(2, std::bit_ceil(size));
+    }
+    // Into a block of `capacity`, from one of the room the count tells (when full) or `from`.
+    void moveTo(std::uint32_t capacity, SlabPool& pool) { moveTo(capacityFor(size_), capacity, pool); }
+    void moveTo(std::uint32_t from, std::uint32_t capacity, SlabPool& pool) {
+        Transform** data =
+            capacity == 0 ? nullptr : static_cast<Transform**>(pool.allocate(capacity * sizeof(Transform*)));
         if (size_) std::memcpy(static_cast<void*>(data), data_, size_ * sizeof(Transform*));
-        pool.release(data_, capacity_ * sizeof(Transform*));
+        pool.release(data_, from * sizeof(Transform*));
         data_ = data;
-        capacity_ = capacity;
     }
 
     Transform** data_ = nullptr;
     std::uint32_t size_ = 0;
-    std::uint32_t capacity_ = 0;
 };
 
 } // namespace throng

@@ -22,8 +22,10 @@ using OwnedComponent = std::unique_ptr<Component, ComponentRelease>;
 
 // An object's components in the order they were added, kept in the scene's pool beside the
 // components themselves (a plain vector's block would lie elsewhere in the heap). Most objects
-// have one component, kept in the list itself; a list grows by half. It reads like a vector;
-// growing and emptying it take the pool.
+// have one component, kept in the list itself; a list grows by half. Components are only ever
+// added, so the count tells the block's size and the list keeps no capacity: twelve bytes, the
+// rest of its sixteen free for its object's next field. It reads like a vector; growing and
+// emptying it take the pool.
 class ComponentList {
 public:
     ComponentList() = default;
@@ -38,34 +40,42 @@ public:
     const OwnedComponent* end() const { return data() + size_; }
 
     void push_back(OwnedComponent component, SlabPool& pool) {
-        if (size_ == capacity_) grow(pool);
-        ::new (data() + size_) OwnedComponent(std::move(component));
+        // data() tells the place by the count, which the new component is not in yet.
+        OwnedComponent* at = (size_ == capacityFor(size_) ? grow(pool) : data()) + size_;
+        ::new (at) OwnedComponent(std::move(component));
         ++size_;
     }
     // Destroys the components, first added first, then gives the list's block back.
     void clear(SlabPool& pool) noexcept {
         for (std::uint32_t i = 0; i < size_; ++i) data()[i].~OwnedComponent();
-        if (capacity_ > 1) pool.release(heap_, capacity_ * sizeof(OwnedComponent));
+        if (size_ > 1) pool.release(heap_, capacityFor(size_) * sizeof(OwnedComponent));
         heap_ = nullptr;
         size_ = 0;
-        capacity_ = 1;
     }
 
 private:
     // A unique_ptr with an empty deleter is one pointer: its bytes move as they are.
     static_assert(sizeof(OwnedComponent) == sizeof(Component*));
+    // Past one component the list lives in a block of the pool.
     OwnedComponent* data() const {
-        return capacity_ > 1 ? heap_ : std::launder(reinterpret_cast<OwnedComponent*>(&inPlace_));
+        return size_ > 1 ? heap_ : std::launder(reinterpret_cast<OwnedComponent*>(&inPlace_));
     }
-    void grow(SlabPool& pool) {
-        const std::uint32_t capacity = capacity_ + (capacity_ + 1) / 2;
+    // The room a list of `size` components has: 1, 2, 3, 5, 8, 12, ... (each half again).
+    static std::uint32_t capacityFor(std::uint32_t size) {
+        std::uint32_t capacity = 1;
+        while (capacity < size) capacity += (capacity + 1) / 2;
+        return capacity;
+    }
+    // Called with the list full (size_ components, size_ its capacity); returns the new block.
+    OwnedComponent* grow(SlabPool& pool) {
+        const std::uint32_t capacity = size_ + (size_ + 1) / 2;
         auto* data = static_cast<OwnedComponent*>(pool.allocate(capacity * sizeof(OwnedComponent)));
         if (size_)
             std::memcpy(static_cast<void*>(data), static_cast<const void*>(this->data()),
                         size_ * sizeof(OwnedComponent));
-        if (capacity_ > 1) pool.release(heap_, capacity_ * sizeof(OwnedComponent));
+        if (size_ > 1) pool.release(heap_, size_ * sizeof(OwnedComponent));
         heap_ = data;
-        capacity_ = capacity;
+        return data;
     }
 
     union {
@@ -73,7 +83,6 @@ private:
         mutable Component* inPlace_;     // the one component's bytes, at capacity one
     };
     std::uint32_t size_ = 0;
-    std::uint32_t capacity_ = 1;
 };
 
 } // namespace throng

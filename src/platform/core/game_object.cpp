@@ -39,6 +39,10 @@ void ObjectRelease::operator()(GameObject* object) const noexcept {
     scene.pool_.release(object, sizeof(GameObject));
 }
 
+IndexEntry& GameObject::tagEntry() const {
+    return *scene_->tagEntries_[tag_];
+}
+
 void* GameObject::allocateBlock(std::size_t bytes) {
     return scene_->pool_.allocate(bytes);
 }
@@ -47,13 +51,13 @@ void GameObject::releaseBlock(void* block, std::size_t bytes) noexcept {
 }
 
 GameObject::GameObject(Scene& scene, std::uint64_t id, std::string name)
-    : scene_(&scene), id_(id), name_(scene.holdName(std::move(name))), tag_(scene.holdUntagged()),
-      alive_(scene.newAliveFlag()) {}
+    : scene_(&scene), name_(scene.holdName(std::move(name))), alive_(scene.newAliveFlag()),
+      id_(static_cast<std::uint32_t>(id)), tag_(scene.holdUntagged()->second.number) {}
 
 GameObject::~GameObject() {
     scene_->releaseAliveFlag(alive_);
     scene_->releaseName(name_);
-    --tag_->second.holders;
+    --tagEntry().second.holders;
     components_.clear(scene_->pool_);
     transform_.children_.clear(scene_->pool_);
 }
@@ -66,10 +70,11 @@ void GameObject::setName(std::string name) {
 }
 
 void GameObject::setTag(std::string tag) {
-    if (tag == tag_->first) return;
-    IndexEntry* old = std::exchange(tag_, scene_->holdTag(std::move(tag)));
-    --old->second.holders;
-    scene_->retag(*this, *old);
+    IndexEntry& old = tagEntry();
+    if (tag == old.first) return;
+    tag_ = scene_->holdTag(std::move(tag))->second.number;
+    --old.second.holders;
+    scene_->retag(*this, old);
 }
 
 void GameObject::setActive(bool active) {

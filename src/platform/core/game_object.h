@@ -27,6 +27,7 @@ struct IndexedObjects {
     std::vector<GameObject*> objects;
     std::uint64_t version = 0;
     std::uint32_t holders = 0; // objects that carry the tag, listed or not
+    std::uint16_t number = 0;  // what its objects keep of it
 };
 // A name or tag as the scene keeps it: objects point at the scene's one copy.
 using IndexEntry = std::pair<const std::string, IndexedObjects>;
@@ -48,11 +49,11 @@ public:
 
     const std::string& name() const { return name_->first; }
     void setName(std::string name);
-    const std::string& tag() const { return tag_->first; }
+    const std::string& tag() const { return tagEntry().first; }
     void setTag(std::string tag);
-    bool compareTag(std::string_view tag) const { return tag_->first == tag; }
+    bool compareTag(std::string_view tag) const { return tagEntry().first == tag; }
     int layer() const { return layer_; }
-    void setLayer(int layer) { layer_ = static_cast<std::int16_t>(layer); } // layers are 0..31
+    void setLayer(int layer) { layer_ = static_cast<std::int8_t>(layer); } // layers are 0..31
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }
@@ -175,31 +176,35 @@ private:
         return bytes > SlabPool::kLargest ? std::uint16_t{0xFFFF}
                                           : static_cast<std::uint16_t>((bytes + kPoolAlign - 1) / kPoolAlign);
     }
+    IndexEntry& tagEntry() const; // the scene's entry for its tag
     void* allocateBlock(std::size_t bytes);
     void releaseBlock(void* block, std::size_t bytes) noexcept;
 
-    // Laid out so that an object takes 128 bytes of the pool (a crowd member is several objects,
-    // and each formation slot is one).
+    // Laid out so that an object takes 104 bytes of the pool (a crowd member is several objects,
+    // and each formation slot is one): the alive flag's number sits in the tail of the
+    // transform, the id in that of the component list, the tag is a number of the scene's and
+    // the flags are bits.
     Scene* scene_;
-    std::uint64_t id_;
-    NameEntry* name_; // the scene's entries: kept for the scene's life while held
-    IndexEntry* tag_;
-    Transform transform_;
-    ComponentList components_;
-    std::uint32_t alive_; // its flag's number in the scene
+    NameEntry* name_; // the scene's entry: kept for the scene's life while held
+    [[no_unique_address]] Transform transform_;
+    std::uint32_t alive_ : 24; // its flag's number in the scene (the scene keeps them below this)
+    mutable std::uint32_t ignoredSteps_ : 8 = 0; // Component::Step bits
+    [[no_unique_address]] ComponentList components_;
+    std::uint32_t id_; // the scene makes no more objects than this counts
     // Remembered lookups: type number << 8 | place in components_ (kNoPlace: none); 0 is free.
     // Types numbered past 255 and objects of 255 components or more are looked up every time.
     mutable std::array<std::uint16_t, 5> lookups_{};
-    std::int16_t layer_ = 0;
-    bool activeSelf_ = true;
-    bool activeInHierarchy_ = true;
-    bool born_ = false;    // creation steps have run (or will, once active)
-    bool indexed_ = false; // present in the scene's name and tag indexes
-    bool destroyRequested_ = false;
-    bool keepOnLoad_ = false;
-    bool outsideGame_ = false;
-    mutable std::uint8_t ignoredSteps_ = 0; // Component::Step bits; beside the flags read with it
+    std::uint16_t tag_; // the scene's number for its tag
+    std::int8_t layer_ = 0;
+    bool activeSelf_ : 1 = true;
+    bool activeInHierarchy_ : 1 = true;
+    bool born_ : 1 = false;    // creation steps have run (or will, once active)
+    bool indexed_ : 1 = false; // present in the scene's name and tag indexes
+    bool destroyRequested_ : 1 = false;
+    bool keepOnLoad_ : 1 = false;
+    bool outsideGame_ : 1 = false;
 };
+static_assert(sizeof(GameObject) == 104, "an object is thirteen of the pool's units");
 
 inline Transform& Component::transform() const {
     return owner_->transform();

@@ -69,7 +69,18 @@ private:
     std::uint32_t size_ = 0;
 
 public:
-    std::uint32_t holders = 0; // objects that carry the name, listed or not (beside the count)
+    // Drops the list (a name many objects share and nobody has looked up keeps none).
+    void forget() {
+        if (size_ > 1) delete[] many_;
+        one_ = nullptr;
+        size_ = 0;
+    }
+
+    std::uint32_t holders : 30 = 0; // objects that carry the name, listed or not (beside the count)
+    // A shared name's list is made only once the name is looked up, and kept from then on: until
+    // then the scene's thousands of crowd members, bodies and effects hold no list of their own.
+    std::uint32_t unlisted : 1 = 0; // its holders are not listed (the list is empty)
+    std::uint32_t asked : 1 = 0;    // it has been looked up: always listed
 };
 
 } // namespace throng

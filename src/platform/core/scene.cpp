@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <stdexcept>
 
 #include "platform/core/context.h"
 
@@ -57,6 +59,14 @@ void Scene::eraseById(IndexedObjects& indexed, GameObject* go) {
 
 // Names count as index changes too, so that tags' stamps read as they did.
 void Scene::insertById(NamedObjects& named, GameObject* go) {
+    if (!named.asked && !named.empty()) { // a second holder of a name nobody looked up
+        named.forget();
+        named.unlisted = 1;
+    }
+    if (named.unlisted) {
+        ++indexChanges_;
+        return;
+    }
     auto it = std::lower_bound(named.begin(), named.end(), go->id(),
                                [](const GameObject* a, std::uint64_t id) { return a->id() < id; });
     if (it != named.end() && *it == go) return;
@@ -65,6 +75,10 @@ void Scene::insertById(NamedObjects& named, GameObject* go) {
 }
 
 void Scene::eraseById(NamedObjects& named, GameObject* go) {
+    if (named.unlisted) {
+        ++indexChanges_;
+        return;
+    }
     auto it = std::lower_bound(named.begin(), named.end(), go->id(),
                                [](const GameObject* a, std::uint64_t id) { return a->id() < id; });
     if (it == named.end() || *it != go) return;
@@ -79,7 +93,9 @@ NameEntry* Scene::holdName(std::string name) {
 }
 
 IndexEntry* Scene::holdTag(std::string tag) {
-    IndexEntry& entry = *byTag_.try_emplace(std::move(tag)).first;
+    const auto [at, made] = byTag_.try_emplace(std::move(tag));
+    IndexEntry& entry = *at;
+    if (made) numberTag(entry);
     ++entry.second.holders;
     return &entry;
 }
@@ -93,6 +109,9 @@ std::uint32_t Scene::newAliveFlag() {
         // The block done with goes once its objects have: Refs to them keep their own hold.
         if (!aliveBlocks_.empty() && aliveBlocks_[aliveCurrent_].live == 0) dropAliveBlock(aliveCurrent_);
         if (freeAliveBlocks_.empty()) {
+            // An object keeps its flag's number in 24 bits.
+            if ((aliveBlocks_.size() + 1) * kAliveBlock > (std::size_t{1} << 24))
+                throw std::length_error("Scene: too many objects alive at once");
             aliveCurrent_ = static_cast<std::uint32_t>(aliveBlocks_.size());
             aliveBlocks_.emplace_back();
         } else {
@@ -127,7 +146,21 @@ void Scene::dropAliveBlock(std::uint32_t b) {
 }
 
 Scene::Scene(Context& context)
-    : context_(&context), sequences_(time_), untagged_(&*byTag_.try_emplace("Untagged").first) {}
+    : context_(&context), sequences_(time_),
+      byName_(0, StringHash{}, std::equal_to<>{}, PoolAllocator<NameEntry>(pool_)),
+      untagged_(&*byTag_.try_emplace("Untagged").first) {
+    numberTag(*untagged_);
+}
+
+void Scene::numberTag(IndexEntry& tag) {
+    // Objects keep their tag's number in 16 bits; tags stay for the scene's life.
+    if (tagEntries_.size() > std::numeric_limits<std::uint16_t>::max()) {
+        byTag_.erase(byTag_.find(tag.first));
+        throw std::length_error("Scene: too many tags");
+    }
+    tag.second.number = static_cast<std::uint16_t>(tagEntries_.size());
+    tagEntries_.push_back(&tag);
+}
 
 IndexEntry* Scene::holdUntagged() {
     ++untagged_->second.holders;
@@ -157,7 +190,7 @@ void Scene::listUntagged() const {
     IndexedObjects& list = untagged_->second;
     list.objects.clear();
     for (const auto& go : objects_) // in creation order, so by id
-        if (go->indexed_ && go->tag_ == untagged_) list.objects.push_back(go.get());
+        if (go->indexed_ && &go->tagEntry() == untagged_) list.objects.push_back(go.get());
     list.version = indexChanges_;
 }
 
@@ -171,6 +204,8 @@ Scene::~Scene() {
 }
 
 GameObject& Scene::createObject(std::string name, Transform* parent) {
+    if (nextId_ > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("Scene: more objects made than an object's id counts");
     void* block = pool_.allocate(sizeof(GameObject));
     GameObject* made = nullptr;
     try {
@@ -227,8 +262,16 @@ void Scene::dontDestroyOnLoad(GameObject& object) {
 
 GameObject* Scene::find(std::string_view name) const {
     auto it = byName_.find(name);
-    if (it == byName_.end() || it->second.empty()) return nullptr;
-    return it->second.front();
+    if (it == byName_.end()) return nullptr;
+    NamedObjects& named = it->second;
+    named.asked = 1;
+    if (named.unlisted) {
+        // Listed now, in creation order, like the default tag's list once asked for.
+        named.unlisted = 0;
+        for (const auto& go : objects_)
+            if (go->indexed_ && go->name_ == &*it) named.insert(named.size(), go.get());
+    }
+    return named.empty() ? nullptr : named.front();
 }
 
 const std::vector<GameObject*>& Scene::findWithTag(std::string_view tag) const {
@@ -254,20 +297,20 @@ void Scene::index(GameObject& go) {
     if (go.indexed_) return;
     go.indexed_ = true;
     insertById(go.name_->second, &go);
-    insertTagged(*go.tag_, &go);
+    insertTagged(go.tagEntry(), &go);
 }
 
 void Scene::unindex(GameObject& go) {
     if (!go.indexed_) return;
     go.indexed_ = false;
     eraseById(go.name_->second, &go);
-    eraseTagged(*go.tag_, &go);
+    eraseTagged(go.tagEntry(), &go);
 }
 
 void Scene::retag(GameObject& go, IndexEntry& oldTag) {
     if (!go.indexed_) return;
     eraseTagged(oldTag, &go);
-    insertTagged(*go.tag_, &go);
+    insertTagged(go.tagEntry(), &go);
 }
 
 void Scene::rename(GameObject& go, NameEntry& oldName) {
@@ -402,7 +445,8 @@ void Scene::destroyMarked() {
     destroyedObjects_ += doomed.size();
     for (GameObject* go : doomed) {
         Transform* parent = go->transform_.parent_;
-        if (parent && !parent->gameObject().destroyRequested_) parent->children_.erase(&go->transform_);
+        if (parent && !parent->gameObject().destroyRequested_)
+            parent->children_.erase(&go->transform_, pool_);
         aliveFlag(go->alive_) = false;
         for (auto& c : go->components_) c->destroyed_ = true;
     }

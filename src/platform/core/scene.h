@@ -27,7 +27,9 @@ struct StringHash {
     std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
 };
 using ObjectIndex = std::unordered_map<std::string, IndexedObjects, StringHash, std::equal_to<>>;
-using NameIndex = std::unordered_map<std::string, NamedObjects, StringHash, std::equal_to<>>;
+// Names are many (a crowd's formation slots are numbered): their entries come from the scene's pool.
+using NameIndex = std::unordered_map<std::string, NamedObjects, StringHash, std::equal_to<>,
+                                     PoolAllocator<std::pair<const std::string, NamedObjects>>>;
 
 // One level's objects and the frame loop that drives their components.
 //
@@ -176,7 +178,8 @@ private:
     // any more is dropped (tags are few and stay).
     NameEntry* holdName(std::string name);
     IndexEntry* holdTag(std::string tag);
-    IndexEntry* holdUntagged(); // a new object's tag, without a lookup
+    IndexEntry* holdUntagged();      // a new object's tag, without a lookup
+    void numberTag(IndexEntry& tag); // a new tag's number, which its objects keep
     void insertTagged(IndexEntry& tag, GameObject* go);
     void eraseTagged(IndexEntry& tag, GameObject* go);
     void listUntagged() const;
@@ -234,9 +237,10 @@ private:
     std::vector<std::pair<const std::type_info*, UpdateBatch>> batches_;
     std::vector<Component*> batchRun_; // the run a batch is given
     std::vector<GameObject*> unborn_;
-    NameIndex byName_;
+    mutable NameIndex byName_; // a shared name's list is made when first looked up
     ObjectIndex byTag_;
     IndexEntry* untagged_;                // the default tag's entry
+    std::vector<IndexEntry*> tagEntries_; // by tag number
     mutable bool untaggedListed_ = false; // its list has been asked for, and is kept
     std::vector<SystemEntry> systems_;
     std::unordered_map<int, LevelBuilder> levels_;

@@ -16,7 +16,9 @@ class SlabPool {
 public:
     // Blocks up to this size come from the slabs; larger ones straight from the heap.
     static constexpr std::size_t kLargest = 1024;
-    static constexpr std::size_t kAlign = 16;
+    // Blocks come in steps of eight bytes: what the scene's objects and components need (none
+    // asks for more alignment than a pointer), and a finer step wastes less of each.
+    static constexpr std::size_t kAlign = 8;
 
     SlabPool() = default;
     ~SlabPool();
@@ -47,6 +49,23 @@ private:
     std::size_t nextSlab_ = kFirstSlabBytes;
     std::vector<std::unique_ptr<std::byte[]>> slabs_;
     std::size_t slabBytes_ = 0;
+};
+
+// Hands a container's nodes out of a pool (which must outlive the container): no allocator's
+// header beside each, and the pool's free blocks come back first.
+template <class T>
+struct PoolAllocator {
+    using value_type = T;
+    SlabPool* pool;
+    explicit PoolAllocator(SlabPool& p) noexcept : pool(&p) {}
+    template <class U>
+    PoolAllocator(const PoolAllocator<U>& other) noexcept : pool(other.pool) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(pool->allocate(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { pool->release(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const PoolAllocator<U>& other) const noexcept {
+        return pool == other.pool;
+    }
 };
 
 } // namespace throng

@@ -35,7 +35,7 @@ void Transform::setParent(Transform* parent, bool keepWorld) {
         }
     const Vec3 pos = position();
     const Quat rot = rotation();
-    if (parent_) parent_->children_.erase(this);
+    if (parent_) parent_->children_.erase(this, gameObject().scene().pool_);
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this, gameObject().scene().pool_);
     ++changes_;

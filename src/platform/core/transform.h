@@ -77,7 +77,7 @@ private:
     Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     std::uint32_t changes_ = 0; // beside the position, in what would be padding
     Transform* parent_ = nullptr;
-    ChildList children_; // in the scene's pool
+    [[no_unique_address]] ChildList children_; // in the scene's pool; its tail free for the object
 };
 
 } // namespace throng

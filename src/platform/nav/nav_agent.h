@@ -55,7 +55,10 @@ private:
 
     // What every navigation step reads and writes comes first, so an agent's step touches as
     // few cache lines as it can; what only leaders or detours use follows. The fields are
-    // packed to 272 bytes, a pool block of 17 units: a field more spills into the next one.
+    // packed to 232 bytes, a pool block of 29 units: a field more spills into the next one.
+    // What only the planner's agents need (the last request, the parameters handed over,
+    // whether a path is walked or the agent parked, the path's length left) the navigation world keeps by
+    // planning slot, so the crowd's members do not carry it.
     Vec3 destination_{0.0f};
     Vec3 position_{0.0f}; // where the agent stands on the mesh (last written to the object)
     Vec3 velocity_{0.0f};
@@ -73,17 +76,12 @@ private:
     bool destinationDirty_ = false;
     bool onMesh_ = false;
     bool targetValid_ = false;
-    bool crowdTargetActive_ = false; // Planned: the planner is walking a path for us
-    bool arrived_ = false;           // Planned: parked within stopping distance
-    float detourAge_ = 0.0f;         // here, it fills the gap before world_
+    float detourAge_ = 0.0f; // here, it fills the gap before world_
 
     NavMeshWorld* world_ = nullptr;
-    Vec3 corners_[4];       // Follow: detour around a wall, corner by corner
-    Vec3 detourGoal_{0.0f}; // target the detour was planned for
-    Vec3 requested_{0.0f};  // Planned: target of the last full path request
-    float pathRemaining_ = 0.0f;
-    float paramKey_[5] = {-1, -1, -1, -1, -1}; // Planned: parameters last handed to the planner
-    std::uint64_t order_ = 0;                  // creation order of the object, for stepping order
+    Vec3 corners_[4];         // Follow: detour around a wall, corner by corner
+    Vec3 detourGoal_{0.0f};   // target the detour was planned for
+    std::uint32_t order_ = 0; // creation order of the object (its id), for stepping order
 };
 
 } // namespace throng

@@ -232,7 +232,6 @@ bool NavMeshWorld::Impl::snapAgent(NavMeshAgent& a, const Vec3& p, const dtNavMe
     if (a.hasDestination_) a.destinationDirty_ = true;
     if (a.steering == NavSteering::Planned) {
         removeFromCrowd(a);
-        a.crowdTargetActive_ = false;
     }
     writeTransform(a);
     return true;

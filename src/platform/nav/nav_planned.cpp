@@ -48,9 +48,9 @@ void NavMeshWorld::Impl::resetCrowd() {
     for (NavMeshAgent* a : crowdSlots) {
         if (!a) continue;
         a->crowdIndex_ = -1;
-        a->crowdTargetActive_ = false;
     }
     crowdSlots.clear();
+    crowdState.clear();
     crowd.reset();
     crowdCapacity = 0;
 }
@@ -84,6 +84,7 @@ void NavMeshWorld::Impl::ensureCrowd(int needed) {
     crowd = std::move(c);
     crowdCapacity = cap;
     crowdSlots.assign(static_cast<std::size_t>(cap), nullptr);
+    crowdState.assign(static_cast<std::size_t>(cap), PlannedState{});
     std::sort(keep.begin(), keep.end(),
               [](const NavMeshAgent* a, const NavMeshAgent* b) { return a->order_ < b->order_; });
     for (NavMeshAgent* a : keep) addToCrowd(*a);
@@ -101,12 +102,12 @@ bool NavMeshWorld::Impl::addToCrowd(NavMeshAgent& a) {
     if (idx < 0) return false;
     a.crowdIndex_ = idx;
     crowdSlots[static_cast<std::size_t>(idx)] = &a;
-    a.crowdTargetActive_ = false;
-    a.arrived_ = false;
-    a.paramKey_[0] = p.radius;
-    a.paramKey_[1] = p.height;
-    a.paramKey_[2] = p.maxAcceleration;
-    a.paramKey_[3] = p.maxSpeed;
+    PlannedState& state = crowdState[static_cast<std::size_t>(idx)];
+    state = PlannedState{};
+    state.paramKey[0] = p.radius;
+    state.paramKey[1] = p.height;
+    state.paramKey[2] = p.maxAcceleration;
+    state.paramKey[3] = p.maxSpeed;
     if (a.hasDestination_) a.destinationDirty_ = true;
     // Carry the speed over, so a warp or a switch of steering does not stop it dead.
     if (dtCrowdAgent* ag = crowd->getEditableAgent(idx)) {
@@ -120,14 +121,18 @@ void NavMeshWorld::Impl::removeFromCrowd(NavMeshAgent& a) {
     if (a.crowdIndex_ >= 0 && crowd) {
         crowd->removeAgent(a.crowdIndex_);
         crowdSlots[static_cast<std::size_t>(a.crowdIndex_)] = nullptr;
+        crowdState[static_cast<std::size_t>(a.crowdIndex_)] = PlannedState{};
     }
     a.crowdIndex_ = -1;
-    a.crowdTargetActive_ = false;
+}
+
+bool NavMeshWorld::Impl::targetActive(const NavMeshAgent& a) const {
+    return a.crowdIndex_ >= 0 && crowdState[static_cast<std::size_t>(a.crowdIndex_)].targetActive;
 }
 
 float NavMeshWorld::Impl::plannedRemaining(const NavMeshAgent& a) const {
     const dtCrowdAgent* ag = a.crowdIndex_ >= 0 ? crowd->getAgent(a.crowdIndex_) : nullptr;
-    if (!ag || !a.crowdTargetActive_ || ag->targetState != DT_CROWDAGENT_TARGET_VALID)
+    if (!ag || !targetActive(a) || ag->targetState != DT_CROWDAGENT_TARGET_VALID)
         return distXZ(a.position_, a.target_);
     const dtPathCorridor& corr = ag->corridor;
     float pts[32 * 3];
@@ -149,6 +154,7 @@ float NavMeshWorld::Impl::plannedRemaining(const NavMeshAgent& a) const {
 void NavMeshWorld::Impl::preparePlanned(NavMeshAgent& a) {
     if (a.crowdIndex_ < 0 && !addToCrowd(a)) return;
     const int idx = a.crowdIndex_;
+    PlannedState& state = crowdState[static_cast<std::size_t>(idx)];
     bool moved = false;
     if (a.destinationDirty_) {
         a.destinationDirty_ = false;
@@ -164,21 +170,21 @@ void NavMeshWorld::Impl::preparePlanned(NavMeshAgent& a) {
     }
     const float stop = std::max(0.0f, a.stoppingDistance);
     const float straight = distXZ(a.position_, a.target_);
-    float rem = a.crowdTargetActive_ ? std::max(a.pathRemaining_, straight) : straight;
-    if (moved && a.crowdTargetActive_) rem = std::max(straight, a.pathRemaining_ - kReplanJump);
+    float rem = state.targetActive ? std::max(state.pathRemaining, straight) : straight;
+    if (moved && state.targetActive) rem = std::max(straight, state.pathRemaining - kReplanJump);
     const float arriveAt = std::max(stop, 0.05f);
-    if (a.arrived_ && straight > arriveAt + 0.25f) a.arrived_ = false;
-    if (!a.arrived_ && rem <= arriveAt && a.hasDestination_) a.arrived_ = true;
-    const bool walk = a.hasDestination_ && a.targetValid_ && !a.isStopped && !a.arrived_;
+    if (state.arrived && straight > arriveAt + 0.25f) state.arrived = false;
+    if (!state.arrived && rem <= arriveAt && a.hasDestination_) state.arrived = true;
+    const bool walk = a.hasDestination_ && a.targetValid_ && !a.isStopped && !state.arrived;
 
     if (walk) {
         dtCrowdAgent* ag = crowd->getEditableAgent(idx);
-        if (!a.crowdTargetActive_) {
+        if (!state.targetActive) {
             crowd->requestMoveTarget(idx, a.targetPoly_, &a.target_.x);
-            a.requested_ = a.target_;
-            a.crowdTargetActive_ = true;
+            state.requested = a.target_;
+            state.targetActive = true;
         } else if (moved) {
-            const bool near = distXZ(a.target_, a.requested_) < kReplanJump;
+            const bool near = distXZ(a.target_, state.requested) < kReplanJump;
             if (near && ag->targetState == DT_CROWDAGENT_TARGET_VALID &&
                 ag->corridor.moveTargetPosition(&a.target_.x, query.get(), &filter) &&
                 distXZ(ag->corridor.getTarget(), a.target_) < kCorridorSlack) {
@@ -187,12 +193,12 @@ void NavMeshWorld::Impl::preparePlanned(NavMeshAgent& a) {
             } else if (!near || ag->targetState == DT_CROWDAGENT_TARGET_VALID ||
                        ag->targetState == DT_CROWDAGENT_TARGET_FAILED) {
                 crowd->requestMoveTarget(idx, a.targetPoly_, &a.target_.x);
-                a.requested_ = a.target_;
+                state.requested = a.target_;
             }
         }
-    } else if (a.crowdTargetActive_) {
+    } else if (state.targetActive) {
         crowd->resetMoveTarget(idx);
-        a.crowdTargetActive_ = false;
+        state.targetActive = false;
     }
 
     // Brake ahead of the stopping distance, as the planner only slows for the path's end.
@@ -203,13 +209,13 @@ void NavMeshWorld::Impl::preparePlanned(NavMeshAgent& a) {
     }
     dtCrowdAgentParams p;
     fillParams(a, maxSpeed, p);
-    if (p.radius != a.paramKey_[0] || p.height != a.paramKey_[1] || p.maxAcceleration != a.paramKey_[2] ||
-        p.maxSpeed != a.paramKey_[3]) {
+    if (p.radius != state.paramKey[0] || p.height != state.paramKey[1] ||
+        p.maxAcceleration != state.paramKey[2] || p.maxSpeed != state.paramKey[3]) {
         crowd->updateAgentParameters(idx, &p);
-        a.paramKey_[0] = p.radius;
-        a.paramKey_[1] = p.height;
-        a.paramKey_[2] = p.maxAcceleration;
-        a.paramKey_[3] = p.maxSpeed;
+        state.paramKey[0] = p.radius;
+        state.paramKey[1] = p.height;
+        state.paramKey[2] = p.maxAcceleration;
+        state.paramKey[3] = p.maxSpeed;
     }
 }
 
@@ -228,9 +234,10 @@ void NavMeshWorld::Impl::finishPlanned(NavMeshAgent& a, float dt) {
     a.position_ = Vec3(ag->npos[0], ag->npos[1], ag->npos[2]);
     a.poly_ = ag->corridor.getFirstPoly();
     a.velocity_ = Vec3(ag->vel[0], 0.0f, ag->vel[2]);
-    a.desiredVelocity_ = a.crowdTargetActive_ ? Vec3(ag->dvel[0], 0.0f, ag->dvel[2]) : Vec3(0.0f);
+    a.desiredVelocity_ = targetActive(a) ? Vec3(ag->dvel[0], 0.0f, ag->dvel[2]) : Vec3(0.0f);
     a.steerVelocity_ = a.velocity_;
-    a.pathRemaining_ = a.targetValid_ ? plannedRemaining(a) : 0.0f;
+    crowdState[static_cast<std::size_t>(a.crowdIndex_)].pathRemaining =
+        a.targetValid_ ? plannedRemaining(a) : 0.0f;
     writeTransform(a);
 
     if (a.updateRotation && a.updatePosition) {

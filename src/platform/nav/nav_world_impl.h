@@ -49,6 +49,18 @@ struct NavMeshWorld::Impl {
     std::unique_ptr<dtCrowd, NavMeshDeleter> crowd;
     int crowdCapacity = 0;
     std::vector<NavMeshAgent*> crowdSlots; // planning crowd index -> agent
+    // What only an agent in the planner needs, by its planning crowd index: kept here rather
+    // than in every agent, as members never plan.
+    struct PlannedState {
+        Vec3 requested{0.0f};       // target of the last full path request
+        float paramKey[4] = {};     // parameters last handed to the planner
+        bool targetActive = false;  // the planner is walking a path for it
+        bool arrived = false;       // parked within stopping distance
+        float pathRemaining = 0.0f; // along the path, as of the last step
+    };
+    std::vector<PlannedState> crowdState; // beside crowdSlots
+    // Whether the planner is walking a path for the agent (never while it is out of the planner).
+    bool targetActive(const NavMeshAgent& a) const;
     dtQueryFilter filter;
     float snapExtent = 2.0f; // half size of the box searched when a target falls off the mesh
     float groundY = 0.0f;

@@ -17,11 +17,30 @@ const DrawRegistry* DrawRegistry::find(const Scene& scene) {
     return scene.system<DrawRegistry>();
 }
 
+// Whether an item is in the registry, and marking it so: renderers and effects keep a flag (a
+// scene has one registry), canvases the registry itself.
+template <class T>
+bool DrawRegistry::joined(const T& item) const {
+    return item.inRegistry_;
+}
+template <>
+bool DrawRegistry::joined(const Canvas& item) const {
+    return item.registry_ == this;
+}
+template <class T>
+void DrawRegistry::mark(T& item, bool in) {
+    item.inRegistry_ = in;
+}
+template <>
+void DrawRegistry::mark(Canvas& item, bool in) {
+    item.registry_ = in ? this : nullptr;
+}
+
 // Each item knows its slot, so leaving is a swap with the last one.
 template <class T>
 void DrawRegistry::join(std::vector<T*>& list, T& item) {
-    if (item.registry_) return;
-    item.registry_ = this;
+    if (joined(item)) return;
+    mark(item, true);
     item.slot_ = static_cast<std::uint32_t>(list.size());
     list.push_back(&item);
     ++changes_;
@@ -29,12 +48,12 @@ void DrawRegistry::join(std::vector<T*>& list, T& item) {
 
 template <class T>
 void DrawRegistry::leave(std::vector<T*>& list, T& item) {
-    if (item.registry_ != this) return;
+    if (!joined(item)) return;
     T* last = list.back();
     list[item.slot_] = last;
     last->slot_ = item.slot_;
     list.pop_back();
-    item.registry_ = nullptr;
+    mark(item, false);
     ++changes_;
 }
 
@@ -47,12 +66,12 @@ std::vector<DrawState>& DrawRegistry::drawStates() const {
 }
 
 void DrawRegistry::add(Renderer& r) {
-    if (r.registry_) return;
+    if (r.inRegistry_) return;
     join(renderers_, r);
     if (keepsDrawStates_) drawStates_.emplace_back();
 }
 void DrawRegistry::remove(Renderer& r) {
-    if (r.registry_ != this) return;
+    if (!r.inRegistry_) return;
     // The states move as the renderers do: the last one fills the leaver's place.
     if (keepsDrawStates_) {
         drawStates_[r.slot_] = drawStates_.back();
@@ -73,25 +92,26 @@ void DrawRegistry::remove(Canvas& c) {
     leave(canvases_, c);
 }
 
+// Renderers and effects in the registry find it through their scene (which has one).
 Renderer::~Renderer() {
-    if (registry_) registry_->remove(*this);
+    if (inRegistry_) DrawRegistry::of(scene()).remove(*this);
 }
 void Renderer::onEnable() {
     DrawRegistry::of(scene()).add(*this);
 }
 void Renderer::onDisable() {
-    if (registry_) registry_->remove(*this);
+    if (inRegistry_) DrawRegistry::of(scene()).remove(*this);
 }
 
 VisualEffect::~VisualEffect() {
-    if (registry_) registry_->remove(*this);
+    if (inRegistry_) DrawRegistry::of(scene()).remove(*this);
 }
 void VisualEffect::onEnable() {
     shownSince = time().time;
     DrawRegistry::of(scene()).add(*this);
 }
 void VisualEffect::onDisable() {
-    if (registry_) registry_->remove(*this);
+    if (inRegistry_) DrawRegistry::of(scene()).remove(*this);
 }
 
 Canvas::~Canvas() {

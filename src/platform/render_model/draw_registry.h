@@ -43,6 +43,10 @@ private:
     void join(std::vector<T*>& list, T& item);
     template <class T>
     void leave(std::vector<T*>& list, T& item);
+    template <class T>
+    bool joined(const T& item) const;
+    template <class T>
+    void mark(T& item, bool in);
 
     std::vector<Renderer*> renderers_;
     mutable std::vector<DrawState> drawStates_; // empty until asked for

@@ -22,35 +22,42 @@ public:
     void onEnable() override;
     void onDisable() override;
 
+private:
+    // First, so that they sit in the base's tail: this renderer's place in the draw registry's
+    // list, and whether it is in it (a scene has one registry).
+    std::uint32_t slot_ = 0;
+    bool inRegistry_ = false;
+
+public:
+    // A figure drawn with the cheaper far model wherever it stands: it still shows, at a fraction
+    // of the cost (the player's members past the crowd detail).
+    bool lowDetail = false;
     // The model this renderer shows, by name: one of render_model/mesh_names.h, which last as
     // long as the program, so the renderer holds no copy. Empty: the window picks a shape from
     // the object itself (its collider, obstacle radius or name).
     std::string_view mesh;
-    // A figure drawn with the cheaper far model wherever it stands: it still shows, at a fraction
-    // of the cost (the player's members past the crowd detail).
-    bool lowDetail = false;
 
-private:
-    std::uint32_t slot_ = 0; // beside the flag above, where padding would be
-    DrawRegistry* registry_ = nullptr;
-
-public:
-    Material& material() { return shared_ ? *shared_ : own_; }
-    const Material& material() const { return shared_ ? *shared_ : own_; }
+    Material& material() { return shared_ ? **shared_ : own_; }
+    const Material& material() const { return shared_ ? **shared_ : own_; }
     // This renderer's material, to share with another: from now on both read and write the same
     // (on the heap; a reference material() gave before still reads the renderer's own copy).
     const std::shared_ptr<Material>& sharedMaterial() const {
-        if (!shared_) shared_ = std::make_shared<Material>(own_);
-        return shared_;
+        if (!shared_) shared_ = std::make_unique<std::shared_ptr<Material>>(std::make_shared<Material>(own_));
+        return *shared_;
     }
     void setSharedMaterial(std::shared_ptr<Material> material) {
-        if (material) shared_ = std::move(material);
+        if (!material) return;
+        if (shared_)
+            *shared_ = std::move(material);
+        else
+            shared_ = std::make_unique<std::shared_ptr<Material>>(std::move(material));
     }
 
 private:
     friend class DrawRegistry;
     Material own_;
-    mutable std::shared_ptr<Material> shared_; // set once shared: then the material read
+    // Set once shared: then the material read. Held through one pointer, as few renderers share.
+    mutable std::unique_ptr<std::shared_ptr<Material>> shared_;
 };
 
 class MeshRenderer : public Renderer {};
