@@ -304,11 +304,11 @@ void PhysicsWorld::Impl::buildProxies(WorkerPool* pool) {
     placeNow.assign(proxies.size(), kNone);
     additionsAtProxies = scene ? scene->componentAdditions() : 0;
     const std::size_t n = colliders.size();
-    proxies.resize(n);
-    stepColliders.resize(n);
-    stepOrders.resize(n);
-    quietStay.resize(n);
-    earlier.resize(n);
+    fitSize(proxies, n);
+    fitSize(stepColliders, n);
+    fitSize(stepOrders, n);
+    fitSize(quietStay, n);
+    fitSize(earlier, n);
     std::size_t made = 0;
     if (pool && pool->size() > 1 && n >= kParallelProxies) {
         // Blocks of whole objects: asking an object whether it ignores stays remembers the
