@@ -6,10 +6,10 @@
 
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
+#include "platform/core/step_buffer.h"
 #include "platform/core/worker_pool.h"
 #include "platform/physics/physics_world_impl.h"
 #include "platform/physics/rigidbody.h"
-#include "platform/physics/step_buffer.h"
 
 namespace throng {
 

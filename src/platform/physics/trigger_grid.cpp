@@ -8,8 +8,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/core/step_buffer.h"
 #include "platform/core/worker_pool.h"
-#include "platform/physics/step_buffer.h"
 
 namespace throng {
 

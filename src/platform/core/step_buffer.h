@@ -1,5 +1,5 @@
 #pragma once
-// The physics step's buffers keep their room from step to step, so a settled crowd allocates
+// A step's buffers keep their room from step to step, so a settled crowd allocates
 // nothing; what a step no longer needs of it is given back.
 #include <cstddef>
 #include <vector>
