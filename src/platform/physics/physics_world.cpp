@@ -222,9 +222,10 @@ namespace {
 // Starts loading the lines of a collider's object that the proxies read (flags, transform).
 void fetch(const Collider* c) {
     const auto* go = reinterpret_cast<const char*>(&c->gameObject());
+    // An object spans two or three lines, as it lies: its first, middle and last bytes.
     __builtin_prefetch(go);
     __builtin_prefetch(go + 64);
-    __builtin_prefetch(go + 128);
+    __builtin_prefetch(go + sizeof(GameObject) - 1);
 }
 constexpr std::size_t kProxyBlock = 512;       // colliders per block of a shared build, about
 constexpr std::size_t kParallelProxies = 2048; // fewer are made on the calling thread
@@ -539,7 +540,7 @@ void PhysicsWorld::Impl::fetchAhead(std::size_t k) {
         const auto* go = reinterpret_cast<const char*>(&c.gameObject());
         fetchAt(go);
         fetchAt(go + 64);
-        fetchAt(go + 128);
+        fetchAt(go + sizeof(GameObject) - 1);
     });
     each(k + 8, [](const Collider& c, ContactEvent) { fetchAt(c.gameObject().components().begin()); });
     each(k + 4, [](const Collider& c, ContactEvent type) {
