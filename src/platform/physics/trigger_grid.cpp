@@ -272,7 +272,7 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* p
     // along the lanes). The first and the last pass are shared out over the workers when there
     // are many proxies, in blocks; what a block finds does not depend on who ran it.
     const std::size_t n = proxies.size();
-    fitSize(bucketOfProxy_, n);
+    fitSize(counts_, n);
     const bool shared = pool && pool->size() > 1 && n >= kParallelFrom;
     const std::size_t blocks = shared ? (n + kBuildBlock - 1) / kBuildBlock : 1;
     blockReach_.assign(blocks, 0.0f);
@@ -283,11 +283,11 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* p
             const Vec3 lo = p.min(), hi = p.max();
             const float hx = (hi.x - lo.x) * 0.5f, hz = (hi.z - lo.z) * 0.5f;
             if (hx > maxHalf || hz > maxHalf) {
-                bucketOfProxy_[i] = kNone;
+                counts_[i] = kNone;
                 continue;
             }
             reach = std::max({reach, hx, hz});
-            bucketOfProxy_[i] = bucketOf(cellOf(lo.x + hx), cellOf(lo.z + hz));
+            counts_[i] = bucketOf(cellOf(lo.x + hx), cellOf(lo.z + hz));
         }
         blockReach_[block] = reach;
     };
@@ -302,7 +302,7 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* p
 
     buckets_.assign(bucketCount + 1, 0);
     for (std::uint32_t i = 0; i < n; ++i) {
-        const std::uint32_t b = bucketOfProxy_[i];
+        const std::uint32_t b = counts_[i];
         if (b == kNone)
             large_.push_back(i);
         else
@@ -314,7 +314,7 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* p
     fitSize(keys_, gridded);
     for (std::size_t b = 1; b < bucketCount; ++b) buckets_[b] += buckets_[b - 1];
     for (std::size_t i = n; i-- > 0;)
-        if (const std::uint32_t b = bucketOfProxy_[i]; b != kNone)
+        if (const std::uint32_t b = counts_[i]; b != kNone)
             keys_[--buckets_[b]].index = static_cast<std::uint32_t>(i);
     buckets_[bucketCount] = gridded;
 
@@ -677,7 +677,6 @@ void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std
     else
         order(proxies.size(), total, out);
 
-    giveBackSpare(bucketOfProxy_, proxies.size());
     giveBackSpare(lanes_, lanes_.size());
     giveBackSpare(boxLane_, boxLane_.size());
     giveBackSpare(keys_, gridded);
