@@ -281,8 +281,8 @@ void NavMeshWorld::Impl::buildGrid() {
     g.wide.clear();
     g.spans.clear();
     // Most items take one entry: room for them all, rather than doubling while they are listed.
-    if (g.rawItem.capacity() < items) g.rawItem.reserve(items + items / 32);
-    if (g.rawCell.capacity() < items) g.rawCell.reserve(items + items / 32);
+    g.rawItem.reserve(items + items / 32);
+    g.rawCell.reserve(items + items / 32);
     for (std::size_t it = 0; it < items; ++it) {
         const float r = rad[it];
         if (r < 0.0f) continue;
@@ -372,6 +372,10 @@ void NavMeshWorld::Impl::buildGrid() {
     } else {
         place(0, cells);
     }
+    // The sort's scratch is not read again this step: its room goes back rather than being held
+    // between steps beside the grid (two allocations a step, made to the known count).
+    std::vector<int>().swap(g.rawItem);
+    std::vector<int>().swap(g.rawCell);
 }
 
 void NavMeshWorld::Impl::pushOutOfCircles(float& x, float& z, float r) const {
