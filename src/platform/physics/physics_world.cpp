@@ -213,7 +213,6 @@ void PhysicsWorld::Impl::giveBackSpare() {
     throng::giveBackSpare(placeNow, n);
     throng::giveBackSpare(found, found.size());
     throng::giveBackSpare(pairs, pairs.size());
-    throng::giveBackSpare(nextPairs, pairs.size());
     throng::giveBackSpare(events, eventsUsed);
     eventsUsed = 0;
 }
@@ -452,6 +451,9 @@ void PhysicsWorld::Impl::mergePairs(WorkerPool* pool) {
         }
     }
     pairs.swap(nextPairs);
+    // The pairs of the step before are not read again: their room goes back rather than being
+    // held between steps (one allocation a step, made to the count of contacts).
+    std::vector<TrackedPair>().swap(nextPairs);
     stepEvents = events.size();
 }
 
