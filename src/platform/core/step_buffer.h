@@ -11,12 +11,12 @@ namespace throng {
 // times the pairs and events of the same crowd on the move, and their room would be held for the
 // whole match, while a crowd that merely breathes a little from step to step stays within the
 // margin and reallocates nothing. `used` is what the step held at its most; the contents stay.
-template <class T>
-void giveBackSpare(std::vector<T>& buffer, std::size_t used) {
+template <class T, class A>
+void giveBackSpare(std::vector<T, A>& buffer, std::size_t used) {
     constexpr std::size_t kPages = 65536; // bytes a buffer may always keep
     if (used < buffer.size()) used = buffer.size();
     if (buffer.capacity() * sizeof(T) <= kPages || buffer.capacity() <= used + used / 16) return;
-    std::vector<T> kept;
+    std::vector<T, A> kept;
     kept.reserve(used + used / 32);
     kept.assign(buffer.begin(), buffer.end());
     buffer.swap(kept);

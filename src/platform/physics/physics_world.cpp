@@ -453,7 +453,7 @@ void PhysicsWorld::Impl::mergePairs(WorkerPool* pool) {
     pairs.swap(nextPairs);
     // The pairs of the step before are not read again: their room goes back rather than being
     // held between steps (one allocation a step, made to the count of contacts).
-    std::vector<TrackedPair>().swap(nextPairs);
+    TrackedPairs().swap(nextPairs);
     stepEvents = events.size();
 }
 
