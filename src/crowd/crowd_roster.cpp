@@ -62,6 +62,9 @@ const std::vector<CrowdRoster::Member>& CrowdRoster::refresh(const Scene& scene,
         if (!carried || !sameNames) m.namedAsLeader = object == &leader || object->name() == leaderName;
         members_.push_back(m);
     }
+    // The list before is only needed during the walk: a crowd changes seldom, so its room is
+    // given back rather than kept beside the roster.
+    std::vector<Member>().swap(previous_);
     tag_ = tag;
     tagVersion_ = version;
     renames_ = scene.renames();

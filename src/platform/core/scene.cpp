@@ -27,7 +27,7 @@ void joinInOrder(std::vector<T>& list, const std::vector<T>& joining) {
     std::size_t from = list.size();
     // A little room to spare rather than double: a list that has lost its empty steps stays tight.
     const std::size_t need = list.size() + joining.size();
-    if (need > list.capacity()) list.reserve(need + need / 8);
+    if (need > list.capacity()) list.reserve(need + need / 32);
     list.resize(need);
     std::size_t to = list.size(), next = joining.size();
     while (next > 0) {
@@ -216,8 +216,9 @@ GameObject& Scene::createObject(std::string name, Transform* parent) {
     }
     ++nextId_;
     std::unique_ptr<GameObject, ObjectRelease> owned(made);
-    // A crowd's objects number tens of thousands: growing by half, not double, leaves less unused.
-    if (objects_.size() == objects_.capacity()) objects_.reserve(objects_.size() + objects_.size() / 2 + 64);
+    // A crowd's objects number tens of thousands: growing by an eighth, not double, leaves less
+    // unused in a list kept for the whole match.
+    if (objects_.size() == objects_.capacity()) objects_.reserve(objects_.size() + objects_.size() / 8 + 64);
     objects_.push_back(std::move(owned));
     GameObject& go = *made;
     unborn_.push_back(&go);

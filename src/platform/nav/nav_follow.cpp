@@ -12,6 +12,7 @@
 
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
+#include "platform/core/step_buffer.h"
 #include "platform/core/worker_pool.h"
 #include "platform/nav/nav_near_filter.h"
 #include "platform/nav/nav_world_impl.h"
@@ -179,13 +180,13 @@ int NavMeshWorld::Impl::workerCount() const {
 // creation order on this thread, and the step's grid is built over all of them.
 bool NavMeshWorld::Impl::prepareAll(float dt) {
     const std::size_t n = agents.size(), items = n + circles.size();
-    px.resize(items);
-    pz.resize(items);
-    vx.resize(items);
-    vz.resize(items);
-    rad.resize(items);
-    movable.resize(n);
-    wantsPlan.resize(n);
+    fitSize(px, items);
+    fitSize(pz, items);
+    fitSize(vx, items);
+    fitSize(vz, items);
+    fitSize(rad, items);
+    fitSize(movable, n);
+    fitSize(wantsPlan, n);
     const auto workers = static_cast<std::size_t>(workerCount());
     workerLists.resize(workers);
     for (std::vector<std::size_t>& l : workerLists) l.clear();
@@ -279,6 +280,9 @@ void NavMeshWorld::Impl::buildGrid() {
     g.rawCell.clear();
     g.wide.clear();
     g.spans.clear();
+    // Most items take one entry: room for them all, rather than doubling while they are listed.
+    g.rawItem.reserve(items + items / 32);
+    g.rawCell.reserve(items + items / 32);
     for (std::size_t it = 0; it < items; ++it) {
         const float r = rad[it];
         if (r < 0.0f) continue;
@@ -311,13 +315,13 @@ void NavMeshWorld::Impl::buildGrid() {
     for (int c : g.rawCell) ++g.start[static_cast<std::size_t>(c) + 2];
     for (std::size_t c = 0; c < cells; ++c) g.start[c + 2] += g.start[c + 1];
     const std::size_t count = g.rawItem.size();
-    g.entries.resize(count);
+    fitSize(g.entries, count);
     // Only the lanes past the last entry need their zeros: the rest is overwritten below.
     for (std::vector<float>* v : {&g.nearX, &g.nearZ, &g.nearR, &g.nearVx, &g.nearVz}) {
-        v->resize(count + kWideLanes);
+        fitSize(*v, count + kWideLanes);
         std::fill(v->begin() + static_cast<std::ptrdiff_t>(count), v->end(), 0.0f);
     }
-    g.nearMove.resize(count + kWideLanes);
+    fitSize(g.nearMove, count + kWideLanes);
     std::fill(g.nearMove.begin() + static_cast<std::ptrdiff_t>(count), g.nearMove.end(), 0);
     g.entryOf.assign(n, -1);
     // Placing is cut by cells, not by entries: each piece walks every entry's cell and places
@@ -368,6 +372,10 @@ void NavMeshWorld::Impl::buildGrid() {
     } else {
         place(0, cells);
     }
+    // The sort's scratch is not read again this step: its room goes back rather than being held
+    // between steps beside the grid (two allocations a step, made to the known count).
+    std::vector<int>().swap(g.rawItem);
+    std::vector<int>().swap(g.rawCell);
 }
 
 void NavMeshWorld::Impl::pushOutOfCircles(float& x, float& z, float r) const {

@@ -6,10 +6,10 @@
 
 #include "platform/core/context.h"
 #include "platform/core/scene.h"
+#include "platform/core/step_buffer.h"
 #include "platform/core/worker_pool.h"
 #include "platform/physics/physics_world_impl.h"
 #include "platform/physics/rigidbody.h"
-#include "platform/physics/step_buffer.h"
 
 namespace throng {
 
@@ -213,7 +213,6 @@ void PhysicsWorld::Impl::giveBackSpare() {
     throng::giveBackSpare(placeNow, n);
     throng::giveBackSpare(found, found.size());
     throng::giveBackSpare(pairs, pairs.size());
-    throng::giveBackSpare(nextPairs, pairs.size());
     throng::giveBackSpare(events, eventsUsed);
     eventsUsed = 0;
 }
@@ -222,9 +221,10 @@ namespace {
 // Starts loading the lines of a collider's object that the proxies read (flags, transform).
 void fetch(const Collider* c) {
     const auto* go = reinterpret_cast<const char*>(&c->gameObject());
+    // An object spans two or three lines, as it lies: its first, middle and last bytes.
     __builtin_prefetch(go);
     __builtin_prefetch(go + 64);
-    __builtin_prefetch(go + 128);
+    __builtin_prefetch(go + sizeof(GameObject) - 1);
 }
 constexpr std::size_t kProxyBlock = 512;       // colliders per block of a shared build, about
 constexpr std::size_t kParallelProxies = 2048; // fewer are made on the calling thread
@@ -304,11 +304,11 @@ void PhysicsWorld::Impl::buildProxies(WorkerPool* pool) {
     placeNow.assign(proxies.size(), kNone);
     additionsAtProxies = scene ? scene->componentAdditions() : 0;
     const std::size_t n = colliders.size();
-    proxies.resize(n);
-    stepColliders.resize(n);
-    stepOrders.resize(n);
-    quietStay.resize(n);
-    earlier.resize(n);
+    fitSize(proxies, n);
+    fitSize(stepColliders, n);
+    fitSize(stepOrders, n);
+    fitSize(quietStay, n);
+    fitSize(earlier, n);
     std::size_t made = 0;
     if (pool && pool->size() > 1 && n >= kParallelProxies) {
         // Blocks of whole objects: asking an object whether it ignores stays remembers the
@@ -451,6 +451,9 @@ void PhysicsWorld::Impl::mergePairs(WorkerPool* pool) {
         }
     }
     pairs.swap(nextPairs);
+    // The pairs of the step before are not read again: their room goes back rather than being
+    // held between steps (one allocation a step, made to the count of contacts).
+    TrackedPairs().swap(nextPairs);
     stepEvents = events.size();
 }
 
@@ -539,7 +542,7 @@ void PhysicsWorld::Impl::fetchAhead(std::size_t k) {
         const auto* go = reinterpret_cast<const char*>(&c.gameObject());
         fetchAt(go);
         fetchAt(go + 64);
-        fetchAt(go + 128);
+        fetchAt(go + sizeof(GameObject) - 1);
     });
     each(k + 8, [](const Collider& c, ContactEvent) { fetchAt(c.gameObject().components().begin()); });
     each(k + 4, [](const Collider& c, ContactEvent type) {

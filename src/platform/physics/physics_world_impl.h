@@ -1,6 +1,7 @@
 #pragma once
 // The physics world's state, shared by its source files only.
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,22 @@ struct TrackedPair {
     std::uint8_t told;
     bool alive;
 };
+
+// Leaves new entries as they come (no zeros): the tracked pairs of a step are made afresh
+// each step, every one written by the merge.
+template <class T>
+struct UnfilledAllocator : std::allocator<T> {
+    using std::allocator<T>::allocator;
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using TrackedPairs = std::vector<TrackedPair, UnfilledAllocator<TrackedPair>>;
 
 struct QueuedEvent {
     ContactEvent type;
@@ -67,7 +84,7 @@ struct PhysicsWorld::Impl {
     std::vector<std::uint32_t> earlier;
     std::vector<std::size_t> blockStart, blockMade;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> found;
-    std::vector<TrackedPair> pairs, nextPairs; // sorted by creation order, (a, b)
+    TrackedPairs pairs, nextPairs; // sorted by creation order, (a, b)
     // The parts of a shared merge: where each one's tracked pairs start, its events, and
     // whether it left quiet stays out.
     std::vector<std::size_t> partStart;

@@ -8,8 +8,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/core/step_buffer.h"
 #include "platform/core/worker_pool.h"
-#include "platform/physics/step_buffer.h"
 
 namespace throng {
 
@@ -272,7 +272,7 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* p
     // along the lanes). The first and the last pass are shared out over the workers when there
     // are many proxies, in blocks; what a block finds does not depend on who ran it.
     const std::size_t n = proxies.size();
-    bucketOfProxy_.resize(n);
+    fitSize(counts_, n);
     const bool shared = pool && pool->size() > 1 && n >= kParallelFrom;
     const std::size_t blocks = shared ? (n + kBuildBlock - 1) / kBuildBlock : 1;
     blockReach_.assign(blocks, 0.0f);
@@ -283,11 +283,11 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* p
             const Vec3 lo = p.min(), hi = p.max();
             const float hx = (hi.x - lo.x) * 0.5f, hz = (hi.z - lo.z) * 0.5f;
             if (hx > maxHalf || hz > maxHalf) {
-                bucketOfProxy_[i] = kNone;
+                counts_[i] = kNone;
                 continue;
             }
             reach = std::max({reach, hx, hz});
-            bucketOfProxy_[i] = bucketOf(cellOf(lo.x + hx), cellOf(lo.z + hz));
+            counts_[i] = bucketOf(cellOf(lo.x + hx), cellOf(lo.z + hz));
         }
         blockReach_[block] = reach;
     };
@@ -302,7 +302,7 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* p
 
     buckets_.assign(bucketCount + 1, 0);
     for (std::uint32_t i = 0; i < n; ++i) {
-        const std::uint32_t b = bucketOfProxy_[i];
+        const std::uint32_t b = counts_[i];
         if (b == kNone)
             large_.push_back(i);
         else
@@ -311,18 +311,18 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* p
     const auto gridded = static_cast<std::uint32_t>(n - large_.size());
     // Each bucket's end, then its entries from the last down: each bucket ends up starting at
     // its own mark, in ascending proxy order.
-    keys_.resize(gridded);
+    fitSize(keys_, gridded);
     for (std::size_t b = 1; b < bucketCount; ++b) buckets_[b] += buckets_[b - 1];
     for (std::size_t i = n; i-- > 0;)
-        if (const std::uint32_t b = bucketOfProxy_[i]; b != kNone)
+        if (const std::uint32_t b = counts_[i]; b != kNone)
             keys_[--buckets_[b]].index = static_cast<std::uint32_t>(i);
     buckets_[bucketCount] = gridded;
 
     // The lanes of every field, three more past the last entry, cleared (they are masked off,
     // but read).
     stride_ = gridded + 3;
-    lanes_.resize(kLanes * stride_);
-    boxLane_.resize(stride_);
+    fitSize(lanes_, kLanes * stride_);
+    fitSize(boxLane_, stride_);
     for (std::size_t f = 0; f < kLanes; ++f)
         std::fill_n(lanes_.begin() + static_cast<std::ptrdiff_t>(f * stride_ + gridded), 3, 0.0f);
     std::fill_n(boxLane_.begin() + gridded, 3, 0u);
@@ -516,10 +516,10 @@ void TriggerGrid::order(std::size_t n, std::size_t total, Pairs& out) {
         for (const auto& p : *list) ++counts_[p.first + 1], ++countsSecond_[p.second + 1];
     for (std::size_t i = 1; i < counts_.size(); ++i)
         counts_[i] += counts_[i - 1], countsSecond_[i] += countsSecond_[i - 1];
-    out.resize(total);
+    fitSize(out, total);
     for (const Pairs* list : lists_)
         for (const auto& p : *list) out[countsSecond_[p.second]++] = p;
-    gridPairs_.resize(total);
+    fitSize(gridPairs_, total);
     for (const auto& p : out) gridPairs_[counts_[p.first]++] = p;
     out.swap(gridPairs_);
 }
@@ -553,7 +553,7 @@ void TriggerGrid::orderShared(std::size_t n, std::size_t total, Pairs& out, Work
             size += listParts_[l * (P + 1) + q + 1] - listParts_[l * (P + 1) + q];
         partStart_[q + 1] = partStart_[q] + size;
     }
-    out.resize(total);
+    fitSize(out, total);
     // Part q holds the first indices [lo, hi) and counts them in counts_[lo + q, hi + q].
     counts_.resize(n + P);
     pool.runBlocks(P, 1, [&](int, std::size_t begin, std::size_t end) {
@@ -677,7 +677,6 @@ void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std
     else
         order(proxies.size(), total, out);
 
-    giveBackSpare(bucketOfProxy_, proxies.size());
     giveBackSpare(lanes_, lanes_.size());
     giveBackSpare(boxLane_, boxLane_.size());
     giveBackSpare(keys_, gridded);

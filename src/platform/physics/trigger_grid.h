@@ -149,13 +149,14 @@ private:
     float coarseMinX_ = 0.0f, coarseMinZ_ = 0.0f, coarseInv_ = 1.0f, coarsePad_ = 0.0f;
     std::int32_t coarseNx_ = 1, coarseNz_ = 1;
     Pairs widePairs_;
-    std::vector<std::uint32_t> bucketOfProxy_; // bucket of each gridded proxy, ~0u for large ones
-    std::vector<float> lanes_;                 // the gridded proxies by bucket, kLanes lanes of stride_
-    std::vector<std::uint32_t> boxLane_;       // ~0u for the boxes among them
+    std::vector<float> lanes_;           // the gridded proxies by bucket, kLanes lanes of stride_
+    std::vector<std::uint32_t> boxLane_; // ~0u for the boxes among them
     std::size_t stride_ = 0;
-    std::vector<Key> keys_;                            // parallel to the lanes' entries
-    std::vector<std::uint32_t> buckets_;               // start of each bucket in keys_, plus one end mark
-    std::vector<std::uint32_t> counts_, countsSecond_; // counting sorts by proxy index
+    std::vector<Key> keys_;              // parallel to the lanes' entries
+    std::vector<std::uint32_t> buckets_; // start of each bucket in keys_, plus one end mark
+    // Per proxy: while the grid is built, each one's bucket (~0u for a large one); then, once
+    // the pairs are found, the counting sorts by proxy index (one room for both uses).
+    std::vector<std::uint32_t> counts_, countsSecond_;
     Pairs gridPairs_, largePairs_;
     std::vector<Pairs> workerPairs_, workerWide_; // workers 1, 2, ... of a shared search
     std::vector<float> blockReach_;               // per block of a shared build: its widest half
