@@ -18,6 +18,17 @@
 
 namespace throng::test {
 
+// Four houses of different sizes and heights on a ground: a baked mesh with holes, rims and
+// platforms, for the tests of nearest-point searches.
+inline NavBuildInput housesOnGround() {
+    NavBuildInput in;
+    in.obstacles = {{Vec3(0, 2, 0), Vec3(4, 2, 4)},
+                    {Vec3(12, 2, 3), Vec3(1, 2, 6)},
+                    {Vec3(-15, 1, -10), Vec3(9, 1, 2)},
+                    {Vec3(20, 2, -20), Vec3(3, 2, 3)}};
+    return in;
+}
+
 struct NearestTally {
     int queries = 0, found = 0, over = 0, offMesh = 0;
     int ties = 0;      // searches where two or more polygons shared the best rank

@@ -139,11 +139,7 @@ TEST(NavNearestIndex, AnswersAsDetourOnABakedMeshForTheWorldsSearches) {
     auto ctx = Context::inMemory();
     Scene scene(*ctx);
     NavMeshWorld& world = NavMeshWorld::of(scene);
-    NavBuildInput in;
-    in.obstacles = {{Vec3(0, 2, 0), Vec3(4, 2, 4)},
-                    {Vec3(12, 2, 3), Vec3(1, 2, 6)},
-                    {Vec3(-15, 1, -10), Vec3(9, 1, 2)},
-                    {Vec3(20, 2, -20), Vec3(3, 2, 3)}};
+    const NavBuildInput in = test::housesOnGround();
     ASSERT_TRUE(world.build(in));
     test::NearestCheck check(*world.detourMesh());
     ASSERT_TRUE(check.usable());

@@ -16,6 +16,7 @@
 #include "platform/nav/nav_mesh.h"
 #include "platform/nav/nav_obstacle.h"
 #include "platform/nav/nav_world_impl.h"
+#include "platform/nav_nearest_check.h"
 
 using namespace throng;
 
@@ -644,11 +645,7 @@ TEST(NavNearest, TheSmallBoxFirstGivesTheFullSearchsAnswer) {
     auto ctx = Context::inMemory();
     Scene scene(*ctx);
     NavMeshWorld& world = NavMeshWorld::of(scene);
-    NavBuildInput in;
-    in.obstacles = {{Vec3(0, 2, 0), Vec3(4, 2, 4)},
-                    {Vec3(12, 2, 3), Vec3(1, 2, 6)},
-                    {Vec3(-15, 1, -10), Vec3(9, 1, 2)},
-                    {Vec3(20, 2, -20), Vec3(3, 2, 3)}};
+    const NavBuildInput in = test::housesOnGround();
     ASSERT_TRUE(world.build(in));
     NavMeshWorld::Impl m;
     ASSERT_TRUE(m.install(in, std::shared_ptr<dtNavMesh>(world.detourMesh(), [](dtNavMesh*) {})));
