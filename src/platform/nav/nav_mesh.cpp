@@ -28,6 +28,7 @@ void NavMeshWorld::Impl::dropMesh() {
     query.reset();
     oneTile = nullptr;
     nearIndex.clear();
+    surface.clear();
     shapes.clear();
     mesh.reset();
     for (NavMeshAgent* a : agents) {
@@ -330,8 +331,8 @@ Vec3 NavMeshWorld::Impl::slide(dtPolyRef& ref, const Vec3& from, const Vec3& to,
     float result[3];
     dtPolyRef visited[16];
     int count = 0;
-    if (dtStatusFailed((q ? q : query.get())
-                           ->moveAlongSurface(ref, &from.x, &to.x, &filter, result, visited, &count, 16)) ||
+    if (dtStatusFailed(
+            surface.move(q ? *q : *query, ref, &from.x, &to.x, filter, result, visited, &count, 16)) ||
         count == 0)
         return from;
     ref = visited[count - 1];

@@ -19,6 +19,7 @@
 #include "platform/nav/nav_near_filter.h"
 #include "platform/nav/nav_nearest.h"
 #include "platform/nav/nav_obstacle.h"
+#include "platform/nav/nav_surface.h"
 
 namespace throng {
 
@@ -46,6 +47,7 @@ struct NavMeshWorld::Impl {
     std::vector<std::unique_ptr<dtNavMeshQuery, NavMeshDeleter>> workerQueries; // workers 1, 2, ...
     const dtMeshTile* oneTile = nullptr; // the mesh's one tile, at index 0
     NavNearestIndex nearIndex;           // the tile's polygons for nearest-point searches
+    NavSurface surface;                  // and for the members' moves over the surface
     std::unique_ptr<dtCrowd, NavMeshDeleter> crowd;
     int crowdCapacity = 0;
     std::vector<NavMeshAgent*> crowdSlots; // planning crowd index -> agent
