@@ -276,6 +276,7 @@ bool levelHeight(const dtMeshTile* tile, const dtPoly* poly, float& y) {
 void NavMeshWorld::Impl::layOutShapes() {
     shapes.clear();
     if (!oneTile || !oneTile->header) return;
+    tileBase = mesh->getPolyRefBase(oneTile);
     const int count = oneTile->header->polyCount;
     shapes.resize(static_cast<std::size_t>(count));
     for (int ip = 0; ip < count; ++ip) {
@@ -318,14 +319,17 @@ float NavMeshWorld::Impl::heightAt(dtPolyRef ref, const Vec3& p) const {
 Vec3 NavMeshWorld::Impl::slide(dtPolyRef& ref, const Vec3& from, const Vec3& to, const dtNavMeshQuery* q,
                                bool outside) const {
     if (!outside) {
-        if (const PolyShape* s = shapeOf(ref); s && insideShape(*s, to.x, to.z))
-            return Vec3(to.x, s->level ? s->y : heightAt(ref, to), to.z);
-        const dtMeshTile* tile = nullptr;
-        const dtPoly* poly = nullptr;
-        if (polyOf(ref, tile, poly) && insidePoly(tile, poly, to.x, to.z)) {
-            float h = to.y;
-            if (levelHeight(tile, poly, h)) return Vec3(to.x, h, to.z);
-            return Vec3(to.x, heightAt(ref, to), to.z);
+        // The laid-out shape's test is the corners' own to the bit: outside it is outside them.
+        if (const PolyShape* s = shapeOf(ref)) {
+            if (insideShape(*s, to.x, to.z)) return Vec3(to.x, s->level ? s->y : heightAt(ref, to), to.z);
+        } else {
+            const dtMeshTile* tile = nullptr;
+            const dtPoly* poly = nullptr;
+            if (polyOf(ref, tile, poly) && insidePoly(tile, poly, to.x, to.z)) {
+                float h = to.y;
+                if (levelHeight(tile, poly, h)) return Vec3(to.x, h, to.z);
+                return Vec3(to.x, heightAt(ref, to), to.z);
+            }
         }
     }
     float result[3];

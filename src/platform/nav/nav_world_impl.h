@@ -125,13 +125,13 @@ struct NavMeshWorld::Impl {
         bool level;
     };
     std::vector<PolyShape> shapes; // by polygon index in the one tile
+    dtPolyRef tileBase = 0;        // the one tile's first polygon reference, with its salt
     void layOutShapes();
+    // A reference into the one tile is its base plus the polygon's index (the index fits in
+    // its bits): one subtraction, rather than decoding the reference.
     const PolyShape* shapeOf(dtPolyRef ref) const {
-        if (!ref || !oneTile) return nullptr;
-        unsigned int salt = 0, it = 0, ip = 0;
-        mesh->decodePolyId(ref, salt, it, ip);
-        if (it != 0 || oneTile->salt != salt || ip >= shapes.size()) return nullptr;
-        return &shapes[ip];
+        const dtPolyRef ip = ref - tileBase;
+        return ip < shapes.size() ? &shapes[ip] : nullptr;
     }
     // Convex polygon: inside when no two edges see the point on opposite sides. Every edge's
     // cross product is the one-edge-at-a-time sum's, to the bit, worked out in four lanes.
