@@ -30,6 +30,7 @@ TEST(ArenaSurface, TheGamesWalkMovesAsDetourOnTheArenasMesh) {
     EXPECT_GT(tally.walled, 5000);
     EXPECT_GT(tally.reached, 5000);
     EXPECT_EQ(tally.detour, 0);
+    EXPECT_GT(check.farPoints(18, 40000), 1000);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <DetourNavMeshQuery.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -134,6 +135,29 @@ public:
         }
     }
 
+    // Random points over the tile and round it: where the walk's layout says no polygon is
+    // within NavSurface::kOffBy across, none is (worked out here in double); and a point farther
+    // from all of them than that and a few cells is said to be so. Returns how many were.
+    int farPoints(std::uint32_t seed, int n) {
+        std::mt19937 rng(seed);
+        const dtMeshHeader& h = *tile_->header;
+        std::uniform_real_distribution<float> x(h.bmin[0] - 3.0f, h.bmax[0] + 3.0f),
+            z(h.bmin[2] - 3.0f, h.bmax[2] + 3.0f);
+        int far = 0;
+        for (int i = 0; i < n; ++i) {
+            const float px = x(rng), pz = z(rng);
+            const double d = distanceAcross(px, pz);
+            const bool said = surface_.farFromMesh(px, pz);
+            far += said;
+            if (said) {
+                EXPECT_GT(d, double(NavSurface::kOffBy)) << px << ' ' << pz;
+            } else {
+                EXPECT_LE(d, NavSurface::kOffBy + 0.5) << px << ' ' << pz;
+            }
+        }
+        return far;
+    }
+
     const dtNavMeshQuery& query() const { return *query_; }
 
 private:
@@ -142,6 +166,29 @@ private:
         std::snprintf(text, sizeof text, "start %u from (%.9g %.9g %.9g) to (%.9g %.9g %.9g)", start, a[0],
                       a[1], a[2], b[0], b[1], b[2]);
         return text;
+    }
+
+    // The distance across from (x, z) to the nearest polygon of the tile, 0 inside one.
+    double distanceAcross(float x, float z) const {
+        double best = 1e30;
+        for (int ip = 0; ip < tile_->header->polyCount; ++ip) {
+            const dtPoly& p = tile_->polys[ip];
+            bool pos = false, neg = false;
+            for (int i = 0, j = p.vertCount - 1; i < p.vertCount; j = i++) {
+                const float* a = &tile_->verts[p.verts[j] * 3];
+                const float* b = &tile_->verts[p.verts[i] * 3];
+                const double ex = double(b[0]) - a[0], ez = double(b[2]) - a[2];
+                const double cross = ex * (z - a[2]) - ez * (x - a[0]);
+                pos = pos || cross > 0;
+                neg = neg || cross < 0;
+                const double len = ex * ex + ez * ez;
+                const double t =
+                    len > 0 ? std::clamp((ex * (x - a[0]) + ez * (z - a[2])) / len, 0.0, 1.0) : 0.0;
+                best = std::min(best, std::hypot(a[0] + t * ex - x, a[2] + t * ez - z));
+            }
+            if (!(pos && neg)) return 0.0;
+        }
+        return best;
     }
 
     const dtNavMesh& mesh_;

@@ -132,6 +132,7 @@ TEST(NavSurface, MovesAsDetourOverSharedEdgesHolesAndLongWalks) {
     EXPECT_GT(tally.clipped, 1000);
     EXPECT_GT(tally.poolFull, 100);
     EXPECT_EQ(tally.detour, 0);
+    EXPECT_GT(check.farPoints(5, 3000), 300);
 
     // What Detour refuses or the layout does not hold goes to Detour, with its answer.
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -165,6 +166,7 @@ TEST(NavSurface, MovesAsDetourOnABakedMesh) {
     EXPECT_GT(tally.far, 3000);
     EXPECT_GT(tally.walled, 3000);
     EXPECT_EQ(tally.detour, 0);
+    EXPECT_GT(check.farPoints(4, 20000), 2000);
 }
 
 } // namespace

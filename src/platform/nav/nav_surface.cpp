@@ -1,5 +1,6 @@
 #include "platform/nav/nav_surface.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -47,6 +48,64 @@ float toSegment(const float* pt, const float* p, const float* q, float& t) {
 void NavSurface::clear() {
     mesh_ = nullptr;
     polys_.clear();
+    near_.clear();
+    cols_ = rows_ = 0;
+}
+
+void NavSurface::markNear(const dtMeshTile& tile) {
+    double x0 = tile.verts[0], x1 = x0, z0 = tile.verts[2], z1 = z0;
+    for (int i = 0; i < tile.header->vertCount; ++i) {
+        x0 = std::min(x0, double(tile.verts[i * 3])), x1 = std::max(x1, double(tile.verts[i * 3]));
+        z0 = std::min(z0, double(tile.verts[i * 3 + 2])), z1 = std::max(z1, double(tile.verts[i * 3 + 2]));
+    }
+    // A point within `reach` of a polygon has a point of it within `reach` along both axes:
+    // each row of cells marks the run its centres span, the polygon's extent across over the
+    // row's band (as far up and down as reach and half a cell) widened by as much. A margin
+    // covers the rounding of a point's cell.
+    const double cell = kCell, reach = kOffBy + 0.01, band = reach + 0.5 * cell;
+    offX_ = static_cast<float>(x0 - band - 2.0 * cell);
+    offZ_ = static_cast<float>(z0 - band - 2.0 * cell);
+    cols_ = static_cast<std::size_t>((x1 + band + 2.0 * cell - offX_) / cell) + 1;
+    rows_ = static_cast<std::size_t>((z1 + band + 2.0 * cell - offZ_) / cell) + 1;
+    near_.assign((cols_ * rows_ + 63) / 64, 0);
+    for (const Poly& p : polys_) {
+        double pz0 = p.v[2], pz1 = pz0;
+        for (int k = 1; k < p.n; ++k)
+            pz0 = std::min(pz0, double(p.v[k * 3 + 2])), pz1 = std::max(pz1, double(p.v[k * 3 + 2]));
+        const auto r0 = static_cast<std::size_t>(std::max(0.0, (pz0 - band - offZ_) / cell - 1.0));
+        const auto r1 = std::min(rows_ - 1, static_cast<std::size_t>((pz1 + band - offZ_) / cell + 1.0));
+        for (std::size_t r = r0; r <= r1; ++r) {
+            const double cz = offZ_ + (double(r) + 0.5) * cell, lo = cz - band, hi = cz + band;
+            // The polygon's extent across within the band: its edges clipped to it.
+            double xl = 1e30, xh = -1e30;
+            for (int i = 0, j = p.n - 1; i < p.n; j = i++) {
+                const double ax = p.v[j * 3], az = p.v[j * 3 + 2], bx = p.v[i * 3], bz = p.v[i * 3 + 2];
+                double t0 = 0.0, t1 = 1.0;
+                if (az == bz) {
+                    if (az < lo || az > hi) continue;
+                } else {
+                    const double ta = (lo - az) / (bz - az), tb = (hi - az) / (bz - az);
+                    t0 = std::max(t0, std::min(ta, tb));
+                    t1 = std::min(t1, std::max(ta, tb));
+                    if (t0 > t1) continue;
+                }
+                for (const double t : {t0, t1}) {
+                    const double x = ax + (bx - ax) * t;
+                    xl = std::min(xl, x), xh = std::max(xh, x);
+                }
+            }
+            if (xl > xh) continue;
+            // The cells whose centres lie from xl - band to xh + band.
+            const auto c0 =
+                static_cast<std::size_t>(std::max(0.0, std::floor((xl - band - offX_) / cell - 0.5)));
+            const auto c1 = std::min(
+                cols_ - 1, static_cast<std::size_t>(std::floor((xh + band - offX_) / cell - 0.5 + 1e-9)));
+            for (std::size_t c = c0; c <= c1; ++c) {
+                const std::size_t at = r * cols_ + c;
+                near_[at >> 6] |= std::uint64_t{1} << (at & 63);
+            }
+        }
+    }
 }
 
 void NavSurface::build(const dtNavMesh* mesh) {
@@ -78,6 +137,7 @@ void NavSurface::build(const dtNavMesh* mesh) {
     base_ = mesh->getPolyRefBase(tile);
     salt_ = tile->salt;
     polys_ = std::move(polys);
+    markNear(*tile);
 }
 
 dtStatus NavSurface::move(const dtNavMeshQuery& q, dtPolyRef start, const float* from, const float* to,

@@ -13,6 +13,8 @@
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +27,18 @@ public:
     void build(const dtNavMesh* mesh);
     void clear();
     bool usable() const { return mesh_ != nullptr; }
+
+    // Whether every polygon of the tile lies farther than kOffBy across from (x, z): no move
+    // over the surface ends nearer to it than that.
+    static constexpr float kOffBy = 0.3f;
+    bool farFromMesh(float x, float z) const {
+        if (!mesh_ || std::isnan(x) || std::isnan(z)) return false;
+        const float cx = (x - offX_) * invCell_, cz = (z - offZ_) * invCell_;
+        if (!(cx >= 0.0f && cz >= 0.0f && cx < static_cast<float>(cols_) && cz < static_cast<float>(rows_)))
+            return true;
+        const std::size_t cell = static_cast<std::size_t>(cz) * cols_ + static_cast<std::size_t>(cx);
+        return !(near_[cell >> 6] >> (cell & 63) & 1u);
+    }
 
     // How a walk went (tests): the polygons met, whether one found no room in the pool, and
     // whether Detour was asked instead.
@@ -51,10 +65,19 @@ private:
         float v[DT_VERTS_PER_POLYGON * 3];
     };
 
+    void markNear(const dtMeshTile& tile);
+
     const dtNavMesh* mesh_ = nullptr;
     dtPolyRef base_ = 0;
     unsigned int salt_ = 0;
     std::vector<Poly> polys_;
+    // Cells a quarter of a unit across over the tile and kOffBy round it, one bit each: set
+    // where a point of the cell may lie within kOffBy of a polygon. Past the cells there is none.
+    // (The bits cost 40 KB on the arena, made in a few hundred microseconds per install.)
+    static constexpr float kCell = 0.25f;
+    float offX_ = 0.0f, offZ_ = 0.0f, invCell_ = 1.0f / kCell;
+    std::size_t cols_ = 0, rows_ = 0;
+    std::vector<std::uint64_t> near_;
 };
 
 } // namespace throng
