@@ -100,10 +100,19 @@ void NavSurface::markNear(const dtMeshTile& tile) {
                 static_cast<std::size_t>(std::max(0.0, std::floor((xl - band - offX_) / cell - 0.5)));
             const auto c1 = std::min(
                 cols_ - 1, static_cast<std::size_t>(std::floor((xh + band - offX_) / cell - 0.5 + 1e-9)));
-            for (std::size_t c = c0; c <= c1; ++c) {
-                const std::size_t at = r * cols_ + c;
-                near_[at >> 6] |= std::uint64_t{1} << (at & 63);
+            if (c0 > c1) continue;
+            // Bits first to last, a word at a time.
+            const std::size_t first = r * cols_ + c0, last = r * cols_ + c1;
+            const std::size_t w0 = first >> 6, w1 = last >> 6;
+            const std::uint64_t head = ~std::uint64_t{0} << (first & 63),
+                                tail = ~std::uint64_t{0} >> (63 - (last & 63));
+            if (w0 == w1) {
+                near_[w0] |= head & tail;
+                continue;
             }
+            near_[w0] |= head;
+            for (std::size_t w = w0 + 1; w < w1; ++w) near_[w] = ~std::uint64_t{0};
+            near_[w1] |= tail;
         }
     }
 }
