@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "level/level_builder.h"
 #include "level/level_data.h"
 #include "platform/core/context.h"
@@ -31,6 +33,13 @@ TEST(ArenaSurface, TheGamesWalkMovesAsDetourOnTheArenasMesh) {
     EXPECT_GT(tally.reached, 5000);
     EXPECT_EQ(tally.detour, 0);
     EXPECT_GT(check.farPoints(18, 40000), 1000);
+
+    const std::shared_ptr<dtNavMesh> shared(world.detourMesh(), [](dtNavMesh*) {});
+    NavMeshWorld::Impl withSurface, detourOnly;
+    ASSERT_TRUE(withSurface.install(world.input(), shared));
+    ASSERT_TRUE(detourOnly.install(world.input(), shared));
+    detourOnly.surface.clear();
+    EXPECT_GT(test::checkWorldSlides(withSurface, detourOnly, 19, 40000), 500);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <random>
 
 #include "platform/nav/nav_surface.h"
+#include "platform/nav/nav_world_impl.h"
 
 namespace throng::test {
 
@@ -197,5 +198,60 @@ private:
     const dtMeshTile* tile_ = nullptr;
     dtPolyRef base_ = 0;
 };
+
+// The world's slides with the game's walk against the same world's through Detour alone, from
+// random points of random polygons up to a target's slide away; and, for destinations said to
+// be far off the mesh, that no slide towards one from the mesh nearby (its nearest point, as a
+// member's target is) ends within the retargeting's slack of it: the slide it leaves out could
+// not have kept the target. Returns how many such slides were made.
+inline int checkWorldSlides(NavMeshWorld::Impl& withSurface, NavMeshWorld::Impl& detourOnly,
+                            std::uint32_t seed, int n) {
+    EXPECT_TRUE(withSurface.surface.usable());
+    EXPECT_FALSE(detourOnly.surface.usable());
+    const dtMeshTile& tile = *withSurface.oneTile;
+    const dtMeshHeader& h = *tile.header;
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const Vec3 ext(withSurface.snapExtent,
+                   std::max(withSurface.snapExtent, withSurface.input.agentHeight * 2.0f),
+                   withSurface.snapExtent);
+    int far = 0;
+    for (int k = 0; k < n; ++k) {
+        const int ip = static_cast<int>(rng() % static_cast<unsigned>(h.polyCount));
+        const dtPoly& p = tile.polys[ip];
+        Vec3 from(0.0f);
+        for (int c = 0; c < p.vertCount; ++c) {
+            const float* v = &tile.verts[p.verts[c] * 3];
+            from += Vec3(v[0], v[1], v[2]) / static_cast<float>(p.vertCount);
+        }
+        const float len = 4.0f * unit(rng), ang = 6.2831853f * unit(rng);
+        const Vec3 to = from + Vec3(len * std::cos(ang), 0.0f, len * std::sin(ang));
+        const bool outside =
+            !withSurface.pointInPoly(withSurface.tileBase + static_cast<dtPolyRef>(ip), to.x, to.z);
+        dtPolyRef a = withSurface.tileBase + static_cast<dtPolyRef>(ip), b = a;
+        const Vec3 got = withSurface.slide(a, from, to, nullptr, outside && k % 2 == 0);
+        const Vec3 want = detourOnly.slide(b, from, to, nullptr, outside && k % 2 == 0);
+        EXPECT_EQ(a, b) << k;
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << k;
+
+        // A destination off the mesh, and a slide to it from its nearest point and from a
+        // random point near it.
+        const Vec3 d(h.bmin[0] + (h.bmax[0] - h.bmin[0]) * unit(rng), h.bmin[1],
+                     h.bmin[2] + (h.bmax[2] - h.bmin[2]) * unit(rng));
+        if (!withSurface.surface.farFromMesh(d.x, d.z)) continue;
+        dtPolyRef ref = 0;
+        Vec3 at;
+        if (!detourOnly.nearest(d, ext, ref, at)) continue;
+        for (const Vec3& start : {at, from}) {
+            dtPolyRef r = start == at ? ref : withSurface.tileBase + static_cast<dtPolyRef>(ip);
+            if (glm::length(Vec3(d.x - start.x, 0.0f, d.z - start.z)) > 4.0f) continue;
+            const Vec3 end = detourOnly.slide(r, start, Vec3(d.x, start.y, d.z), nullptr, true);
+            const float sx = d.x - end.x, sz = d.z - end.z;
+            EXPECT_GE(sx * sx + sz * sz, 0.25f * 0.25f) << k;
+            ++far;
+        }
+    }
+    return far;
+}
 
 } // namespace throng::test

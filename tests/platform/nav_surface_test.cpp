@@ -153,7 +153,8 @@ TEST(NavSurface, MovesAsDetourOverSharedEdgesHolesAndLongWalks) {
     EXPECT_FALSE(linked.usable());
 }
 
-// The same on a mesh Recast bakes from houses on a ground.
+// The same on a mesh Recast bakes from houses on a ground, and the world's slides with the
+// game's walk against those through Detour alone.
 TEST(NavSurface, MovesAsDetourOnABakedMesh) {
     auto ctx = Context::inMemory();
     Scene scene(*ctx);
@@ -167,6 +168,13 @@ TEST(NavSurface, MovesAsDetourOnABakedMesh) {
     EXPECT_GT(tally.walled, 3000);
     EXPECT_EQ(tally.detour, 0);
     EXPECT_GT(check.farPoints(4, 20000), 2000);
+
+    const std::shared_ptr<dtNavMesh> shared(world.detourMesh(), [](dtNavMesh*) {});
+    NavMeshWorld::Impl withSurface, detourOnly;
+    ASSERT_TRUE(withSurface.install(test::housesOnGround(), shared));
+    ASSERT_TRUE(detourOnly.install(test::housesOnGround(), shared));
+    detourOnly.surface.clear();
+    EXPECT_GT(test::checkWorldSlides(withSurface, detourOnly, 8, 20000), 400);
 }
 
 } // namespace
