@@ -316,8 +316,8 @@ float NavMeshWorld::Impl::heightAt(dtPolyRef ref, const Vec3& p) const {
     return p.y;
 }
 
-Vec3 NavMeshWorld::Impl::slide(dtPolyRef& ref, const Vec3& from, const Vec3& to, const dtNavMeshQuery* q,
-                               bool outside) const {
+Vec3 NavMeshWorld::Impl::slideOver(dtPolyRef& ref, const Vec3& from, const Vec3& to, const dtNavMeshQuery* q,
+                                   bool outside) const {
     if (!outside) {
         // The laid-out shape's test is the corners' own to the bit: outside it is outside them.
         if (const PolyShape* s = shapeOf(ref)) {

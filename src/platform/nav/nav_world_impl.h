@@ -194,7 +194,16 @@ struct NavMeshWorld::Impl {
     // Moves from `from` (on poly `ref`) towards `to` over the surface; updates ref. `outside`:
     // the caller has just found `to` outside ref's polygon (pointInPoly), so that test is not made again.
     Vec3 slide(dtPolyRef& ref, const Vec3& from, const Vec3& to, const dtNavMeshQuery* q = nullptr,
-               bool outside = false) const;
+               bool outside = false) const {
+        // Most steps stay inside their level polygon: answered here, where the step is made.
+        if (!outside)
+            if (const PolyShape* s = shapeOf(ref); s && s->level && insideShape(*s, to.x, to.z))
+                return Vec3(to.x, s->y, to.z);
+        return slideOver(ref, from, to, q, outside);
+    }
+    // The rest of slide(): the same answer for any move.
+    Vec3 slideOver(dtPolyRef& ref, const Vec3& from, const Vec3& to, const dtNavMeshQuery* q,
+                   bool outside) const;
 
     // Steering.
     void syncFromTransform(NavMeshAgent& a, const dtNavMeshQuery* q = nullptr);
