@@ -30,7 +30,7 @@ struct SurfaceTally {
 
 class SurfaceCheck {
 public:
-    explicit SurfaceCheck(const dtNavMesh& mesh) : mesh_(mesh) {
+    explicit SurfaceCheck(const dtNavMesh& mesh) {
         query_.reset(dtAllocNavMeshQuery());
         query_->init(&mesh, 2048);
         surface_.build(&mesh);
@@ -192,7 +192,6 @@ private:
         return best;
     }
 
-    const dtNavMesh& mesh_;
     std::unique_ptr<dtNavMeshQuery, void (*)(dtNavMeshQuery*)> query_{nullptr, dtFreeNavMeshQuery};
     NavSurface surface_;
     const dtMeshTile* tile_ = nullptr;
