@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,21 +91,62 @@ private:
 
 namespace throng {
 
+// The turned offsets of a leader's formation slots (the leader's rotation applied to each slot's
+// local position), kept from frame to frame: a leader seldom turns and its slots stay where they
+// are under it, so most frames the rotation of every slot would come out as it did before. Kept
+// by slot index; begin() on the calling thread before a walk, offset() from the walk, each index
+// by one member only.
+class SlotOffsets {
+public:
+    // Ready for slots [0, count) under `rotation`: a rotation of other bits forgets them all.
+    void begin(const Quat& rotation, std::size_t count) {
+        if (std::memcmp(&rotation, &rotation_, sizeof(Quat)) != 0) {
+            rotation_ = rotation;
+            for (Entry& e : entries_) e.known = false;
+        }
+        if (entries_.size() < count) entries_.resize(count);
+    }
+    // rotation * local, as begin's rotation gives it, for slot i.
+    Vec3 offset(std::size_t i, const Vec3& local) {
+        Entry& e = entries_[i];
+        if (!e.known || std::memcmp(&e.local, &local, sizeof(Vec3)) != 0) {
+            e.local = local;
+            e.offset = rotation_ * local;
+            e.known = true;
+        }
+        return e.offset;
+    }
+
+private:
+    struct Entry {
+        Vec3 local{0.0f};
+        Vec3 offset{0.0f};
+        bool known = false;
+    };
+    Quat rotation_{0.0f, 0.0f, 0.0f, 0.0f}; // no rotation yet
+    std::vector<Entry> entries_;
+};
+
 // World positions of a leader's formation slots for one steering pass: a slot under the leader
 // is placed from the leader's position and rotation, read once, by the same arithmetic as
-// Transform::position; the leader does not move while its members are steered.
+// Transform::position (its turned offset kept in `offsets`); the leader does not move while its
+// members are steered.
 class SlotFrame {
 public:
-    explicit SlotFrame(const Transform& leader)
-        : leader_(&leader), position_(leader.position()), rotation_(leader.rotation()) {}
-    Vec3 of(const Transform& slot) const {
-        return slot.parent() == leader_ ? position_ + rotation_ * slot.localPosition() : slot.position();
+    SlotFrame(const Transform& leader, SlotOffsets& offsets, std::size_t slots)
+        : leader_(&leader), position_(leader.position()), offsets_(&offsets) {
+        offsets.begin(leader.rotation(), slots);
+    }
+    // Slot i of the pass's slots is `slot`.
+    Vec3 of(std::size_t i, const Transform& slot) const {
+        return slot.parent() == leader_ ? position_ + offsets_->offset(i, slot.localPosition())
+                                        : slot.position();
     }
 
 private:
     const Transform* leader_;
     Vec3 position_;
-    Quat rotation_;
+    SlotOffsets* offsets_;
 };
 
 } // namespace throng
