@@ -553,10 +553,13 @@ void Scene::runStep(std::vector<Stepper>& list, Component::Step emptyBit, void (
         if (batched && list[i].batch != 0) {
             // The run is read from the list alone: its components are the batch's to read.
             const std::uint64_t batch = list[i].batch;
-            std::size_t end = i;
-            batchRun_.clear();
-            do batchRun_.push_back(list[end++].component);
-            while (end < list.size() && list[end].batch == batch);
+            const Stepper* from = list.data();
+            std::size_t end = i + 1;
+            while (end < list.size() && from[end].batch == batch) ++end;
+            // Its length is known first, so the copy is a plain loop rather than a growing one.
+            batchRun_.resize(end - i);
+            Component** to = batchRun_.data();
+            for (std::size_t k = i; k < end; ++k) *to++ = from[k].component;
             batches_[batch - 1].second(*this, batchRun_);
             i = end - 1;
             continue;
