@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -94,20 +95,25 @@ namespace throng {
 // The turned offsets of a leader's formation slots (the leader's rotation applied to each slot's
 // local position), kept from frame to frame: a leader seldom turns and its slots stay where they
 // are under it, so most frames the rotation of every slot would come out as it did before. Kept
-// by slot index; begin() on the calling thread before a walk, offset() from the walk, each index
-// by one member only.
+// by slot index, for the first kKept slots only: a crowd that large is walked from memory, where
+// the turn is the lesser cost, and a kept offset for each of its members would take room that
+// the members need. begin() on the calling thread before a walk, offset() from the walk, each
+// index by one member only.
 class SlotOffsets {
 public:
+    static constexpr std::size_t kKept = 512;
+
     // Ready for slots [0, count) under `rotation`: a rotation of other bits forgets them all.
     void begin(const Quat& rotation, std::size_t count) {
         if (std::memcmp(&rotation, &rotation_, sizeof(Quat)) != 0) {
             rotation_ = rotation;
             for (Entry& e : entries_) e.known = false;
         }
-        if (entries_.size() < count) entries_.resize(count);
+        if (const std::size_t kept = std::min(count, kKept); entries_.size() < kept) entries_.resize(kept);
     }
     // rotation * local, as begin's rotation gives it, for slot i.
     Vec3 offset(std::size_t i, const Vec3& local) {
+        if (i >= entries_.size()) return rotation_ * local;
         Entry& e = entries_[i];
         if (!e.known || std::memcmp(&e.local, &local, sizeof(Vec3)) != 0) {
             e.local = local;

@@ -113,7 +113,8 @@ TEST(CrowdRosterTest, AnotherTagIsLookedUpAfresh) {
 
 // A leader's slots, kept turned from frame to frame, must land where Transform::position puts
 // them, bit for bit, whatever the leader and the slots do between frames: stand still, move,
-// turn (by a hair, or back to an earlier rotation), a slot moved under it or taken elsewhere.
+// turn (by a hair, or back to an earlier rotation), a slot moved under it or taken elsewhere;
+// past the slots whose offsets are kept too.
 TEST(SlotFrameTest, KeptSlotOffsetsGiveTheTransformsOwnPositions) {
     auto ctx = Context::inMemory();
     Scene scene(*ctx);
@@ -121,7 +122,7 @@ TEST(SlotFrameTest, KeptSlotOffsetsGiveTheTransformsOwnPositions) {
     GameObject& elsewhere = scene.createObject("Elsewhere");
     elsewhere.transform().setPosition({3.0f, 0.0f, -7.0f});
     std::vector<GameObject*> slots;
-    for (int i = 0; i < 24; ++i) {
+    for (std::size_t i = 0; i < SlotOffsets::kKept + 8; ++i) {
         GameObject& s = scene.createObject("Slot");
         s.transform().setParent(&leader.transform(), false);
         s.transform().setLocalPosition(
@@ -133,7 +134,7 @@ TEST(SlotFrameTest, KeptSlotOffsetsGiveTheTransformsOwnPositions) {
     const Quat first = glm::angleAxis(0.3f, Vec3(0, 1, 0));
     leader.transform().setRotation(first);
     SlotOffsets offsets;
-    for (int frame = 0; frame < 300; ++frame) {
+    for (int frame = 0; frame < 200; ++frame) {
         Transform& lead = leader.transform();
         switch (rng() % 6) {
         case 0: // stands still
