@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,32 +104,24 @@ class SlotOffsets {
 public:
     static constexpr std::size_t kKept = 512;
 
-    // Ready for slots [0, count) under `rotation`: a rotation of other bits forgets them all.
-    void begin(const Quat& rotation, std::size_t count) {
+    struct Entry {
+        Vec3 local{0.0f};  // the slot's local position it was worked out for
+        Vec3 offset{0.0f}; // the rotation applied to it
+        bool known = false;
+    };
+    // The entries of slots [0, count) under `rotation`, as far as they are kept: a rotation of
+    // other bits forgets them all.
+    std::span<Entry> begin(const Quat& rotation, std::size_t count) {
         if (std::memcmp(&rotation, &rotation_, sizeof(Quat)) != 0) {
             rotation_ = rotation;
             for (Entry& e : entries_) e.known = false;
         }
-        if (const std::size_t kept = std::min(count, kKept); entries_.size() < kept) entries_.resize(kept);
-    }
-    // rotation * local, as begin's rotation gives it, for slot i.
-    Vec3 offset(std::size_t i, const Vec3& local) {
-        if (i >= entries_.size()) return rotation_ * local;
-        Entry& e = entries_[i];
-        if (!e.known || std::memcmp(&e.local, &local, sizeof(Vec3)) != 0) {
-            e.local = local;
-            e.offset = rotation_ * local;
-            e.known = true;
-        }
-        return e.offset;
+        const std::size_t kept = std::min(count, kKept);
+        if (entries_.size() < kept) entries_.resize(kept);
+        return {entries_.data(), kept};
     }
 
 private:
-    struct Entry {
-        Vec3 local{0.0f};
-        Vec3 offset{0.0f};
-        bool known = false;
-    };
     Quat rotation_{0.0f, 0.0f, 0.0f, 0.0f}; // no rotation yet
     std::vector<Entry> entries_;
 };
@@ -140,19 +133,27 @@ private:
 class SlotFrame {
 public:
     SlotFrame(const Transform& leader, SlotOffsets& offsets, std::size_t slots)
-        : leader_(&leader), position_(leader.position()), offsets_(&offsets) {
-        offsets.begin(leader.rotation(), slots);
-    }
+        : leader_(&leader), position_(leader.position()), rotation_(leader.rotation()),
+          kept_(offsets.begin(rotation_, slots)) {}
     // Slot i of the pass's slots is `slot`.
     Vec3 of(std::size_t i, const Transform& slot) const {
-        return slot.parent() == leader_ ? position_ + offsets_->offset(i, slot.localPosition())
-                                        : slot.position();
+        if (slot.parent() != leader_) return slot.position();
+        const Vec3& local = slot.localPosition();
+        if (i >= kept_.size()) return position_ + rotation_ * local;
+        SlotOffsets::Entry& e = kept_[i];
+        if (!e.known || std::memcmp(&e.local, &local, sizeof(Vec3)) != 0) {
+            e.local = local;
+            e.offset = rotation_ * local;
+            e.known = true;
+        }
+        return position_ + e.offset;
     }
 
 private:
     const Transform* leader_;
     Vec3 position_;
-    SlotOffsets* offsets_;
+    Quat rotation_;
+    std::span<SlotOffsets::Entry> kept_;
 };
 
 } // namespace throng
