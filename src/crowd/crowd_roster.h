@@ -1,5 +1,8 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,21 +93,67 @@ private:
 
 namespace throng {
 
+// The turned offsets of a leader's formation slots (the leader's rotation applied to each slot's
+// local position), kept from frame to frame: a leader seldom turns and its slots stay where they
+// are under it, so most frames the rotation of every slot would come out as it did before. Kept
+// by slot index, for the first kKept slots only: a crowd that large is walked from memory, where
+// the turn is the lesser cost, and a kept offset for each of its members would take room that
+// the members need. begin() on the calling thread before a walk, offset() from the walk, each
+// index by one member only.
+class SlotOffsets {
+public:
+    static constexpr std::size_t kKept = 512;
+
+    struct Entry {
+        Vec3 local{0.0f};  // the slot's local position it was worked out for
+        Vec3 offset{0.0f}; // the rotation applied to it
+        bool known = false;
+    };
+    // The entries of slots [0, count) under `rotation`, as far as they are kept: a rotation of
+    // other bits forgets them all.
+    std::span<Entry> begin(const Quat& rotation, std::size_t count) {
+        if (std::memcmp(&rotation, &rotation_, sizeof(Quat)) != 0) {
+            rotation_ = rotation;
+            for (Entry& e : entries_) e.known = false;
+        }
+        const std::size_t kept = std::min(count, kKept);
+        if (entries_.size() < kept) entries_.resize(kept);
+        return {entries_.data(), kept};
+    }
+
+private:
+    Quat rotation_{0.0f, 0.0f, 0.0f, 0.0f}; // no rotation yet
+    std::vector<Entry> entries_;
+};
+
 // World positions of a leader's formation slots for one steering pass: a slot under the leader
 // is placed from the leader's position and rotation, read once, by the same arithmetic as
-// Transform::position; the leader does not move while its members are steered.
+// Transform::position (its turned offset kept in `offsets`); the leader does not move while its
+// members are steered.
 class SlotFrame {
 public:
-    explicit SlotFrame(const Transform& leader)
-        : leader_(&leader), position_(leader.position()), rotation_(leader.rotation()) {}
-    Vec3 of(const Transform& slot) const {
-        return slot.parent() == leader_ ? position_ + rotation_ * slot.localPosition() : slot.position();
+    SlotFrame(const Transform& leader, SlotOffsets& offsets, std::size_t slots)
+        : leader_(&leader), position_(leader.position()), rotation_(leader.rotation()),
+          kept_(offsets.begin(rotation_, slots)) {}
+    // Slot i of the pass's slots is `slot`.
+    Vec3 of(std::size_t i, const Transform& slot) const {
+        if (slot.parent() != leader_) return slot.position();
+        const Vec3& local = slot.localPosition();
+        if (i >= kept_.size()) return position_ + rotation_ * local;
+        SlotOffsets::Entry& e = kept_[i];
+        if (!e.known || std::memcmp(&e.local, &local, sizeof(Vec3)) != 0) {
+            e.local = local;
+            e.offset = rotation_ * local;
+            e.known = true;
+        }
+        return position_ + e.offset;
     }
 
 private:
     const Transform* leader_;
     Vec3 position_;
     Quat rotation_;
+    std::span<SlotOffsets::Entry> kept_;
 };
 
 } // namespace throng

@@ -118,12 +118,12 @@ void Ai::crowdStep() {
     const std::vector<CrowdRoster::Member>& roster =
         roster_.refresh(scene(), teamEntry_, totalCrowd, gameObject());
     NavMeshAgent* own = agent.get();
-    const SlotFrame slots(self);
+    const std::size_t slotCount = followerTarget.size();
+    const SlotFrame slots(self, slotOffsets_, std::min(slotCount, roster.size()));
     // Every member that runs goes the leader's way: its speed and heading are worked out once.
     const CharacterLocomotion::Course running =
         CharacterLocomotion::Course::sharedBy(own ? own->desiredVelocity() : Vec3(0.0f));
     const CharacterLocomotion::Course still(Vec3(0.0f));
-    const std::size_t slotCount = followerTarget.size();
     // Each member's walk writes only the member's own components and object, so large crowds
     // share it among the workers.
     walkCrowd(scene(), roster_, roster, followerTarget, myTexture, retexture_,
@@ -140,7 +140,7 @@ void Ai::crowdStep() {
                       // Members beyond the last slot keep their last destination.
                       if (i < slotCount)
                           if (GameObject* slot = followerTarget[i].get()) {
-                              memberAgent->setDestination(slots.of(slot->transform()));
+                              memberAgent->setDestination(slots.of(i, slot->transform()));
                               follower->target.set(&slot->transform());
                           }
                       m.object->setLayer(TeamLayer);

@@ -113,7 +113,8 @@ private:
 
     const IndexEntry* teamEntry_ = nullptr; // the scene's entry for teamTag, once it has one
     CrowdRoster roster_;                    // the members' components, looked up once
-    std::vector<std::uint8_t> retexture_;   // members whose look gets the team texture after the walk
+    SlotOffsets slotOffsets_; // the slots' turned offsets, kept while the leader keeps its rotation
+    std::vector<std::uint8_t> retexture_; // members whose look gets the team texture after the walk
 };
 
 } // namespace throng

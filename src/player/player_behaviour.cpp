@@ -108,8 +108,8 @@ void PlayerBehaviour::steer() {
     const std::size_t lastDrawn = static_cast<std::size_t>(std::max(crowdDetail, 0));
     const std::vector<CrowdRoster::Member>& roster =
         roster_.refresh(scene(), teamEntry_, totalCrowd, gameObject());
-    const SlotFrame slots(self);
     const std::size_t slotCount = followerTarget.size();
+    const SlotFrame slots(self, slotOffsets_, std::min(slotCount, roster.size()));
     const CharacterLocomotion::Course still(Vec3(0.0f));
     // Each member's walk writes only the member's own components and object, so large crowds
     // share it among the workers.
@@ -134,7 +134,7 @@ void PlayerBehaviour::steer() {
                   // Members beyond the last slot keep their last destination.
                   if (i < slotCount)
                       if (GameObject* slot = followerTarget[i].get()) {
-                          if (agent) agent->setDestination(slots.of(slot->transform()));
+                          if (agent) agent->setDestination(slots.of(i, slot->transform()));
                           if (follower) follower->target.set(&slot->transform());
                       }
                   // Drawn with the cheap model while past the detail; drawInFullWhoLeft draws it in

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -107,5 +108,66 @@ TEST(CrowdRosterTest, AnotherTagIsLookedUpAfresh) {
     for (const char* tag : {"RedTeam", "BlueTeam", "RedTeam"}) {
         const std::vector<GameObject*> crowd = scene.findWithTag(tag);
         expectFresh(roster.refresh(scene, tag, crowd, leader), crowd, leader, 0);
+    }
+}
+
+// A leader's slots, kept turned from frame to frame, must land where Transform::position puts
+// them, bit for bit, whatever the leader and the slots do between frames: stand still, move,
+// turn (by a hair, or back to an earlier rotation), a slot moved under it or taken elsewhere;
+// past the slots whose offsets are kept too.
+TEST(SlotFrameTest, KeptSlotOffsetsGiveTheTransformsOwnPositions) {
+    auto ctx = Context::inMemory();
+    Scene scene(*ctx);
+    GameObject& leader = scene.createObject("Lead");
+    GameObject& elsewhere = scene.createObject("Elsewhere");
+    elsewhere.transform().setPosition({3.0f, 0.0f, -7.0f});
+    std::vector<GameObject*> slots;
+    for (std::size_t i = 0; i < SlotOffsets::kKept + 8; ++i) {
+        GameObject& s = scene.createObject("Slot");
+        s.transform().setParent(&leader.transform(), false);
+        s.transform().setLocalPosition(
+            {0.37f * static_cast<float>(i % 5) - 0.8f, 0.0f, -1.3f * static_cast<float>(i / 5) - 0.1f});
+        slots.push_back(&s);
+    }
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    const Quat first = glm::angleAxis(0.3f, Vec3(0, 1, 0));
+    leader.transform().setRotation(first);
+    SlotOffsets offsets;
+    for (int frame = 0; frame < 200; ++frame) {
+        Transform& lead = leader.transform();
+        switch (rng() % 6) {
+        case 0: // stands still
+            break;
+        case 1:
+            lead.setPosition(lead.position() + Vec3(unit(rng), 0.0f, unit(rng)));
+            break;
+        case 2: // a hair's turn
+            lead.setRotation(
+                glm::normalize(lead.rotation() * glm::angleAxis(1e-6f * unit(rng), Vec3(0, 1, 0))));
+            break;
+        case 3:
+            lead.setRotation(rng() % 2 ? first : glm::angleAxis(3.0f * unit(rng), Vec3(0, 1, 0)));
+            break;
+        case 4: { // a slot moved under the leader, or to another parent and back
+            Transform& s = slots[rng() % slots.size()]->transform();
+            if (rng() % 3 == 0)
+                s.setParent(s.parent() == &lead ? &elsewhere.transform() : &lead, false);
+            else
+                s.setLocalPosition(s.localPosition() + Vec3(unit(rng), 0.0f, unit(rng)));
+            break;
+        }
+        default: // the leader under another object: its slots' world placement moves with both
+            lead.setParent(lead.parent() ? nullptr : &elsewhere.transform(), true);
+            break;
+        }
+        // Fewer slots some frames (a smaller crowd), all of them others.
+        const std::size_t used = frame % 4 == 0 ? slots.size() / 2 : slots.size();
+        const SlotFrame frameSlots(lead, offsets, used);
+        for (std::size_t i = 0; i < used; ++i) {
+            const Vec3 got = frameSlots.of(i, slots[i]->transform());
+            const Vec3 want = slots[i]->transform().position();
+            EXPECT_EQ(std::memcmp(&got, &want, sizeof(Vec3)), 0) << "frame " << frame << " slot " << i;
+        }
     }
 }

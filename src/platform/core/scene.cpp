@@ -1,6 +1,7 @@
 #include "platform/core/scene.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -553,10 +554,15 @@ void Scene::runStep(std::vector<Stepper>& list, Component::Step emptyBit, void (
         if (batched && list[i].batch != 0) {
             // The run is read from the list alone: its components are the batch's to read.
             const std::uint64_t batch = list[i].batch;
-            std::size_t end = i;
-            batchRun_.clear();
-            do batchRun_.push_back(list[end++].component);
-            while (end < list.size() && list[end].batch == batch);
+            const Stepper* from = list.data();
+            std::size_t end = i + 1;
+            while (end < list.size() && from[end].batch == batch) ++end;
+            // Its length is known first, so the copy is a plain loop rather than a growing one
+            // (the room grows in the steps a growing copy would take).
+            if (batchRun_.capacity() < end - i) batchRun_.reserve(std::bit_ceil(end - i));
+            batchRun_.resize(end - i);
+            Component** to = batchRun_.data();
+            for (std::size_t k = i; k < end; ++k) *to++ = from[k].component;
             batches_[batch - 1].second(*this, batchRun_);
             i = end - 1;
             continue;
