@@ -9,20 +9,8 @@
 
 namespace throng {
 
-bool NavMeshAgent::setDestination(const Vec3& target) {
-    if (!hasDestination_ || target != destination_) destinationDirty_ = true;
-    destination_ = target;
-    hasDestination_ = true;
-    return world_ != nullptr && world_->built();
-}
-
-float NavMeshAgent::remainingDistance() const {
-    if (!hasDestination_) return 0.0f;
-    if (steering == NavSteering::Planned && crowdIndex_ >= 0 && targetValid_)
-        return world_->impl().crowdState[static_cast<std::size_t>(crowdIndex_)].pathRemaining;
-    const Vec3 to = targetValid_ ? target_ : destination_;
-    const Vec3 from = onMesh_ ? position_ : transform().position();
-    return std::hypot(to.x - from.x, to.z - from.z);
+float NavMeshAgent::pathRemaining() const {
+    return world_->impl().crowdState[static_cast<std::size_t>(crowdIndex_)].pathRemaining;
 }
 
 void NavMeshAgent::warp(const Vec3& position) {

@@ -1,7 +1,9 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 #include "platform/core/component.h"
+#include "platform/core/game_object.h"
 #include "platform/core/math.h"
 #include "platform/nav/nav_mesh.h"
 
@@ -31,12 +33,24 @@ public:
     bool updateRotation = true;
     NavSteering steering = NavSteering::Planned;
 
-    // Cheap to call every frame; re-plans only when the target moved enough.
-    bool setDestination(const Vec3& target);
+    // Cheap to call every frame; re-plans only when the target moved enough. Inline, as
+    // every member's step calls it.
+    bool setDestination(const Vec3& target) {
+        if (!hasDestination_ || target != destination_) destinationDirty_ = true;
+        destination_ = target;
+        hasDestination_ = true;
+        return world_ != nullptr && world_->built();
+    }
     Vec3 destination() const { return destination_; }
     bool hasDestination() const { return hasDestination_; }
     // Along the path (straight line for Follow); 0 without a destination.
-    float remainingDistance() const;
+    float remainingDistance() const {
+        if (!hasDestination_) return 0.0f;
+        if (steering == NavSteering::Planned && crowdIndex_ >= 0 && targetValid_) return pathRemaining();
+        const Vec3 to = targetValid_ ? target_ : destination_;
+        const Vec3 from = onMesh_ ? position_ : transform().position();
+        return std::hypot(to.x - from.x, to.z - from.z);
+    }
     // Where the agent wants to go now, at up to `speed`.
     Vec3 desiredVelocity() const { return desiredVelocity_; }
     Vec3 velocity() const { return velocity_; }
@@ -52,6 +66,8 @@ public:
 private:
     friend struct NavMeshWorld::Impl;
     friend class NavMeshWorld;
+
+    float pathRemaining() const; // a leader's, as the planner last measured it
 
     // What every navigation step reads and writes comes first, so an agent's step touches as
     // few cache lines as it can; what only leaders or detours use follows. The fields are
