@@ -11,6 +11,8 @@
 #include <limits>
 
 #include "platform/core/context.h"
+#include "platform/core/game_object.h"
+#include "platform/core/ref.h"
 #include "platform/core/scene.h"
 #include "platform/core/step_buffer.h"
 #include "platform/core/worker_pool.h"
@@ -38,6 +40,14 @@ constexpr std::size_t kGridSharedAt = 1024; // fewer are placed in the grid on t
 float flat(const Vec3& a, const Vec3& b) {
     const float dx = a.x - b.x, dz = a.z - b.z;
     return std::sqrt(dx * dx + dz * dz);
+}
+
+// Agents and their objects lie wherever they were made: a pass over them asks for an agent
+// well ahead and for the transform of one nearer (whose agent has come in by then).
+constexpr std::size_t kAgentAhead = 16, kObjectAhead = 8;
+inline void readAhead(const std::vector<NavMeshAgent*>& agents, std::size_t i, std::size_t end) {
+    if (i + kAgentAhead < end) prefetchLines(agents[i + kAgentAhead]);
+    if (i + kObjectAhead < end) prefetchLines(&agents[i + kObjectAhead]->transform());
 }
 
 } // namespace
@@ -198,6 +208,7 @@ bool NavMeshWorld::Impl::prepareAll(float dt) {
         std::vector<std::size_t>& asking = workerWanting[static_cast<std::size_t>(worker)];
         std::size_t found = 0;
         for (std::size_t i = begin; i < end; ++i) {
+            readAhead(agents, i, end);
             NavMeshAgent& a = *agents[i];
             if (a.steering != NavSteering::Follow || a.crowdIndex_ >= 0) {
                 later.push_back(i);
@@ -453,8 +464,8 @@ struct NearRuns<kNearLanes> {
     NearRuns(const NavMeshWorld::Impl::Grid& g, float px_, float pz_, float vx_, float vz_, float ri_,
              unsigned char mi)
         : x(g.nearX.data()), z(g.nearZ.data()), r(g.nearR.data()), vx(g.nearVx.data()), vz(g.nearVz.data()),
-          move(g.nearMove.data()), px(px_), pz(pz_), ownVx(vx_), ownVz(vz_), ri(ri_),
-          shares{nearShare(mi, 0), nearShare(mi, 1), nearShare(mi, 2)} {}
+          move(g.nearMove.data()), px(px_), pz(pz_), ownVx(vx_), ownVz(vz_),
+          ri(ri_), shares{nearShare(mi, 0), nearShare(mi, 1), nearShare(mi, 2)} {}
     unsigned hits(int e) const { return nearLanes(x + e, z + e, r + e, px, pz, ri, kLook); }
     unsigned special(int e) const { return nearSpecial(r + e); }
     unsigned members(int e, unsigned live, NearTerms& out) const {
@@ -476,11 +487,13 @@ struct NearRuns<kWideLanes> {
         : x(g.nearX.data()), z(g.nearZ.data()), r(g.nearR.data()), vx(g.nearVx.data()), vz(g.nearVz.data()),
           move(g.nearMove.data()), own(nearOwnWide(px, pz, ownVx, ownVz, ri)), look(_mm256_set1_ps(kLook)),
           shares(nearShareClasses(mi)) {}
-    [[gnu::target("avx")]] unsigned hits(int e) const { return nearLanesWideOf(x + e, z + e, r + e, own, look); }
+    [[gnu::target("avx")]] unsigned hits(int e) const {
+        return nearLanesWideOf(x + e, z + e, r + e, own, look);
+    }
     [[gnu::target("avx")]] unsigned special(int e) const { return nearSpecialWide(r + e); }
     [[gnu::target("avx")]] unsigned members(int e, unsigned live, NearTermsOf<kWideLanes>& out) const {
-        return nearMembersWideOf(x + e, z + e, vx + e, vz + e, r + e,
-                                 nearSharesWide(move + e, shares), own, out, live);
+        return nearMembersWideOf(x + e, z + e, vx + e, vz + e, r + e, nearSharesWide(move + e, shares), own,
+                                 out, live);
     }
 };
 #endif
@@ -623,6 +636,7 @@ NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std
     NavMeshWorld::FollowCounts counts;
     const bool wide = nearWideSupported();
     for (std::size_t i = first; i < last; ++i) {
+        readAhead(agents, i, last);
         NavMeshAgent& a = *agents[i];
         if (a.steering != NavSteering::Follow || !a.onMesh_) continue;
         ++counts.members;

@@ -253,7 +253,8 @@ struct NearOwnWide {
     __m256 px, pz, vx, vz, ri;
 };
 
-[[gnu::target("avx")]] inline NearOwnWide nearOwnWide(float px, float pz, float ownVx, float ownVz, float ri) {
+[[gnu::target("avx")]] inline NearOwnWide nearOwnWide(float px, float pz, float ownVx, float ownVz,
+                                                      float ri) {
     return {_mm256_set1_ps(px), _mm256_set1_ps(pz), _mm256_set1_ps(ownVx), _mm256_set1_ps(ownVz),
             _mm256_set1_ps(ri)};
 }
