@@ -336,27 +336,33 @@ void NavMeshWorld::Impl::buildGrid() {
     std::fill(g.nearMove.begin() + static_cast<std::ptrdiff_t>(count), g.nearMove.end(), 0);
     g.entryOf.assign(n, -1);
     // Placing is cut by cells, not by entries: each piece walks every entry's cell and places
-    // those in its own cells, in entry order, so any cut gives the one stable order.
+    // the codes of those in its own cells, in entry order, so any cut gives the one stable
+    // order. Only the codes are scattered; the lanes are then read in place order, each place
+    // from its item (reads out of order are cheaper than as many scattered writes).
     auto place = [&](std::size_t c0, std::size_t c1) {
         const int* rawCell = g.rawCell.data();
         const int* rawItem = g.rawItem.data();
-        const Span* spans = g.spans.data();
         int* fill = g.start.data() + 1;
         int* entries = g.entries.data();
+        const int lo = static_cast<int>(c0), hi = static_cast<int>(c1);
+        for (std::size_t e = 0; e < count; ++e) {
+            const int c = rawCell[e];
+            if (c < lo || c >= hi) continue;
+            entries[fill[c]++] = rawItem[e];
+        }
+    };
+    auto lay = [&](std::size_t e0, std::size_t e1) {
+        const Span* spans = g.spans.data();
+        const int* entries = g.entries.data();
         float *nearX = g.nearX.data(), *nearZ = g.nearZ.data(), *nearR = g.nearR.data();
         float *nearVx = g.nearVx.data(), *nearVz = g.nearVz.data();
         unsigned char* nearMove = g.nearMove.data();
         int* entryOf = g.entryOf.data();
         const unsigned char* move = movable.data();
-        const int lo = static_cast<int>(c0), hi = static_cast<int>(c1);
         const float always = std::numeric_limits<float>::quiet_NaN();
-        for (std::size_t e = 0; e < count; ++e) {
-            const int c = rawCell[e];
-            if (c < lo || c >= hi) continue;
-            const auto at = static_cast<std::size_t>(fill[c]++);
-            const int code = rawItem[e];
+        for (std::size_t at = e0; at < e1; ++at) {
+            const int code = entries[at];
             const auto it = static_cast<std::size_t>(code >= 0 ? code : spans[-1 - code].item);
-            entries[at] = code;
             nearX[at] = px[it];
             nearZ[at] = pz[it];
             const bool member = code >= 0 && static_cast<std::size_t>(code) < n;
@@ -380,8 +386,10 @@ void NavMeshWorld::Impl::buildGrid() {
         }
         g.cuts[pieces] = cells;
         pool->runBlocks(pieces, 1, [&](int, std::size_t k, std::size_t) { place(g.cuts[k], g.cuts[k + 1]); });
+        pool->run(count, [&](int, std::size_t e0, std::size_t e1) { lay(e0, e1); });
     } else {
         place(0, cells);
+        lay(0, count);
     }
     // The sort's scratch is not read again this step: its room goes back rather than being held
     // between steps beside the grid (two allocations a step, made to the known count).
