@@ -574,12 +574,15 @@ template <int Lanes>
     const int* entries = g.entries.data();
     NearTermsOf<Lanes> terms;
     const NearRuns<Lanes> runs(g, ownPx, ownPz, ownVx, ownVz, ri, movable[i]);
-    const int* start = g.start.data();
     const int self = g.entryOf[i]; // the member's own entry, left out of the hits
-    for (int gz = z0; gz <= z1; ++gz) {
-        // One row of the window is one run of entries.
-        const int begin = start[gz * g.nx + x0], end = start[gz * g.nx + x1 + 1];
-        candidates += static_cast<std::size_t>(end - begin);
+    // One row of the window is one run of entries, from the starts of its first cell and of
+    // the cell after its last.
+    const int* row = g.start.data() + static_cast<std::ptrdiff_t>(z0) * g.nx + x0;
+    const int width = x1 + 1 - x0;
+    int seen = 0;
+    for (int gz = z0; gz <= z1; ++gz, row += g.nx) {
+        const int begin = row[0], end = row[width];
+        seen += end - begin;
         for (int e0 = begin; e0 < end; e0 += Lanes) {
             unsigned hits = runs.hits(e0);
             if (end - e0 < Lanes) hits &= (1u << (end - e0)) - 1u;
@@ -589,9 +592,10 @@ template <int Lanes>
             // stacked on our spot take the one-pair path, all in the entries' order.
             const unsigned plain = hits & ~runs.special(e0);
             const unsigned stacked = plain != 0 ? runs.members(e0, plain, terms) : 0u;
+            const unsigned lanes = plain & ~stacked; // the hits whose terms the lanes hold
             for (; hits != 0; hits &= hits - 1u) {
                 const int k = std::countr_zero(hits), e = e0 + k;
-                if ((plain >> k & 1u) && !(stacked >> k & 1u)) {
+                if (lanes >> k & 1u) {
                     cx += terms.cx[k];
                     cz += terms.cz[k];
                     sx += terms.sx[k];
@@ -609,6 +613,7 @@ template <int Lanes>
             }
         }
     }
+    candidates += static_cast<std::size_t>(seen);
     for (int w : g.wide) {
         if (static_cast<std::size_t>(w) == i) continue;
         visit(w);
