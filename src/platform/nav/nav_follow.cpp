@@ -44,7 +44,7 @@ float flat(const Vec3& a, const Vec3& b) {
 
 // Agents and their objects lie wherever they were made: a pass over them asks for an agent
 // well ahead and for the transform of one nearer (whose agent has come in by then).
-constexpr std::size_t kAgentAhead = 16, kObjectAhead = 8;
+constexpr std::size_t kAgentAhead = 32, kObjectAhead = 16;
 inline void readAhead(const std::vector<NavMeshAgent*>& agents, std::size_t i, std::size_t end) {
     if (i + kAgentAhead < end) prefetchLines(agents[i + kAgentAhead]);
     if (i + kObjectAhead < end) prefetchLines(&agents[i + kObjectAhead]->transform());
