@@ -27,6 +27,12 @@ unsigned lanesOf(const float* x, const float* z, const float* r, float px, float
     return nearLanes(x, z, r, px, pz, ri, look) | nearLanes(x + 4, z + 4, r + 4, px, pz, ri, look) << 4;
 }
 
+#if defined(THRONG_NEAR_WIDE)
+[[gnu::target("avx")]] void wideSharesOf(const unsigned char* move, unsigned char mi, float* out) {
+    _mm256_storeu_ps(out, nearSharesWide(move, nearShareClasses(mi)));
+}
+#endif
+
 // Both widths that run here: four lanes, and eight when the processor has them.
 std::vector<bool> widths() {
     return nearWideSupported() ? std::vector<bool>{false, true} : std::vector<bool>{false};
@@ -180,6 +186,31 @@ TEST(NavNearFilter, OnlyNaNRadiiAreSpecial) {
     if (nearWideSupported()) {
         EXPECT_EQ(nearSpecialWide(wideR), 0b10101u);
     }
+#endif
+}
+
+// The eight lanes' overlap shares, picked by each neighbour's class, are nearShare's for every
+// pair of classes in every lane.
+TEST(NavNearFilter, WideSharesPickEachLanesClass) {
+#if defined(THRONG_NEAR_WIDE)
+    if (!nearWideSupported()) {
+        GTEST_SKIP() << "no eight-lane registers here";
+    }
+    const unsigned char runs[][kWideLanes] = {{0, 1, 2, 0, 1, 2, 0, 1},
+                                              {2, 2, 1, 1, 0, 0, 2, 1},
+                                              {1, 0, 0, 2, 2, 1, 1, 0},
+                                              {2, 2, 2, 2, 2, 2, 2, 2}};
+    for (unsigned char mi = 0; mi < 3; ++mi)
+        for (const auto& move : runs) {
+            float got[kWideLanes];
+            wideSharesOf(move, mi, got);
+            for (int k = 0; k < kWideLanes; ++k) {
+                EXPECT_TRUE(sameBits(got[k], nearShare(mi, move[k])))
+                    << "member class " << int(mi) << " lane " << k << " class " << int(move[k]);
+            }
+        }
+#else
+    GTEST_SKIP() << "no eight-lane path in this build";
 #endif
 }
 

@@ -11,6 +11,8 @@
 #include <limits>
 
 #include "platform/core/context.h"
+#include "platform/core/game_object.h"
+#include "platform/core/ref.h"
 #include "platform/core/scene.h"
 #include "platform/core/step_buffer.h"
 #include "platform/core/worker_pool.h"
@@ -38,6 +40,14 @@ constexpr std::size_t kGridSharedAt = 1024; // fewer are placed in the grid on t
 float flat(const Vec3& a, const Vec3& b) {
     const float dx = a.x - b.x, dz = a.z - b.z;
     return std::sqrt(dx * dx + dz * dz);
+}
+
+// Agents and their objects lie wherever they were made: a pass over them asks for an agent
+// well ahead and for the transform of one nearer (whose agent has come in by then).
+constexpr std::size_t kAgentAhead = 32, kObjectAhead = 16;
+inline void readAhead(const std::vector<NavMeshAgent*>& agents, std::size_t i, std::size_t end) {
+    if (i + kAgentAhead < end) prefetchLines(agents[i + kAgentAhead]);
+    if (i + kObjectAhead < end) prefetchLines(&agents[i + kObjectAhead]->transform());
 }
 
 } // namespace
@@ -203,6 +213,7 @@ bool NavMeshWorld::Impl::prepareAll(float dt) {
         std::vector<std::size_t>& asking = workerWanting[static_cast<std::size_t>(worker)];
         std::size_t found = 0;
         for (std::size_t i = begin; i < end; ++i) {
+            readAhead(agents, i, end);
             NavMeshAgent& a = *agents[i];
             if (a.steering != NavSteering::Follow || a.crowdIndex_ >= 0) {
                 later.push_back(i);
@@ -330,27 +341,33 @@ void NavMeshWorld::Impl::buildGrid() {
     std::fill(g.nearMove.begin() + static_cast<std::ptrdiff_t>(count), g.nearMove.end(), 0);
     g.entryOf.assign(n, -1);
     // Placing is cut by cells, not by entries: each piece walks every entry's cell and places
-    // those in its own cells, in entry order, so any cut gives the one stable order.
+    // the codes of those in its own cells, in entry order, so any cut gives the one stable
+    // order. Only the codes are scattered; the lanes are then read in place order, each place
+    // from its item (reads out of order are cheaper than as many scattered writes).
     auto place = [&](std::size_t c0, std::size_t c1) {
         const int* rawCell = g.rawCell.data();
         const int* rawItem = g.rawItem.data();
-        const Span* spans = g.spans.data();
         int* fill = g.start.data() + 1;
         int* entries = g.entries.data();
+        const int lo = static_cast<int>(c0), hi = static_cast<int>(c1);
+        for (std::size_t e = 0; e < count; ++e) {
+            const int c = rawCell[e];
+            if (c < lo || c >= hi) continue;
+            entries[fill[c]++] = rawItem[e];
+        }
+    };
+    auto lay = [&](std::size_t e0, std::size_t e1) {
+        const Span* spans = g.spans.data();
+        const int* entries = g.entries.data();
         float *nearX = g.nearX.data(), *nearZ = g.nearZ.data(), *nearR = g.nearR.data();
         float *nearVx = g.nearVx.data(), *nearVz = g.nearVz.data();
         unsigned char* nearMove = g.nearMove.data();
         int* entryOf = g.entryOf.data();
         const unsigned char* move = movable.data();
-        const int lo = static_cast<int>(c0), hi = static_cast<int>(c1);
         const float always = std::numeric_limits<float>::quiet_NaN();
-        for (std::size_t e = 0; e < count; ++e) {
-            const int c = rawCell[e];
-            if (c < lo || c >= hi) continue;
-            const auto at = static_cast<std::size_t>(fill[c]++);
-            const int code = rawItem[e];
+        for (std::size_t at = e0; at < e1; ++at) {
+            const int code = entries[at];
             const auto it = static_cast<std::size_t>(code >= 0 ? code : spans[-1 - code].item);
-            entries[at] = code;
             nearX[at] = px[it];
             nearZ[at] = pz[it];
             const bool member = code >= 0 && static_cast<std::size_t>(code) < n;
@@ -374,8 +391,10 @@ void NavMeshWorld::Impl::buildGrid() {
         }
         g.cuts[pieces] = cells;
         pool->runBlocks(pieces, 1, [&](int, std::size_t k, std::size_t) { place(g.cuts[k], g.cuts[k + 1]); });
+        pool->run(count, [&](int, std::size_t e0, std::size_t e1) { lay(e0, e1); });
     } else {
         place(0, cells);
+        lay(0, count);
     }
     // The sort's scratch is not read again this step: its room goes back rather than being held
     // between steps beside the grid (two allocations a step, made to the known count).
@@ -444,6 +463,54 @@ void NavMeshWorld::Impl::stepAgents(float dt) {
 
 namespace {
 
+// A member's runs of grid entries: which are within reach, which take the one-pair path, and
+// the members' terms, Lanes at a time, with the member's own values spread over the lanes once.
+template <int Lanes>
+struct NearRuns;
+
+template <>
+struct NearRuns<kNearLanes> {
+    const float *x, *z, *r, *vx, *vz;
+    const unsigned char* move;
+    float px, pz, ownVx, ownVz, ri;
+    float shares[3];
+    NearRuns(const NavMeshWorld::Impl::Grid& g, float px_, float pz_, float vx_, float vz_, float ri_,
+             unsigned char mi)
+        : x(g.nearX.data()), z(g.nearZ.data()), r(g.nearR.data()), vx(g.nearVx.data()), vz(g.nearVz.data()),
+          move(g.nearMove.data()), px(px_), pz(pz_), ownVx(vx_), ownVz(vz_),
+          ri(ri_), shares{nearShare(mi, 0), nearShare(mi, 1), nearShare(mi, 2)} {}
+    unsigned hits(int e) const { return nearLanes(x + e, z + e, r + e, px, pz, ri, kLook); }
+    unsigned special(int e) const { return nearSpecial(r + e); }
+    unsigned members(int e, unsigned live, NearTerms& out) const {
+        float share[kNearLanes];
+        for (int k = 0; k < kNearLanes; ++k) share[k] = shares[move[e + k]];
+        return nearMembers(x + e, z + e, vx + e, vz + e, r + e, share, px, pz, ownVx, ownVz, ri, out, live);
+    }
+};
+
+#if defined(THRONG_NEAR_WIDE)
+template <>
+struct NearRuns<kWideLanes> {
+    const float *x, *z, *r, *vx, *vz;
+    const unsigned char* move;
+    NearOwnWide own;
+    __m256 look, shares;
+    [[gnu::target("avx")]] NearRuns(const NavMeshWorld::Impl::Grid& g, float px, float pz, float ownVx,
+                                    float ownVz, float ri, unsigned char mi)
+        : x(g.nearX.data()), z(g.nearZ.data()), r(g.nearR.data()), vx(g.nearVx.data()), vz(g.nearVz.data()),
+          move(g.nearMove.data()), own(nearOwnWide(px, pz, ownVx, ownVz, ri)), look(_mm256_set1_ps(kLook)),
+          shares(nearShareClasses(mi)) {}
+    [[gnu::target("avx")]] unsigned hits(int e) const {
+        return nearLanesWideOf(x + e, z + e, r + e, own, look);
+    }
+    [[gnu::target("avx")]] unsigned special(int e) const { return nearSpecialWide(r + e); }
+    [[gnu::target("avx")]] unsigned members(int e, unsigned live, NearTermsOf<kWideLanes>& out) const {
+        return nearMembersWideOf(x + e, z + e, vx + e, vz + e, r + e, nearSharesWide(move + e, shares), own,
+                                 out, live);
+    }
+};
+#endif
+
 // Neighbours as they stood and moved at the start of the step, so the result does not depend
 // on which member moves first: overlaps are pushed apart, and a neighbour on a closing course
 // makes both turn aside, each to its own side of the pass.
@@ -464,6 +531,8 @@ template <int Lanes>
     const float* rad = m.rad.data();
     const unsigned char* movable = m.movable.data();
     NearSums s;
+    // The sums are kept apart from s, so that they stay in registers through the runs.
+    float cx = 0.0f, cz = 0.0f, sx = 0.0f, sz = 0.0f;
     const float ri = rad[i];
     const float ownPx = px[i], ownPz = pz[i], ownVx = vx[i], ownVz = vz[i];
     // A neighbour as the lanes hold it at the start of the step.
@@ -490,17 +559,16 @@ template <int Lanes>
                 // Stacked on one spot: split along a direction fixed by the pair's order.
                 const float ang =
                     (i < j ? 0.0f : 3.14159265f) + static_cast<float>(std::min(i, j) % 16) * 0.3927f;
-                s.cx += std::cos(ang) * minD * share;
-                s.cz += std::sin(ang) * minD * share;
+                cx += std::cos(ang) * minD * share;
+                cz += std::sin(ang) * minD * share;
                 return;
             }
-            nearPush(dx, dz, d2, minD, share, s.cx, s.cz);
+            nearPush(dx, dz, d2, minD, share, cx, cz);
         }
         // Courses as they moved, except against a circle, where our seek shows the course
         // better: pressed against it, we hardly move at all. (Against members the seek would
         // turn a member aside from the ones it must shoulder past into its slot.)
-        nearSide(dx, dz, d2, minD, (circle ? ownX : ownVx) - vx[j], (circle ? ownZ : ownVz) - vz[j], s.sx,
-                 s.sz);
+        nearSide(dx, dz, d2, minD, (circle ? ownX : ownVx) - vx[j], (circle ? ownZ : ownVz) - vz[j], sx, sz);
     };
     const float reach = ri + g.small + kLook;
     const float inv = 1.0f / g.cell;
@@ -509,64 +577,34 @@ template <int Lanes>
     const int z0 = std::clamp(static_cast<int>((ownPz - reach - g.minZ) * inv), 0, g.nz - 1);
     const int z1 = std::clamp(static_cast<int>((ownPz + reach - g.minZ) * inv), 0, g.nz - 1);
     const int* entries = g.entries.data();
-    const float *nearX = g.nearX.data(), *nearZ = g.nearZ.data(), *nearR = g.nearR.data();
-    const float *nearVx = g.nearVx.data(), *nearVz = g.nearVz.data();
-    const unsigned char* nearMove = g.nearMove.data();
-    const float shares[3] = {nearShare(movable[i], 0), nearShare(movable[i], 1), nearShare(movable[i], 2)};
     NearTermsOf<Lanes> terms;
-    const int* start = g.start.data();
+    const NearRuns<Lanes> runs(g, ownPx, ownPz, ownVx, ownVz, ri, movable[i]);
     const int self = g.entryOf[i]; // the member's own entry, left out of the hits
-    for (int gz = z0; gz <= z1; ++gz) {
-        // One row of the window is one run of entries.
-        const int begin = start[gz * g.nx + x0], end = start[gz * g.nx + x1 + 1];
-        candidates += static_cast<std::size_t>(end - begin);
+    // One row of the window is one run of entries, from the starts of its first cell and of
+    // the cell after its last.
+    const int* row = g.start.data() + static_cast<std::ptrdiff_t>(z0) * g.nx + x0;
+    const int width = x1 + 1 - x0;
+    int seen = 0;
+    for (int gz = z0; gz <= z1; ++gz, row += g.nx) {
+        const int begin = row[0], end = row[width];
+        seen += end - begin;
         for (int e0 = begin; e0 < end; e0 += Lanes) {
-            unsigned hits, special;
-#if defined(THRONG_NEAR_WIDE)
-            if constexpr (Lanes == kWideLanes) {
-                hits = nearLanesWide(nearX + e0, nearZ + e0, nearR + e0, ownPx, ownPz, ri, kLook);
-            } else
-#endif
-            {
-                static_assert(Lanes == kNearLanes || Lanes == kWideLanes);
-                hits = nearLanes(nearX + e0, nearZ + e0, nearR + e0, ownPx, ownPz, ri, kLook);
-            }
+            unsigned hits = runs.hits(e0);
             if (end - e0 < Lanes) hits &= (1u << (end - e0)) - 1u;
             if (static_cast<unsigned>(self - e0) < static_cast<unsigned>(Lanes)) hits &= ~(1u << (self - e0));
             if (hits == 0) continue;
-#if defined(THRONG_NEAR_WIDE)
-            if constexpr (Lanes == kWideLanes) {
-                special = nearSpecialWide(nearR + e0);
-            } else
-#endif
-            {
-                special = nearSpecial(nearR + e0);
-            }
             // Members' terms Lanes at a time; circles, items in several cells and members
             // stacked on our spot take the one-pair path, all in the entries' order.
-            const unsigned plain = hits & ~special;
-            unsigned stacked = 0;
-            if (plain != 0) {
-                float share[Lanes];
-                for (int k = 0; k < Lanes; ++k) share[k] = shares[nearMove[e0 + k]];
-#if defined(THRONG_NEAR_WIDE)
-                if constexpr (Lanes == kWideLanes) {
-                    stacked = nearMembersWide(nearX + e0, nearZ + e0, nearVx + e0, nearVz + e0, nearR + e0,
-                                              share, ownPx, ownPz, ownVx, ownVz, ri, terms, plain);
-                } else
-#endif
-                {
-                    stacked = nearMembers(nearX + e0, nearZ + e0, nearVx + e0, nearVz + e0, nearR + e0, share,
-                                          ownPx, ownPz, ownVx, ownVz, ri, terms, plain);
-                }
-            }
+            const unsigned plain = hits & ~runs.special(e0);
+            const unsigned stacked = plain != 0 ? runs.members(e0, plain, terms) : 0u;
+            const unsigned lanes = plain & ~stacked; // the hits whose terms the lanes hold
             for (; hits != 0; hits &= hits - 1u) {
                 const int k = std::countr_zero(hits), e = e0 + k;
-                if ((plain >> k & 1u) && !(stacked >> k & 1u)) {
-                    s.cx += terms.cx[k];
-                    s.cz += terms.cz[k];
-                    s.sx += terms.sx[k];
-                    s.sz += terms.sz[k];
+                if (lanes >> k & 1u) {
+                    cx += terms.cx[k];
+                    cz += terms.cz[k];
+                    sx += terms.sx[k];
+                    sz += terms.sz[k];
                     continue;
                 }
                 const int code = entries[e];
@@ -580,10 +618,15 @@ template <int Lanes>
             }
         }
     }
+    candidates += static_cast<std::size_t>(seen);
     for (int w : g.wide) {
         if (static_cast<std::size_t>(w) == i) continue;
         visit(w);
     }
+    s.cx = cx;
+    s.cz = cz;
+    s.sx = sx;
+    s.sz = sz;
     return s;
 }
 
@@ -611,6 +654,7 @@ NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std
     NavMeshWorld::FollowCounts counts;
     const bool wide = nearWideSupported();
     for (std::size_t i = first; i < last; ++i) {
+        readAhead(agents, i, last);
         NavMeshAgent& a = *agents[i];
         if (a.steering != NavSteering::Follow || !a.onMesh_) continue;
         ++counts.members;

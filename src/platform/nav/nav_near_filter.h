@@ -248,16 +248,27 @@ inline bool nearWideSupported() {
     return yes;
 }
 
-[[gnu::target("avx")]] inline unsigned nearMembersWide(const float* x, const float* z, const float* vx,
-                                                       const float* vz, const float* r, const float* share,
-                                                       float px, float pz, float ownVx, float ownVz, float ri,
-                                                       NearTermsOf<kWideLanes>& out,
-                                                       unsigned live = (1u << kWideLanes) - 1u) {
+// One member's own values, spread over the eight lanes once for all of its runs.
+struct NearOwnWide {
+    __m256 px, pz, vx, vz, ri;
+};
+
+[[gnu::target("avx")]] inline NearOwnWide nearOwnWide(float px, float pz, float ownVx, float ownVz,
+                                                      float ri) {
+    return {_mm256_set1_ps(px), _mm256_set1_ps(pz), _mm256_set1_ps(ownVx), _mm256_set1_ps(ownVz),
+            _mm256_set1_ps(ri)};
+}
+
+// nearMembersWide with the member's values spread already and each lane's overlap share given.
+[[gnu::target("avx")]] inline unsigned nearMembersWideOf(const float* x, const float* z, const float* vx,
+                                                         const float* vz, const float* r, __m256 shares,
+                                                         const NearOwnWide& own, NearTermsOf<kWideLanes>& out,
+                                                         unsigned live) {
     const __m256 zero = _mm256_setzero_ps();
     const __m256 sign = _mm256_set1_ps(-0.0f);
-    const __m256 minD = _mm256_add_ps(_mm256_set1_ps(ri), _mm256_loadu_ps(r));
-    const __m256 dx = _mm256_sub_ps(_mm256_set1_ps(px), _mm256_loadu_ps(x));
-    const __m256 dz = _mm256_sub_ps(_mm256_set1_ps(pz), _mm256_loadu_ps(z));
+    const __m256 minD = _mm256_add_ps(own.ri, _mm256_loadu_ps(r));
+    const __m256 dx = _mm256_sub_ps(own.px, _mm256_loadu_ps(x));
+    const __m256 dz = _mm256_sub_ps(own.pz, _mm256_loadu_ps(z));
     const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dz, dz));
     const __m256 overlap = _mm256_cmp_ps(d2, _mm256_mul_ps(minD, minD), _CMP_LT_OS);
     const __m256 stacked = _mm256_and_ps(overlap, _mm256_cmp_ps(d2, _mm256_set1_ps(kStacked), _CMP_LT_OS));
@@ -265,15 +276,15 @@ inline bool nearWideSupported() {
     const auto stackedLanes = static_cast<unsigned>(_mm256_movemask_ps(stacked));
     const __m256 d = _mm256_sqrt_ps(d2);
     if ((static_cast<unsigned>(_mm256_movemask_ps(pushing)) & live) != 0) {
-        const __m256 push = _mm256_div_ps(_mm256_mul_ps(_mm256_sub_ps(minD, d), _mm256_loadu_ps(share)), d);
+        const __m256 push = _mm256_div_ps(_mm256_mul_ps(_mm256_sub_ps(minD, d), shares), d);
         _mm256_storeu_ps(out.cx, _mm256_and_ps(pushing, _mm256_mul_ps(dx, push)));
         _mm256_storeu_ps(out.cz, _mm256_and_ps(pushing, _mm256_mul_ps(dz, push)));
     } else {
         _mm256_storeu_ps(out.cx, zero);
         _mm256_storeu_ps(out.cz, zero);
     }
-    const __m256 ux = _mm256_sub_ps(_mm256_set1_ps(ownVx), _mm256_loadu_ps(vx));
-    const __m256 uz = _mm256_sub_ps(_mm256_set1_ps(ownVz), _mm256_loadu_ps(vz));
+    const __m256 ux = _mm256_sub_ps(own.vx, _mm256_loadu_ps(vx));
+    const __m256 uz = _mm256_sub_ps(own.vz, _mm256_loadu_ps(vz));
     const __m256 u2 = _mm256_add_ps(_mm256_mul_ps(ux, ux), _mm256_mul_ps(uz, uz));
     const __m256 closing = _mm256_xor_ps(sign, _mm256_add_ps(_mm256_mul_ps(dx, ux), _mm256_mul_ps(dz, uz)));
     __m256 side =
@@ -317,15 +328,43 @@ inline bool nearWideSupported() {
     return stackedLanes;
 }
 
-[[gnu::target("avx")]] inline unsigned nearLanesWide(const float* x, const float* z, const float* r, float px,
-                                                     float pz, float ri, float look) {
-    const __m256 dx = _mm256_sub_ps(_mm256_set1_ps(px), _mm256_loadu_ps(x));
-    const __m256 dz = _mm256_sub_ps(_mm256_set1_ps(pz), _mm256_loadu_ps(z));
+[[gnu::target("avx")]] inline unsigned nearMembersWide(const float* x, const float* z, const float* vx,
+                                                       const float* vz, const float* r, const float* share,
+                                                       float px, float pz, float ownVx, float ownVz, float ri,
+                                                       NearTermsOf<kWideLanes>& out,
+                                                       unsigned live = (1u << kWideLanes) - 1u) {
+    return nearMembersWideOf(x, z, vx, vz, r, _mm256_loadu_ps(share), nearOwnWide(px, pz, ownVx, ownVz, ri),
+                             out, live);
+}
+
+// nearLanesWide with the member's values spread already.
+[[gnu::target("avx")]] inline unsigned nearLanesWideOf(const float* x, const float* z, const float* r,
+                                                       const NearOwnWide& own, __m256 look) {
+    const __m256 dx = _mm256_sub_ps(own.px, _mm256_loadu_ps(x));
+    const __m256 dz = _mm256_sub_ps(own.pz, _mm256_loadu_ps(z));
     const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dz, dz));
-    const __m256 watch =
-        _mm256_add_ps(_mm256_add_ps(_mm256_set1_ps(ri), _mm256_loadu_ps(r)), _mm256_set1_ps(look));
+    const __m256 watch = _mm256_add_ps(_mm256_add_ps(own.ri, _mm256_loadu_ps(r)), look);
     return static_cast<unsigned>(
         _mm256_movemask_ps(_mm256_cmp_ps(d2, _mm256_mul_ps(watch, watch), _CMP_NGE_US)));
+}
+
+[[gnu::target("avx")]] inline unsigned nearLanesWide(const float* x, const float* z, const float* r, float px,
+                                                     float pz, float ri, float look) {
+    return nearLanesWideOf(x, z, r, nearOwnWide(px, pz, 0.0f, 0.0f, ri), _mm256_set1_ps(look));
+}
+
+// The overlap shares of eight entries whose `movable` classes are move[0..7]: lane k is
+// byClass's lane move[k] (classes 0, 1 and 2; byClass holds them as 0, 1, 2, 2 in each half).
+[[gnu::target("avx")]] inline __m256 nearSharesWide(const unsigned char* move, __m256 byClass) {
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(move));
+    const __m128i lo = _mm_cvtepu8_epi32(bytes), hi = _mm_cvtepu8_epi32(_mm_srli_si128(bytes, 4));
+    return _mm256_permutevar_ps(byClass, _mm256_insertf128_si256(_mm256_castsi128_si256(lo), hi, 1));
+}
+
+// The member's shares by its neighbour's class, laid out for nearSharesWide.
+[[gnu::target("avx")]] inline __m256 nearShareClasses(unsigned char mi) {
+    const float s0 = nearShare(mi, 0), s1 = nearShare(mi, 1), s2 = nearShare(mi, 2);
+    return _mm256_setr_ps(s0, s1, s2, s2, s0, s1, s2, s2);
 }
 
 [[gnu::target("avx")]] inline unsigned nearSpecialWide(const float* r) {
