@@ -271,27 +271,38 @@ std::size_t PhysicsWorld::Impl::makeProxies(std::size_t first, std::size_t last)
     constexpr std::size_t kAhead = 8;
     for (std::size_t i = first; i < last && i < first + kAhead / 2; ++i) fetch(colliders[i]);
     for (std::size_t i = first; i < first + kAhead && i < last; ++i) __builtin_prefetch(colliders[i]);
+    // The lists' rooms in locals: the byte-sized fields written below could be any memory to
+    // the compiler, which would otherwise read each list's place again for every collider.
+    Collider* const* const all = colliders.data();
+    std::uint32_t* const earlierAt = earlier.data();
+    Collider** const collidersAt = stepColliders.data();
+    std::uint64_t* const ordersAt = stepOrders.data();
+    ColliderProxy* const proxiesAt = proxies.data();
+    std::uint8_t* const quietAt = quietStay.data();
+    std::uint32_t* const placeAt = placeNow.data();
+    const std::size_t places = placeNow.size();
     std::size_t made = 0;
     for (std::size_t i = first; i < last; ++i) {
         if (i + kAhead < last) {
-            __builtin_prefetch(colliders[i + kAhead]);
-            __builtin_prefetch(reinterpret_cast<const char*>(colliders[i + kAhead]) + 64);
+            __builtin_prefetch(all[i + kAhead]);
+            __builtin_prefetch(reinterpret_cast<const char*>(all[i + kAhead]) + 64);
         }
-        if (i + kAhead / 2 < last) fetch(colliders[i + kAhead / 2]);
-        Collider& c = *colliders[i];
+        if (i + kAhead / 2 < last) fetch(all[i + kAhead / 2]);
+        Collider& c = *all[i];
         const std::uint32_t was = c.proxy_;
-        earlier[i] = was;
-        stepColliders[i] = &c;
-        stepOrders[i] = c.order_;
-        if (!makeProxy(c, proxies[i])) {
+        earlierAt[i] = was;
+        collidersAt[i] = &c;
+        ordersAt[i] = c.order_;
+        ColliderProxy& p = proxiesAt[i];
+        if (!makeProxy(c, p)) {
             c.proxy_ = kNone;
-            quietStay[i] = kGap;
+            quietAt[i] = kGap;
             continue;
         }
         ++made;
         c.proxy_ = static_cast<std::uint32_t>(i);
-        if (was < placeNow.size()) placeNow[was] = c.proxy_;
-        quietStay[i] = proxies[i].ignoresStay;
+        if (was < places) placeAt[was] = static_cast<std::uint32_t>(i);
+        quietAt[i] = p.ignoresStay;
     }
     return made;
 }

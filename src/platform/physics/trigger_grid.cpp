@@ -167,8 +167,9 @@ void TriggerGrid::put(std::size_t first, std::size_t last, const std::vector<Col
 // What interact tests beyond the lanes: a pair that may interact, and the shapes of a round
 // collider and a box (two boxes' bounds are their shapes; two round ones' distance is tested
 // in the lanes).
-inline bool TriggerGrid::passes(std::uint32_t self, std::uint32_t k, const std::uint32_t* masks) const {
-    const Key &ka = keys_[self], &kb = keys_[k];
+inline bool TriggerGrid::passes(std::uint32_t self, std::uint32_t k, const Key* keys,
+                                const std::uint32_t* masks) const {
+    const Key &ka = keys[self], &kb = keys[k];
     if (!ka.trigger && !kb.trigger) return false;
     if (ka.objectId == kb.objectId) return false;
     if (ka.layer >= 0 && ka.layer < 32 && kb.layer >= 0 && kb.layer < 32)
@@ -177,27 +178,41 @@ inline bool TriggerGrid::passes(std::uint32_t self, std::uint32_t k, const std::
     return interact(boundsAt(self), detailAt(self), boundsAt(k), detailAt(k), masks);
 }
 
+TriggerGrid::View TriggerGrid::view() const {
+    View v;
+    for (std::uint32_t f = 0; f < kLanes; ++f) v.lanes[f] = lane(static_cast<Lane>(f));
+    v.boxes = boxLane_.data();
+    v.keys = keys_.data();
+    return v;
+}
+
 // Candidates four at a time, a block's lanes in one go: the bounds, and for two round shapes
 // their distance, with interact's arithmetic lane by lane (the same operations in the same
-// order, so the same bits). The few that pass are tested in full.
+// order, so the same bits). The few that pass are noted, and then tested in full. The note
+// holds kHits; a longer neighbourhood is tested in the same way, a part at a time.
 [[gnu::always_inline]] inline void TriggerGrid::scan(std::uint32_t self, const Span* spans, int count,
-                                                     const std::uint32_t* layerMasks, Pairs& found) const {
-    const std::uint32_t selfIndex = keys_[self].index;
-    const bool selfBox = keys_[self].box;
-    const float *lx0 = lane(kX0), *lz0 = lane(kZ0), *lx1 = lane(kX1), *lz1 = lane(kZ1), *ly0 = lane(kY0),
-                *ly1 = lane(kY1), *lx = lane(kX), *lz = lane(kZ), *lsy0 = lane(kSy0), *lsy1 = lane(kSy1),
-                *lr = lane(kR);
-    auto emit = [&](std::uint32_t k) {
-        if (!passes(self, k, layerMasks)) return;
-        const std::uint32_t j = keys_[k].index;
-        found.emplace_back(std::min(selfIndex, j), std::max(selfIndex, j));
+                                                     const View& v, const std::uint32_t* layerMasks,
+                                                     Pairs& found) const {
+    constexpr std::uint32_t kHits = 64;
+    std::uint32_t hits[kHits + 4];
+    std::uint32_t held = 0;
+    const std::uint32_t selfIndex = v.keys[self].index;
+    auto emitHeld = [&] {
+        for (std::uint32_t h = 0; h < held; ++h) {
+            const std::uint32_t k = hits[h];
+            if (!passes(self, k, v.keys, layerMasks)) continue;
+            const std::uint32_t j = v.keys[k].index;
+            found.emplace_back(std::min(selfIndex, j), std::max(selfIndex, j));
+        }
+        held = 0;
     };
+    const float *lx0 = v.lanes[kX0], *lz0 = v.lanes[kZ0], *lx1 = v.lanes[kX1], *lz1 = v.lanes[kZ1],
+                *ly0 = v.lanes[kY0], *ly1 = v.lanes[kY1], *lx = v.lanes[kX], *lz = v.lanes[kZ],
+                *lsy0 = v.lanes[kSy0], *lsy1 = v.lanes[kSy1], *lr = v.lanes[kR];
 #if defined(__SSE2__)
+    const bool selfBox = v.keys[self].box;
     const __m128 ax0 = _mm_set1_ps(lx0[self]), az0 = _mm_set1_ps(lz0[self]), ax1 = _mm_set1_ps(lx1[self]),
                  az1 = _mm_set1_ps(lz1[self]), ay0 = _mm_set1_ps(ly0[self]), ay1 = _mm_set1_ps(ly1[self]);
-    const __m128 ax = _mm_set1_ps(lx[self]), az = _mm_set1_ps(lz[self]), asy0 = _mm_set1_ps(lsy0[self]),
-                 asy1 = _mm_set1_ps(lsy1[self]), ar = _mm_set1_ps(lr[self]);
-    const __m128 anyBox = _mm_castsi128_ps(_mm_set1_epi32(selfBox ? -1 : 0));
     const __m128 zero = _mm_setzero_ps();
     for (int span = 0; span < count; ++span) {
         const std::uint32_t to = spans[span].to;
@@ -215,21 +230,27 @@ inline bool TriggerGrid::passes(std::uint32_t self, std::uint32_t k, const std::
             // interact's round pair: dx = a.x - b.x, dz likewise, dy = gap(a.sy0, a.sy1, b.sy0,
             // b.sy1) = max(0, max(lo0, lo1) - min(hi0, hi1)), rr = a.r + b.r. std::max(p, q) is
             // _mm_max_ps(q, p) and std::min(p, q) is _mm_min_ps(q, p), down to which operand wins.
-            const __m128 dx = _mm_sub_ps(ax, _mm_loadu_ps(lx + i)), dz = _mm_sub_ps(az, _mm_loadu_ps(lz + i));
-            const __m128 lo = _mm_max_ps(_mm_loadu_ps(lsy0 + i), asy0),
-                         hi = _mm_min_ps(_mm_loadu_ps(lsy1 + i), asy1);
+            // Its own fields are read again here (from the line already loaded), which leaves
+            // the registers to the bounds test.
+            const __m128 dx = _mm_sub_ps(_mm_set1_ps(lx[self]), _mm_loadu_ps(lx + i)),
+                         dz = _mm_sub_ps(_mm_set1_ps(lz[self]), _mm_loadu_ps(lz + i));
+            const __m128 lo = _mm_max_ps(_mm_loadu_ps(lsy0 + i), _mm_set1_ps(lsy0[self])),
+                         hi = _mm_min_ps(_mm_loadu_ps(lsy1 + i), _mm_set1_ps(lsy1[self]));
             const __m128 dy = _mm_max_ps(_mm_sub_ps(lo, hi), zero);
-            const __m128 rr = _mm_add_ps(ar, _mm_loadu_ps(lr + i));
+            const __m128 rr = _mm_add_ps(_mm_set1_ps(lr[self]), _mm_loadu_ps(lr + i));
             const __m128 d2 =
                 _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dz, dz)), _mm_mul_ps(dy, dy));
-            const __m128 box = _mm_or_ps(anyBox, _mm_castsi128_ps(_mm_loadu_si128(
-                                                     reinterpret_cast<const __m128i*>(boxLane_.data() + i))));
+            const __m128 box =
+                _mm_or_ps(_mm_castsi128_ps(_mm_set1_epi32(selfBox ? -1 : 0)),
+                          _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v.boxes + i))));
             bits &= _mm_movemask_ps(_mm_or_ps(box, _mm_cmplt_ps(d2, _mm_mul_ps(rr, rr))));
             while (bits) {
                 const int l = std::countr_zero(static_cast<unsigned>(bits));
                 bits &= bits - 1;
-                emit(i + static_cast<std::uint32_t>(l));
+                hits[held++] = i + static_cast<std::uint32_t>(l);
             }
+            if (held > kHits - 4) [[unlikely]]
+                emitHeld();
         }
     }
 #else
@@ -240,15 +261,17 @@ inline bool TriggerGrid::passes(std::uint32_t self, std::uint32_t k, const std::
             if (!(a.x0 < lx1[k] && lx0[k] < a.x1 && a.z0 < lz1[k] && lz0[k] < a.z1 && da.y0 < ly1[k] &&
                   ly0[k] < da.y1))
                 continue;
-            if (!selfBox && !boxLane_[k]) {
+            if (!da.box && !v.boxes[k]) {
                 const float dx = da.x - lx[k], dz = da.z - lz[k];
                 const float dy = gap(da.sy0, da.sy1, lsy0[k], lsy1[k]);
                 const float rr = da.r + lr[k];
                 if (!(dx * dx + dz * dz + dy * dy < rr * rr)) continue;
             }
-            emit(k);
+            hits[held++] = k;
+            if (held > kHits - 4) emitHeld();
         }
 #endif
+    emitHeld();
 }
 
 void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* pool) {
@@ -458,6 +481,7 @@ void TriggerGrid::searchRange(std::uint32_t first, std::uint32_t last, const std
     // buckets are its own plus fixed steps, wrapping round.
     auto b0 = static_cast<std::uint32_t>(std::upper_bound(buckets_.begin(), buckets_.end(), first) -
                                          buckets_.begin() - 1);
+    const View v = view(); // held in locals: the pairs written never move the lanes
     for (std::uint32_t k = first; k < last; ++k) {
         while (buckets_[b0 + 1] <= k) ++b0;
         Span spans[4];
@@ -481,7 +505,7 @@ void TriggerGrid::searchRange(std::uint32_t first, std::uint32_t last, const std
         // A member alone in its neighbourhood (spans at most touch) has nothing to test.
         bool any = false;
         for (int i = 0; i < count; ++i) any |= spans[i].from < spans[i].to;
-        if (any) scan(k, spans, count, layerMasks, found);
+        if (any) scan(k, spans, count, v, layerMasks, found);
     }
 }
 
@@ -490,12 +514,16 @@ void TriggerGrid::searchRange(std::uint32_t first, std::uint32_t last, const std
 void TriggerGrid::wideRange(std::uint32_t first, std::uint32_t last, const std::uint32_t* layerMasks,
                             Pairs& found) const {
     if (coarseStart_.empty()) return;
+    // Held in locals: the pairs written never move the lanes.
+    const float *lx0 = lane(kX0), *lz0 = lane(kZ0), *lx1 = lane(kX1), *lz1 = lane(kZ1);
+    const std::uint32_t *start = coarseStart_.data(), *items = coarseItems_.data();
+    const Bounds* wide = largeBounds_.data();
     for (std::uint32_t k = first; k < last; ++k) {
-        const float x0 = lane(kX0)[k], z0 = lane(kZ0)[k], x1 = lane(kX1)[k], z1 = lane(kZ1)[k];
+        const float x0 = lx0[k], z0 = lz0[k], x1 = lx1[k], z1 = lz1[k];
         const std::uint32_t c = coarseCell(0.5f * (x0 + x1), 0.5f * (z0 + z1));
-        for (std::uint32_t e = coarseStart_[c]; e < coarseStart_[c + 1]; ++e) {
-            const std::uint32_t s = coarseItems_[e];
-            const Bounds& w = largeBounds_[s];
+        for (std::uint32_t e = start[c], end = start[c + 1]; e < end; ++e) {
+            const std::uint32_t s = items[e];
+            const Bounds& w = wide[s];
             // interact's x-z bounds test first, on the lanes: most wide ones listed are apart.
             if (!(w.x0 < x1 && x0 < w.x1 && w.z0 < z1 && z0 < w.z1)) continue;
             if (interact(w, largeDetail_[s], boundsAt(k), detailAt(k), layerMasks)) {

@@ -112,12 +112,19 @@ private:
     struct Span {
         std::uint32_t from, to;
     };
+    // The lanes, box marks and keys of the grid entries, as plain pointers.
+    struct View {
+        const float* lanes[kLanes];
+        const std::uint32_t* boxes;
+        const Key* keys;
+    };
+    View view() const;
     // Tests grid entry `self` against the entries of the spans [from, to), in turn.
-    void scan(std::uint32_t self, const Span* spans, int count, const std::uint32_t* layerMasks,
-              Pairs& found) const;
+    void scan(std::uint32_t self, const Span* spans, int count, const View& v,
+              const std::uint32_t* layerMasks, Pairs& found) const;
     // The test of entry `self` against candidate k whose bounds (and, both round, distance)
     // have passed.
-    bool passes(std::uint32_t self, std::uint32_t k, const std::uint32_t* layerMasks) const;
+    bool passes(std::uint32_t self, std::uint32_t k, const Key* keys, const std::uint32_t* layerMasks) const;
     // The pairs of grid entries [first, last) with the wide colliders of their coarse cells.
     void wideRange(std::uint32_t first, std::uint32_t last, const std::uint32_t* layerMasks,
                    Pairs& found) const;
