@@ -154,10 +154,18 @@ void TriggerGrid::put(std::size_t first, std::size_t last, const std::vector<Col
         const std::uint32_t i = keys[k].index;
         const ColliderProxy& p = proxies[i];
         const bool box = p.kind == ColliderProxy::Kind::Box;
-        const Vec3 lo = p.min(), hi = p.max();
-        lanes[kX0][k] = lo.x, lanes[kZ0][k] = lo.z, lanes[kX1][k] = hi.x, lanes[kZ1][k] = hi.z;
-        lanes[kY0][k] = lo.y, lanes[kY1][k] = hi.y, lanes[kX][k] = p.x(), lanes[kZ][k] = p.z();
-        lanes[kSy0][k] = p.y0(), lanes[kSy1][k] = p.y1(), lanes[kR][k] = p.r();
+        const float* sh = p.shape;
+        // The proxy's min(), max() and segment, each kind's fields written straight.
+        if (box) {
+            lanes[kX0][k] = sh[0], lanes[kZ0][k] = sh[2], lanes[kX1][k] = sh[3], lanes[kZ1][k] = sh[5];
+            lanes[kY0][k] = sh[1], lanes[kY1][k] = sh[4];
+            lanes[kX][k] = lanes[kZ][k] = lanes[kSy0][k] = lanes[kSy1][k] = lanes[kR][k] = 0.0f;
+        } else {
+            const float x = sh[0], z = sh[1], y0 = sh[2], y1 = sh[3], r = sh[4];
+            lanes[kX0][k] = x - r, lanes[kZ0][k] = z - r, lanes[kX1][k] = x + r, lanes[kZ1][k] = z + r;
+            lanes[kY0][k] = y0 - r, lanes[kY1][k] = y1 + r;
+            lanes[kX][k] = x, lanes[kZ][k] = z, lanes[kSy0][k] = y0, lanes[kSy1][k] = y1, lanes[kR][k] = r;
+        }
         boxes[k] = box ? ~0u : 0u;
         const auto layer = static_cast<std::int8_t>(p.layer >= 0 && p.layer < 32 ? p.layer : -1);
         keys[k] = {p.objectId, i, layer, p.trigger, box};
