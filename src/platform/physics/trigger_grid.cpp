@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -307,38 +308,45 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* p
     const bool shared = pool && pool->size() > 1 && n >= kParallelFrom;
     const std::size_t blocks = shared ? (n + kBuildBlock - 1) / kBuildBlock : 1;
     blockReach_.assign(blocks, 0.0f);
-    auto classify = [&](std::size_t block, std::size_t first, std::size_t last) {
+    // On the calling thread the same pass counts the buckets and lists the wide ones.
+    buckets_.assign(bucketCount + 1, 0);
+    auto classify = [&](std::size_t block, std::size_t first, std::size_t last, auto count) {
         float reach = 0.0f;
+        std::uint32_t* const bucket = counts_.data();
+        std::uint32_t* const tally = buckets_.data();
         for (std::size_t i = first; i < last; ++i) {
             const ColliderProxy& p = proxies[i];
             const Vec3 lo = p.min(), hi = p.max();
             const float hx = (hi.x - lo.x) * 0.5f, hz = (hi.z - lo.z) * 0.5f;
             if (hx > maxHalf || hz > maxHalf) {
-                counts_[i] = kNone;
+                bucket[i] = kNone;
+                if constexpr (count) large_.push_back(static_cast<std::uint32_t>(i));
                 continue;
             }
             reach = std::max({reach, hx, hz});
-            counts_[i] = bucketOf(cellOf(lo.x + hx), cellOf(lo.z + hz));
+            const std::uint32_t b = bucketOf(cellOf(lo.x + hx), cellOf(lo.z + hz));
+            bucket[i] = b;
+            if constexpr (count) ++tally[b];
         }
         blockReach_[block] = reach;
     };
-    if (shared)
+    if (shared) {
         pool->runBlocks(blocks, 1, [&](int, std::size_t begin, std::size_t end) {
             for (std::size_t b = begin; b < end; ++b)
-                classify(b, b * kBuildBlock, std::min(n, (b + 1) * kBuildBlock));
+                classify(b, b * kBuildBlock, std::min(n, (b + 1) * kBuildBlock), std::false_type{});
         });
-    else
-        classify(0, 0, n);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::uint32_t b = counts_[i];
+            if (b == kNone)
+                large_.push_back(i);
+            else
+                ++buckets_[b];
+        }
+    } else {
+        classify(0, 0, n, std::true_type{});
+    }
     for (const float r : blockReach_) reach_ = std::max(reach_, r);
 
-    buckets_.assign(bucketCount + 1, 0);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const std::uint32_t b = counts_[i];
-        if (b == kNone)
-            large_.push_back(i);
-        else
-            ++buckets_[b];
-    }
     const auto gridded = static_cast<std::uint32_t>(n - large_.size());
     // Each bucket's end, then its entries from the last down: each bucket ends up starting at
     // its own mark, in ascending proxy order.
@@ -485,35 +493,40 @@ void TriggerGrid::searchRange(std::uint32_t first, std::uint32_t last, const std
     if (first >= last) return;
     const std::uint32_t mask = (1u << bucketBits_) - 1, row = 1u << rowBits_;
     const std::uint32_t lastBucket = mask;
-    // The bucket of entry k, followed along: buckets are numbered row-major, so the neighbours'
-    // buckets are its own plus fixed steps, wrapping round.
-    auto b0 = static_cast<std::uint32_t>(std::upper_bound(buckets_.begin(), buckets_.end(), first) -
-                                         buckets_.begin() - 1);
+    const std::uint32_t* const bucketOfProxy = counts_.data(); // as the build left them
+    const std::uint32_t* const starts = buckets_.data();
     const View v = view(); // held in locals: the pairs written never move the lanes
-    for (std::uint32_t k = first; k < last; ++k) {
-        while (buckets_[b0 + 1] <= k) ++b0;
+    // Bucket by bucket, each found from its first entry: buckets are numbered row-major, so the
+    // neighbours' buckets are its own plus fixed steps, wrapping round, the same for all its
+    // entries but where the first span starts.
+    for (std::uint32_t k = first; k < last;) {
+        const std::uint32_t b0 = bucketOfProxy[v.keys[k].index];
+        const std::uint32_t end = std::min(last, starts[b0 + 1]);
         Span spans[4];
         int count = 0;
         // The rest of its own cell and the next cell of the row: consecutive buckets.
         const std::uint32_t b1 = (b0 + 1) & mask;
         if (b1 == b0 + 1) {
-            spans[count++] = {k + 1, buckets_[b1 + 1]};
+            spans[count++] = {k + 1, starts[b1 + 1]};
         } else { // the row wraps past the last bucket
-            spans[count++] = {k + 1, buckets_[b0 + 1]};
-            spans[count++] = {buckets_[b1], buckets_[b1 + 1]};
+            spans[count++] = {k + 1, starts[b0 + 1]};
+            spans[count++] = {starts[b1], starts[b1 + 1]};
         }
         // The three cells of the next row.
         const std::uint32_t c0 = (b0 + row - 1) & mask, c1 = (b0 + row + 1) & mask;
         if (c0 <= c1) {
-            spans[count++] = {buckets_[c0], buckets_[c1 + 1]};
+            spans[count++] = {starts[c0], starts[c1 + 1]};
         } else {
-            spans[count++] = {buckets_[c0], buckets_[lastBucket + 1]};
-            spans[count++] = {buckets_[0], buckets_[c1 + 1]};
+            spans[count++] = {starts[c0], starts[lastBucket + 1]};
+            spans[count++] = {starts[0], starts[c1 + 1]};
         }
-        // A member alone in its neighbourhood (spans at most touch) has nothing to test.
-        bool any = false;
-        for (int i = 0; i < count; ++i) any |= spans[i].from < spans[i].to;
-        if (any) scan(k, spans, count, v, layerMasks, found);
+        bool rest = false;
+        for (int i = 1; i < count; ++i) rest |= spans[i].from < spans[i].to;
+        for (; k < end; ++k) {
+            spans[0].from = k + 1;
+            // A member alone in its neighbourhood (spans at most touch) has nothing to test.
+            if (rest || spans[0].from < spans[0].to) scan(k, spans, count, v, layerMasks, found);
+        }
     }
 }
 

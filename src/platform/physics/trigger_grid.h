@@ -161,7 +161,7 @@ private:
     std::size_t stride_ = 0;
     std::vector<Key> keys_;              // parallel to the lanes' entries
     std::vector<std::uint32_t> buckets_; // start of each bucket in keys_, plus one end mark
-    // Per proxy: while the grid is built, each one's bucket (~0u for a large one); then, once
+    // Per proxy: while the grid is built and searched, each one's bucket (~0u for a large one); then, once
     // the pairs are found, the counting sorts by proxy index (one room for both uses).
     std::vector<std::uint32_t> counts_, countsSecond_;
     Pairs gridPairs_, largePairs_;
