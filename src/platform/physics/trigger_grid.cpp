@@ -221,21 +221,24 @@ TriggerGrid::View TriggerGrid::view() const {
 #if defined(__SSE2__)
     const bool selfBox = v.keys[self].box;
     const __m128 ax0 = _mm_set1_ps(lx0[self]), az0 = _mm_set1_ps(lz0[self]), ax1 = _mm_set1_ps(lx1[self]),
-                 az1 = _mm_set1_ps(lz1[self]), ay0 = _mm_set1_ps(ly0[self]), ay1 = _mm_set1_ps(ly1[self]);
+                 az1 = _mm_set1_ps(lz1[self]);
     const __m128 zero = _mm_setzero_ps();
     for (int span = 0; span < count; ++span) {
         const std::uint32_t to = spans[span].to;
         // Four candidates from any entry on: the lanes lie past the last entry too.
         for (std::uint32_t i = spans[span].from; i < to; i += 4) {
+            // The x-z bounds first: most candidates are apart in the plane, and the height is
+            // tested with the shapes, for the few that are not.
             const __m128 ex0 = _mm_loadu_ps(lx0 + i), ez0 = _mm_loadu_ps(lz0 + i),
-                         ex1 = _mm_loadu_ps(lx1 + i), ez1 = _mm_loadu_ps(lz1 + i),
-                         ey0 = _mm_loadu_ps(ly0 + i), ey1 = _mm_loadu_ps(ly1 + i);
-            __m128 hit = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(ax0, ex1), _mm_cmplt_ps(ex0, ax1)),
-                                    _mm_and_ps(_mm_cmplt_ps(az0, ez1), _mm_cmplt_ps(ez0, az1)));
-            hit = _mm_and_ps(hit, _mm_and_ps(_mm_cmplt_ps(ay0, ey1), _mm_cmplt_ps(ey0, ay1)));
+                         ex1 = _mm_loadu_ps(lx1 + i), ez1 = _mm_loadu_ps(lz1 + i);
+            const __m128 hit = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(ax0, ex1), _mm_cmplt_ps(ex0, ax1)),
+                                          _mm_and_ps(_mm_cmplt_ps(az0, ez1), _mm_cmplt_ps(ez0, az1)));
             int bits = _mm_movemask_ps(hit);
             if (to - i < 4) bits &= (1 << (to - i)) - 1;
             if (!bits) continue;
+            const __m128 ey0 = _mm_loadu_ps(ly0 + i), ey1 = _mm_loadu_ps(ly1 + i);
+            const __m128 high = _mm_and_ps(_mm_cmplt_ps(_mm_set1_ps(ly0[self]), ey1),
+                                           _mm_cmplt_ps(ey0, _mm_set1_ps(ly1[self])));
             // interact's round pair: dx = a.x - b.x, dz likewise, dy = gap(a.sy0, a.sy1, b.sy0,
             // b.sy1) = max(0, max(lo0, lo1) - min(hi0, hi1)), rr = a.r + b.r. std::max(p, q) is
             // _mm_max_ps(q, p) and std::min(p, q) is _mm_min_ps(q, p), down to which operand wins.
@@ -252,7 +255,7 @@ TriggerGrid::View TriggerGrid::view() const {
             const __m128 box =
                 _mm_or_ps(_mm_castsi128_ps(_mm_set1_epi32(selfBox ? -1 : 0)),
                           _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v.boxes + i))));
-            bits &= _mm_movemask_ps(_mm_or_ps(box, _mm_cmplt_ps(d2, _mm_mul_ps(rr, rr))));
+            bits &= _mm_movemask_ps(_mm_and_ps(high, _mm_or_ps(box, _mm_cmplt_ps(d2, _mm_mul_ps(rr, rr)))));
             while (bits) {
                 const int l = std::countr_zero(static_cast<unsigned>(bits));
                 bits &= bits - 1;
@@ -539,9 +542,15 @@ void TriggerGrid::wideRange(std::uint32_t first, std::uint32_t last, const std::
     const float *lx0 = lane(kX0), *lz0 = lane(kZ0), *lx1 = lane(kX1), *lz1 = lane(kZ1);
     const std::uint32_t *start = coarseStart_.data(), *items = coarseItems_.data();
     const Bounds* wide = largeBounds_.data();
+    // coarseCell's terms, read once.
+    const float minX = coarseMinX_, minZ = coarseMinZ_, inv = coarseInv_;
+    const float topX = static_cast<float>(coarseNx_ - 1), topZ = static_cast<float>(coarseNz_ - 1);
+    const auto nx = static_cast<std::uint32_t>(coarseNx_);
     for (std::uint32_t k = first; k < last; ++k) {
         const float x0 = lx0[k], z0 = lz0[k], x1 = lx1[k], z1 = lz1[k];
-        const std::uint32_t c = coarseCell(0.5f * (x0 + x1), 0.5f * (z0 + z1));
+        const float cx = std::clamp((0.5f * (x0 + x1) - minX) * inv, 0.0f, topX);
+        const float cz = std::clamp((0.5f * (z0 + z1) - minZ) * inv, 0.0f, topZ);
+        const std::uint32_t c = static_cast<std::uint32_t>(cz) * nx + static_cast<std::uint32_t>(cx);
         for (std::uint32_t e = start[c], end = start[c + 1]; e < end; ++e) {
             const std::uint32_t s = items[e];
             const Bounds& w = wide[s];
