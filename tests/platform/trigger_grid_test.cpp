@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <utility>
 #include <vector>
@@ -170,6 +171,37 @@ TEST(TriggerGrid, FindsThePairsOfMovingCrowdsStepByStep) {
             ASSERT_EQ(shared, expected) << "run " << run << ", step " << step << ", shared";
         }
     }
+}
+
+// A proxy's bounds are finite exactly when each of min() and max() is: round shapes and boxes
+// with every field in turn set to values that overflow the sums, are infinite or not a number.
+TEST(ColliderProxy, BoundsAreFiniteExactlyWhenMinAndMaxAre) {
+    auto finite = [](const Vec3& v) {
+        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    };
+    const float odd[] = {0.0f,
+                         -2.5f,
+                         3.0e38f,
+                         -3.0e38f,
+                         std::numeric_limits<float>::max(),
+                         std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN(),
+                         1.0e-40f};
+    for (int kind = 0; kind < 2; ++kind)
+        for (int field = 0; field < 6; ++field)
+            for (const float a : odd)
+                for (const float r : {0.5f, 1.0e38f, std::numeric_limits<float>::infinity()}) {
+                    ColliderProxy p;
+                    if (kind == 0)
+                        p.setRound(1.0f, 2.0f, 0.0f, 1.5f, r);
+                    else
+                        p.setBox(Vec3(-1.0f, 0.0f, -2.0f), Vec3(1.0f, r, 2.0f));
+                    p.shape[field] = a;
+                    if (kind == 0 && field == 5) p.shape[5] = 0.0f; // a round shape's spare field
+                    EXPECT_EQ(p.boundsFinite(), finite(p.min()) && finite(p.max()))
+                        << "kind " << kind << ", field " << field << ", value " << a << ", r " << r;
+                }
 }
 
 } // namespace

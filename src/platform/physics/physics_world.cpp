@@ -21,10 +21,6 @@ bool inPlay(const GameObject& go) {
     return go.activeInHierarchy() && !go.destroyed();
 }
 
-bool finite(const Vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 template <class T>
 void insertSorted(std::vector<T*>& list, T* item, auto key) {
     auto it = std::lower_bound(list.begin(), list.end(), key(item), [&](T* a, auto k) { return key(a) < k; });
@@ -260,7 +256,7 @@ bool PhysicsWorld::Impl::makeProxy(Collider& c, ColliderProxy& p) const {
         break;
     }
     }
-    return finite(p.min()) && finite(p.max()); // a broken position touches nothing
+    return p.boundsFinite(); // a broken position touches nothing
 }
 
 // The colliders [first, last): each one's proxy in its own place, as if every collider made
