@@ -358,14 +358,11 @@ void PhysicsWorld::Impl::buildProxies(WorkerPool* pool) {
     quietStay.resize(to);
 }
 
-// New contacts against the tracked ones: both lists are in creation order, so one merge gives
-// the enters, stays and exits already in delivery order. The tracked pairs are compared by
-// their colliders' places in this step, which keep the creation order; a pair with a collider
-// that is not part of this step can only end, and is placed by the creation order itself.
-// Every contact of this step is tracked next, in its place among the contacts, so the merge
-// splits into parts that can be made side by side, each with its own events, joined in order.
-inline int PhysicsWorld::Impl::compareTracked(const TrackedPair& old, std::uint32_t fa,
-                                              std::uint32_t fb) const {
+namespace {
+// compareTracked on the lists' rooms.
+inline int compareAt(const std::uint32_t* placeNow, const std::uint64_t* lastOrders,
+                     const std::uint64_t* stepOrders, const TrackedPair& old, std::uint32_t fa,
+                     std::uint32_t fb) {
     const std::uint32_t a = placeNow[old.a], b = placeNow[old.b];
     if (a != kNone && b != kNone) [[likely]] {
         const std::uint64_t o = std::uint64_t{a} << 32 | b, n = std::uint64_t{fa} << 32 | fb;
@@ -375,40 +372,60 @@ inline int PhysicsWorld::Impl::compareTracked(const TrackedPair& old, std::uint3
                         b1 = stepOrders[fb];
     return a0 != a1 ? (a0 < a1 ? -1 : 1) : b0 != b1 ? (b0 < b1 ? -1 : 1) : 0;
 }
+} // namespace
+
+// New contacts against the tracked ones: both lists are in creation order, so one merge gives
+// the enters, stays and exits already in delivery order. The tracked pairs are compared by
+// their colliders' places in this step, which keep the creation order; a pair with a collider
+// that is not part of this step can only end, and is placed by the creation order itself.
+// Every contact of this step is tracked next, in its place among the contacts, so the merge
+// splits into parts that can be made side by side, each with its own events, joined in order.
+inline int PhysicsWorld::Impl::compareTracked(const TrackedPair& old, std::uint32_t fa,
+                                              std::uint32_t fb) const {
+    return compareAt(placeNow.data(), lastOrders.data(), stepOrders.data(), old, fa, fb);
+}
 
 // Tracked pairs [p, pEnd) against this step's contacts [f, fEnd), all of whose tracked pairs
-// lie in the range.
+// lie in the range. The lists' rooms are held in locals: the byte-sized fields written could
+// be any memory to the compiler, which would otherwise read each list's place again.
 bool PhysicsWorld::Impl::mergeRange(std::size_t p, std::size_t pEnd, std::size_t f, std::size_t fEnd,
                                     std::vector<QueuedEvent>& out) {
+    const TrackedPair* const tracked = pairs.data();
+    TrackedPair* const next = nextPairs.data();
+    const std::pair<std::uint32_t, std::uint32_t>* const touching = found.data();
+    const std::uint32_t* const place = placeNow.data();
+    const std::uint64_t *const lastOrder = lastOrders.data(), *const stepOrder = stepOrders.data();
+    const std::uint8_t* const quietAt = quietStay.data();
+    Collider* const* const lastAt = lastColliders.data();
+    Collider* const* const stepAt = stepColliders.data();
     bool quiet = false;
     for (;;) {
-        while (p < pEnd && !pairs[p].alive) ++p;
+        while (p < pEnd && !tracked[p].alive) ++p;
         if (p >= pEnd && f >= fEnd) break;
         const int cmp = p >= pEnd   ? 1
                         : f >= fEnd ? -1
-                                    : compareTracked(pairs[p], found[f].first, found[f].second);
+                                    : compareAt(place, lastOrder, stepOrder, tracked[p], touching[f].first,
+                                                touching[f].second);
         if (cmp < 0) { // no longer touching
-            const TrackedPair& old = pairs[p];
+            const TrackedPair& old = tracked[p];
             if (old.told)
                 out.push_back({ContactEvent::Exit, old.told, false, kNone, 2 * static_cast<std::uint32_t>(f),
-                               lastColliders[old.a], lastColliders[old.b]});
+                               lastAt[old.a], lastAt[old.b]});
             ++p;
             continue;
         }
-        const auto [fa, fb] = found[f];
+        const auto [fa, fb] = touching[f];
         const auto at = static_cast<std::uint32_t>(f);
         if (cmp > 0) { // new contact
-            out.push_back(
-                {ContactEvent::Enter, 0, false, at, 2 * at + 1, stepColliders[fa], stepColliders[fb]});
-            nextPairs[f] = {fa, fb, 0, true};
+            out.push_back({ContactEvent::Enter, 0, false, at, 2 * at + 1, stepAt[fa], stepAt[fb]});
+            next[f] = {fa, fb, 0, true};
             ++f;
         } else {
-            if (quietStay[fa] && quietStay[fb])
+            if (quietAt[fa] && quietAt[fb])
                 quiet = true;
             else
-                out.push_back(
-                    {ContactEvent::Stay, 0, false, at, 2 * at + 1, stepColliders[fa], stepColliders[fb]});
-            nextPairs[f] = {fa, fb, pairs[p].told, true};
+                out.push_back({ContactEvent::Stay, 0, false, at, 2 * at + 1, stepAt[fa], stepAt[fb]});
+            next[f] = {fa, fb, tracked[p].told, true};
             ++p, ++f;
         }
     }
