@@ -374,11 +374,24 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* p
     else
         put(0, gridded, proxies);
 
-    largeBounds_.resize(large_.size());
-    largeDetail_.resize(large_.size());
-    for (std::size_t s = 0; s < large_.size(); ++s) {
+    // The wide colliders' copies are made from their proxies and places alone: when those are
+    // as in the last build (houses stand still), the copies are too.
+    const std::size_t wide = large_.size();
+    bool same = largeBounds_.size() == wide && largeProxies_.size() == wide;
+    for (std::size_t s = 0; same && s < wide; ++s) {
+        const ColliderProxy &p = proxies[large_[s]], &q = largeProxies_[s];
+        same = largeBounds_[s].index == large_[s] && p.objectId == q.objectId && p.layer == q.layer &&
+               p.trigger == q.trigger && p.kind == q.kind &&
+               std::memcmp(p.shape, q.shape, sizeof p.shape) == 0;
+    }
+    if (same) return;
+    largeBounds_.resize(wide);
+    largeDetail_.resize(wide);
+    largeProxies_.resize(wide);
+    for (std::size_t s = 0; s < wide; ++s) {
         largeBounds_[s] = boundsOf(proxies[large_[s]], large_[s]);
         largeDetail_[s] = detailOf(proxies[large_[s]]);
+        largeProxies_[s] = proxies[large_[s]];
     }
 }
 

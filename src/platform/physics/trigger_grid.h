@@ -144,6 +144,7 @@ private:
     std::vector<std::uint32_t> large_; // proxies kept out of the grid, ascending
     std::vector<Bounds> largeBounds_;  // parallel to large_
     std::vector<Detail> largeDetail_;
+    std::vector<ColliderProxy> largeProxies_; // the proxies those copies were made from
     // The wide colliders' state, layer rules, reach and cell size the cached results below hold for.
     std::vector<Bounds> wideBounds_;
     std::vector<Detail> wideDetail_;
