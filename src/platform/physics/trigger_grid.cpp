@@ -384,6 +384,7 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* p
                p.trigger == q.trigger && p.kind == q.kind &&
                std::memcmp(p.shape, q.shape, sizeof p.shape) == 0;
     }
+    largeKept_ = same;
     if (same) return;
     largeBounds_.resize(wide);
     largeDetail_.resize(wide);
@@ -396,13 +397,15 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* p
 }
 
 bool TriggerGrid::sameWide(const std::uint32_t* layerMasks) {
-    // Byte for byte: a bound that is not a number must still match itself (Bounds and Detail
-    // have no padding, see their declarations).
+    // Copies the build kept are those recorded at the last call; others are compared byte for
+    // byte: a bound that is not a number must still match itself (Bounds and Detail have no
+    // padding, see their declarations).
     const std::size_t count = large_.size();
     if (wideValid_ && wideBounds_.size() == count && wideReach_ == reach_ && wideCell_ == cellSize_ &&
         std::memcmp(wideMasks_, layerMasks, sizeof wideMasks_) == 0 &&
-        (count == 0 || (std::memcmp(wideBounds_.data(), largeBounds_.data(), count * sizeof(Bounds)) == 0 &&
-                        std::memcmp(wideDetail_.data(), largeDetail_.data(), count * sizeof(Detail)) == 0)))
+        (count == 0 || largeKept_ ||
+         (std::memcmp(wideBounds_.data(), largeBounds_.data(), count * sizeof(Bounds)) == 0 &&
+          std::memcmp(wideDetail_.data(), largeDetail_.data(), count * sizeof(Detail)) == 0)))
         return true;
     wideBounds_ = largeBounds_;
     wideDetail_ = largeDetail_;

@@ -145,6 +145,7 @@ private:
     std::vector<Bounds> largeBounds_;  // parallel to large_
     std::vector<Detail> largeDetail_;
     std::vector<ColliderProxy> largeProxies_; // the proxies those copies were made from
+    bool largeKept_ = false;                  // the last build kept the copies as they were
     // The wide colliders' state, layer rules, reach and cell size the cached results below hold for.
     std::vector<Bounds> wideBounds_;
     std::vector<Detail> wideDetail_;
