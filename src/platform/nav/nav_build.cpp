@@ -362,6 +362,7 @@ bool NavMeshWorld::Impl::install(const NavBuildInput& input, std::shared_ptr<dtN
     m.oneTile = static_cast<const dtNavMesh&>(*m.mesh).getTile(0);
     m.layOutShapes();
     m.nearIndex.build(m.mesh.get());
+    m.surface.build(m.mesh.get());
     m.query = std::move(query);
     m.groundY = input.groundMin.y;
     float widest = 0.0f;

@@ -48,12 +48,17 @@ void NavMeshWorld::Impl::retargetFollow(NavMeshAgent& a, const dtNavMeshQuery& q
     a.destinationDirty_ = false;
     const Vec3 d = a.destination_;
     if (a.targetValid_) {
-        if (pointInPoly(a.targetPoly_, d.x, d.z)) {
-            a.target_ = Vec3(d.x, heightAt(a.targetPoly_, d), d.z);
+        // Most calls end here: the polygon's laid-out shape answers both questions at once.
+        const PolyShape* s = shapeOf(a.targetPoly_);
+        if (s ? insideShape(*s, d.x, d.z) : pointInPoly(a.targetPoly_, d.x, d.z)) {
+            a.target_ = Vec3(d.x, s && s->level ? s->y : heightAt(a.targetPoly_, d), d.z);
             return;
         }
+        // A slide ends on the mesh: from a destination farther off it than the slack, the
+        // target would be looked for afresh all the same.
+        static_assert(kSlideSlack < NavSurface::kOffBy);
         const float jx = d.x - a.target_.x, jz = d.z - a.target_.z;
-        if (jx * jx + jz * jz < kTargetJump * kTargetJump) {
+        if (jx * jx + jz * jz < kTargetJump * kTargetJump && !surface.farFromMesh(d.x, d.z)) {
             dtPolyRef ref = a.targetPoly_;
             const Vec3 to(d.x, a.target_.y, d.z);
             const Vec3 r = slide(ref, a.target_, to, &q, true);

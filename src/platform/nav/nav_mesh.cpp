@@ -28,6 +28,7 @@ void NavMeshWorld::Impl::dropMesh() {
     query.reset();
     oneTile = nullptr;
     nearIndex.clear();
+    surface.clear();
     shapes.clear();
     mesh.reset();
     for (NavMeshAgent* a : agents) {
@@ -275,6 +276,7 @@ bool levelHeight(const dtMeshTile* tile, const dtPoly* poly, float& y) {
 void NavMeshWorld::Impl::layOutShapes() {
     shapes.clear();
     if (!oneTile || !oneTile->header) return;
+    tileBase = mesh->getPolyRefBase(oneTile);
     const int count = oneTile->header->polyCount;
     shapes.resize(static_cast<std::size_t>(count));
     for (int ip = 0; ip < count; ++ip) {
@@ -314,24 +316,27 @@ float NavMeshWorld::Impl::heightAt(dtPolyRef ref, const Vec3& p) const {
     return p.y;
 }
 
-Vec3 NavMeshWorld::Impl::slide(dtPolyRef& ref, const Vec3& from, const Vec3& to, const dtNavMeshQuery* q,
-                               bool outside) const {
+Vec3 NavMeshWorld::Impl::slideOver(dtPolyRef& ref, const Vec3& from, const Vec3& to, const dtNavMeshQuery* q,
+                                   bool outside) const {
     if (!outside) {
-        if (const PolyShape* s = shapeOf(ref); s && insideShape(*s, to.x, to.z))
-            return Vec3(to.x, s->level ? s->y : heightAt(ref, to), to.z);
-        const dtMeshTile* tile = nullptr;
-        const dtPoly* poly = nullptr;
-        if (polyOf(ref, tile, poly) && insidePoly(tile, poly, to.x, to.z)) {
-            float h = to.y;
-            if (levelHeight(tile, poly, h)) return Vec3(to.x, h, to.z);
-            return Vec3(to.x, heightAt(ref, to), to.z);
+        // The laid-out shape's test is the corners' own to the bit: outside it is outside them.
+        if (const PolyShape* s = shapeOf(ref)) {
+            if (insideShape(*s, to.x, to.z)) return Vec3(to.x, s->level ? s->y : heightAt(ref, to), to.z);
+        } else {
+            const dtMeshTile* tile = nullptr;
+            const dtPoly* poly = nullptr;
+            if (polyOf(ref, tile, poly) && insidePoly(tile, poly, to.x, to.z)) {
+                float h = to.y;
+                if (levelHeight(tile, poly, h)) return Vec3(to.x, h, to.z);
+                return Vec3(to.x, heightAt(ref, to), to.z);
+            }
         }
     }
     float result[3];
     dtPolyRef visited[16];
     int count = 0;
-    if (dtStatusFailed((q ? q : query.get())
-                           ->moveAlongSurface(ref, &from.x, &to.x, &filter, result, visited, &count, 16)) ||
+    if (dtStatusFailed(
+            surface.move(q ? *q : *query, ref, &from.x, &to.x, filter, result, visited, &count, 16)) ||
         count == 0)
         return from;
     ref = visited[count - 1];

@@ -19,6 +19,7 @@
 #include "platform/nav/nav_near_filter.h"
 #include "platform/nav/nav_nearest.h"
 #include "platform/nav/nav_obstacle.h"
+#include "platform/nav/nav_surface.h"
 
 namespace throng {
 
@@ -46,6 +47,7 @@ struct NavMeshWorld::Impl {
     std::vector<std::unique_ptr<dtNavMeshQuery, NavMeshDeleter>> workerQueries; // workers 1, 2, ...
     const dtMeshTile* oneTile = nullptr; // the mesh's one tile, at index 0
     NavNearestIndex nearIndex;           // the tile's polygons for nearest-point searches
+    NavSurface surface;                  // and for the members' moves over the surface
     std::unique_ptr<dtCrowd, NavMeshDeleter> crowd;
     int crowdCapacity = 0;
     std::vector<NavMeshAgent*> crowdSlots; // planning crowd index -> agent
@@ -123,13 +125,13 @@ struct NavMeshWorld::Impl {
         bool level;
     };
     std::vector<PolyShape> shapes; // by polygon index in the one tile
+    dtPolyRef tileBase = 0;        // the one tile's first polygon reference, with its salt
     void layOutShapes();
+    // A reference into the one tile is its base plus the polygon's index (the index fits in
+    // its bits): one subtraction, rather than decoding the reference.
     const PolyShape* shapeOf(dtPolyRef ref) const {
-        if (!ref || !oneTile) return nullptr;
-        unsigned int salt = 0, it = 0, ip = 0;
-        mesh->decodePolyId(ref, salt, it, ip);
-        if (it != 0 || oneTile->salt != salt || ip >= shapes.size()) return nullptr;
-        return &shapes[ip];
+        const dtPolyRef ip = ref - tileBase;
+        return ip < shapes.size() ? &shapes[ip] : nullptr;
     }
     // Convex polygon: inside when no two edges see the point on opposite sides. Every edge's
     // cross product is the one-edge-at-a-time sum's, to the bit, worked out in four lanes.
@@ -192,7 +194,16 @@ struct NavMeshWorld::Impl {
     // Moves from `from` (on poly `ref`) towards `to` over the surface; updates ref. `outside`:
     // the caller has just found `to` outside ref's polygon (pointInPoly), so that test is not made again.
     Vec3 slide(dtPolyRef& ref, const Vec3& from, const Vec3& to, const dtNavMeshQuery* q = nullptr,
-               bool outside = false) const;
+               bool outside = false) const {
+        // Most steps stay inside their level polygon: answered here, where the step is made.
+        if (!outside)
+            if (const PolyShape* s = shapeOf(ref); s && s->level && insideShape(*s, to.x, to.z))
+                return Vec3(to.x, s->y, to.z);
+        return slideOver(ref, from, to, q, outside);
+    }
+    // The rest of slide(): the same answer for any move.
+    Vec3 slideOver(dtPolyRef& ref, const Vec3& from, const Vec3& to, const dtNavMeshQuery* q,
+                   bool outside) const;
 
     // Steering.
     void syncFromTransform(NavMeshAgent& a, const dtNavMeshQuery* q = nullptr);
