@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <utility>
 #include <vector>
@@ -103,6 +104,104 @@ TEST(TriggerGrid, FindsThePairsEveryPairTestFinds) {
             ASSERT_EQ(shared, expected) << "round " << round_ << ", pass " << pass << ", shared";
         }
     }
+}
+
+// Crowds walking over many steps, with piles far denser than a crowd stands (a hundred members
+// on one spot, so one member meets more partners than the search notes at a time), members
+// joining and leaving between steps, and a few wide volumes: every step, on one thread and
+// shared, the grid finds exactly the pairs a test of every pair finds.
+TEST(TriggerGrid, FindsThePairsOfMovingCrowdsStepByStep) {
+    std::mt19937 rng(11);
+    auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    std::uint32_t masks[32];
+    for (auto& m : masks) m = ~0u;
+    masks[2] &= ~(1u << 4), masks[4] &= ~(1u << 2);
+    WorkerPool pool(4);
+    struct Walker {
+        ColliderProxy p;
+        float vx, vz;
+    };
+    for (int run = 0; run < 4; ++run) {
+        std::vector<Walker> walkers;
+        const float side = run == 0 ? 4.0f : uni(8.0f, 40.0f);
+        auto spawn = [&](float x, float z) {
+            const int kind = pick(0, 7);
+            const auto object = static_cast<std::uint64_t>(pick(0, 1 << 20));
+            Walker w{kind == 0
+                         ? box(x, z, uni(0.05f, 0.5f), uni(0.05f, 0.5f), object, pick(2, 4), pick(0, 3) != 0)
+                         : round(x, z, kind == 1 ? uni(0.1f, 0.55f) : 0.55f, object, pick(2, 4),
+                                 pick(0, 5) != 0, kind == 2 ? uni(0.0f, 1.5f) : 0.0f),
+                     uni(-0.12f, 0.12f), uni(-0.12f, 0.12f)};
+            walkers.push_back(w);
+        };
+        for (int i = 0; i < 600; ++i) spawn(uni(-side, side), uni(-side, side));
+        for (int i = 0; i < 120; ++i) spawn(uni(-0.2f, 0.2f), uni(-0.2f, 0.2f)); // a pile
+        for (int i = 0; i < 6; ++i) {
+            const auto object = static_cast<std::uint64_t>(2000000 + i);
+            walkers.push_back({pick(0, 1)
+                                   ? box(uni(-side, side), uni(-side, side), 2.0f, 1.5f, object, 3, true)
+                                   : round(uni(-side, side), uni(-side, side), 2.5f, object, 3, true),
+                               0.0f, 0.0f});
+        }
+        TriggerGrid grid;
+        grid.setCellSize(1.1f);
+        for (int step = 0; step < 60; ++step) {
+            for (Walker& w : walkers) {
+                w.p.shape[0] += w.vx, w.p.shape[1] += w.p.round() ? w.vz : 0.0f;
+                if (!w.p.round()) w.p.shape[3] += w.vx, w.p.shape[2] += w.vz, w.p.shape[5] += w.vz;
+            }
+            // Some leave and some join, so places shift as colliders come and go.
+            for (int i = pick(0, 8); i > 0 && !walkers.empty(); --i)
+                walkers.erase(walkers.begin() + pick(0, static_cast<int>(walkers.size()) - 1));
+            for (int i = pick(0, 8); i > 0; --i) spawn(uni(-side, side), uni(-side, side));
+            std::vector<ColliderProxy> proxies;
+            for (const Walker& w : walkers) proxies.push_back(w.p);
+            std::vector<std::pair<std::uint32_t, std::uint32_t>> expected, found, shared;
+            for (std::uint32_t i = 0; i < proxies.size(); ++i)
+                for (std::uint32_t j = i + 1; j < proxies.size(); ++j) {
+                    const ColliderProxy &a = proxies[i], &b = proxies[j];
+                    if ((!a.trigger && !b.trigger) || a.objectId == b.objectId) continue;
+                    if (!(masks[a.layer] & (1u << b.layer))) continue;
+                    if (boundsOverlap(a, b) && shapesOverlap(a, b)) expected.emplace_back(i, j);
+                }
+            grid.findPairs(proxies, masks, found);
+            ASSERT_EQ(found, expected) << "run " << run << ", step " << step;
+            grid.findPairs(proxies, masks, shared, &pool);
+            ASSERT_EQ(shared, expected) << "run " << run << ", step " << step << ", shared";
+        }
+    }
+}
+
+// A proxy's bounds are finite exactly when each of min() and max() is: round shapes and boxes
+// with every field in turn set to values that overflow the sums, are infinite or not a number.
+TEST(ColliderProxy, BoundsAreFiniteExactlyWhenMinAndMaxAre) {
+    auto finite = [](const Vec3& v) {
+        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    };
+    const float odd[] = {0.0f,
+                         -2.5f,
+                         3.0e38f,
+                         -3.0e38f,
+                         std::numeric_limits<float>::max(),
+                         std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN(),
+                         1.0e-40f};
+    for (int kind = 0; kind < 2; ++kind)
+        for (int field = 0; field < 6; ++field)
+            for (const float a : odd)
+                for (const float r : {0.5f, 1.0e38f, std::numeric_limits<float>::infinity()}) {
+                    ColliderProxy p;
+                    if (kind == 0)
+                        p.setRound(1.0f, 2.0f, 0.0f, 1.5f, r);
+                    else
+                        p.setBox(Vec3(-1.0f, 0.0f, -2.0f), Vec3(1.0f, r, 2.0f));
+                    p.shape[field] = a;
+                    if (kind == 0 && field == 5) p.shape[5] = 0.0f; // a round shape's spare field
+                    EXPECT_EQ(p.boundsFinite(), finite(p.min()) && finite(p.max()))
+                        << "kind " << kind << ", field " << field << ", value " << a << ", r " << r;
+                }
 }
 
 } // namespace

@@ -1,7 +1,11 @@
 #pragma once
 // The per-step snapshot of one collider that the broadphase and the overlap tests work on.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/core/math.h"
 
@@ -35,6 +39,28 @@ struct ColliderProxy {
     float y0() const { return round() ? shape[2] : 0.0f; }
     float y1() const { return round() ? shape[3] : 0.0f; }
     float r() const { return round() ? shape[4] : 0.0f; }
+    // Whether min() and max() are finite, from the same sums, four lanes at a time.
+    bool boundsFinite() const {
+#if defined(__SSE2__)
+        const __m128 limit = _mm_set1_ps(3.40282347e+38f);
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        auto finiteLanes = [&](__m128 v) {
+            return _mm_movemask_ps(_mm_cmple_ps(_mm_andnot_ps(sign, v), limit));
+        };
+        if (round()) {
+            // {x, z, y0, y1} less and plus r: min() is lanes 0, 2 and 1 of the first, max() 0, 3 and 1.
+            const __m128 s = _mm_loadu_ps(shape), r = _mm_set1_ps(shape[4]);
+            return (finiteLanes(_mm_sub_ps(s, r)) & 0x7) == 0x7 &&
+                   (finiteLanes(_mm_add_ps(s, r)) & 0xB) == 0xB;
+        }
+        // {min x, y, z, max x} and {z of min, max x, y, z}.
+        return finiteLanes(_mm_loadu_ps(shape)) == 0xF && (finiteLanes(_mm_loadu_ps(shape + 2)) & 0xE) == 0xE;
+#else
+        const Vec3 lo = min(), hi = max();
+        return std::isfinite(lo.x) && std::isfinite(lo.y) && std::isfinite(lo.z) && std::isfinite(hi.x) &&
+               std::isfinite(hi.y) && std::isfinite(hi.z);
+#endif
+    }
     // World bounds.
     Vec3 min() const {
         return round() ? Vec3(shape[0] - shape[4], shape[2] - shape[4], shape[1] - shape[4])

@@ -21,10 +21,6 @@ bool inPlay(const GameObject& go) {
     return go.activeInHierarchy() && !go.destroyed();
 }
 
-bool finite(const Vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 template <class T>
 void insertSorted(std::vector<T*>& list, T* item, auto key) {
     auto it = std::lower_bound(list.begin(), list.end(), key(item), [&](T* a, auto k) { return key(a) < k; });
@@ -260,7 +256,7 @@ bool PhysicsWorld::Impl::makeProxy(Collider& c, ColliderProxy& p) const {
         break;
     }
     }
-    return finite(p.min()) && finite(p.max()); // a broken position touches nothing
+    return p.boundsFinite(); // a broken position touches nothing
 }
 
 // The colliders [first, last): each one's proxy in its own place, as if every collider made
@@ -271,27 +267,38 @@ std::size_t PhysicsWorld::Impl::makeProxies(std::size_t first, std::size_t last)
     constexpr std::size_t kAhead = 8;
     for (std::size_t i = first; i < last && i < first + kAhead / 2; ++i) fetch(colliders[i]);
     for (std::size_t i = first; i < first + kAhead && i < last; ++i) __builtin_prefetch(colliders[i]);
+    // The lists' rooms in locals: the byte-sized fields written below could be any memory to
+    // the compiler, which would otherwise read each list's place again for every collider.
+    Collider* const* const all = colliders.data();
+    std::uint32_t* const earlierAt = earlier.data();
+    Collider** const collidersAt = stepColliders.data();
+    std::uint64_t* const ordersAt = stepOrders.data();
+    ColliderProxy* const proxiesAt = proxies.data();
+    std::uint8_t* const quietAt = quietStay.data();
+    std::uint32_t* const placeAt = placeNow.data();
+    const std::size_t places = placeNow.size();
     std::size_t made = 0;
     for (std::size_t i = first; i < last; ++i) {
         if (i + kAhead < last) {
-            __builtin_prefetch(colliders[i + kAhead]);
-            __builtin_prefetch(reinterpret_cast<const char*>(colliders[i + kAhead]) + 64);
+            __builtin_prefetch(all[i + kAhead]);
+            __builtin_prefetch(reinterpret_cast<const char*>(all[i + kAhead]) + 64);
         }
-        if (i + kAhead / 2 < last) fetch(colliders[i + kAhead / 2]);
-        Collider& c = *colliders[i];
+        if (i + kAhead / 2 < last) fetch(all[i + kAhead / 2]);
+        Collider& c = *all[i];
         const std::uint32_t was = c.proxy_;
-        earlier[i] = was;
-        stepColliders[i] = &c;
-        stepOrders[i] = c.order_;
-        if (!makeProxy(c, proxies[i])) {
+        earlierAt[i] = was;
+        collidersAt[i] = &c;
+        ordersAt[i] = c.order_;
+        ColliderProxy& p = proxiesAt[i];
+        if (!makeProxy(c, p)) {
             c.proxy_ = kNone;
-            quietStay[i] = kGap;
+            quietAt[i] = kGap;
             continue;
         }
         ++made;
         c.proxy_ = static_cast<std::uint32_t>(i);
-        if (was < placeNow.size()) placeNow[was] = c.proxy_;
-        quietStay[i] = proxies[i].ignoresStay;
+        if (was < places) placeAt[was] = static_cast<std::uint32_t>(i);
+        quietAt[i] = p.ignoresStay;
     }
     return made;
 }
@@ -351,14 +358,11 @@ void PhysicsWorld::Impl::buildProxies(WorkerPool* pool) {
     quietStay.resize(to);
 }
 
-// New contacts against the tracked ones: both lists are in creation order, so one merge gives
-// the enters, stays and exits already in delivery order. The tracked pairs are compared by
-// their colliders' places in this step, which keep the creation order; a pair with a collider
-// that is not part of this step can only end, and is placed by the creation order itself.
-// Every contact of this step is tracked next, in its place among the contacts, so the merge
-// splits into parts that can be made side by side, each with its own events, joined in order.
-inline int PhysicsWorld::Impl::compareTracked(const TrackedPair& old, std::uint32_t fa,
-                                              std::uint32_t fb) const {
+namespace {
+// compareTracked on the lists' rooms.
+inline int compareAt(const std::uint32_t* placeNow, const std::uint64_t* lastOrders,
+                     const std::uint64_t* stepOrders, const TrackedPair& old, std::uint32_t fa,
+                     std::uint32_t fb) {
     const std::uint32_t a = placeNow[old.a], b = placeNow[old.b];
     if (a != kNone && b != kNone) [[likely]] {
         const std::uint64_t o = std::uint64_t{a} << 32 | b, n = std::uint64_t{fa} << 32 | fb;
@@ -368,40 +372,60 @@ inline int PhysicsWorld::Impl::compareTracked(const TrackedPair& old, std::uint3
                         b1 = stepOrders[fb];
     return a0 != a1 ? (a0 < a1 ? -1 : 1) : b0 != b1 ? (b0 < b1 ? -1 : 1) : 0;
 }
+} // namespace
+
+// New contacts against the tracked ones: both lists are in creation order, so one merge gives
+// the enters, stays and exits already in delivery order. The tracked pairs are compared by
+// their colliders' places in this step, which keep the creation order; a pair with a collider
+// that is not part of this step can only end, and is placed by the creation order itself.
+// Every contact of this step is tracked next, in its place among the contacts, so the merge
+// splits into parts that can be made side by side, each with its own events, joined in order.
+inline int PhysicsWorld::Impl::compareTracked(const TrackedPair& old, std::uint32_t fa,
+                                              std::uint32_t fb) const {
+    return compareAt(placeNow.data(), lastOrders.data(), stepOrders.data(), old, fa, fb);
+}
 
 // Tracked pairs [p, pEnd) against this step's contacts [f, fEnd), all of whose tracked pairs
-// lie in the range.
+// lie in the range. The lists' rooms are held in locals: the byte-sized fields written could
+// be any memory to the compiler, which would otherwise read each list's place again.
 bool PhysicsWorld::Impl::mergeRange(std::size_t p, std::size_t pEnd, std::size_t f, std::size_t fEnd,
                                     std::vector<QueuedEvent>& out) {
+    const TrackedPair* const tracked = pairs.data();
+    TrackedPair* const next = nextPairs.data();
+    const std::pair<std::uint32_t, std::uint32_t>* const touching = found.data();
+    const std::uint32_t* const place = placeNow.data();
+    const std::uint64_t *const lastOrder = lastOrders.data(), *const stepOrder = stepOrders.data();
+    const std::uint8_t* const quietAt = quietStay.data();
+    Collider* const* const lastAt = lastColliders.data();
+    Collider* const* const stepAt = stepColliders.data();
     bool quiet = false;
     for (;;) {
-        while (p < pEnd && !pairs[p].alive) ++p;
+        while (p < pEnd && !tracked[p].alive) ++p;
         if (p >= pEnd && f >= fEnd) break;
         const int cmp = p >= pEnd   ? 1
                         : f >= fEnd ? -1
-                                    : compareTracked(pairs[p], found[f].first, found[f].second);
+                                    : compareAt(place, lastOrder, stepOrder, tracked[p], touching[f].first,
+                                                touching[f].second);
         if (cmp < 0) { // no longer touching
-            const TrackedPair& old = pairs[p];
+            const TrackedPair& old = tracked[p];
             if (old.told)
                 out.push_back({ContactEvent::Exit, old.told, false, kNone, 2 * static_cast<std::uint32_t>(f),
-                               lastColliders[old.a], lastColliders[old.b]});
+                               lastAt[old.a], lastAt[old.b]});
             ++p;
             continue;
         }
-        const auto [fa, fb] = found[f];
+        const auto [fa, fb] = touching[f];
         const auto at = static_cast<std::uint32_t>(f);
         if (cmp > 0) { // new contact
-            out.push_back(
-                {ContactEvent::Enter, 0, false, at, 2 * at + 1, stepColliders[fa], stepColliders[fb]});
-            nextPairs[f] = {fa, fb, 0, true};
+            out.push_back({ContactEvent::Enter, 0, false, at, 2 * at + 1, stepAt[fa], stepAt[fb]});
+            next[f] = {fa, fb, 0, true};
             ++f;
         } else {
-            if (quietStay[fa] && quietStay[fb])
+            if (quietAt[fa] && quietAt[fb])
                 quiet = true;
             else
-                out.push_back(
-                    {ContactEvent::Stay, 0, false, at, 2 * at + 1, stepColliders[fa], stepColliders[fb]});
-            nextPairs[f] = {fa, fb, pairs[p].told, true};
+                out.push_back({ContactEvent::Stay, 0, false, at, 2 * at + 1, stepAt[fa], stepAt[fb]});
+            next[f] = {fa, fb, tracked[p].told, true};
             ++p, ++f;
         }
     }

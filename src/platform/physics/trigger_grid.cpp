@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -154,10 +155,18 @@ void TriggerGrid::put(std::size_t first, std::size_t last, const std::vector<Col
         const std::uint32_t i = keys[k].index;
         const ColliderProxy& p = proxies[i];
         const bool box = p.kind == ColliderProxy::Kind::Box;
-        const Vec3 lo = p.min(), hi = p.max();
-        lanes[kX0][k] = lo.x, lanes[kZ0][k] = lo.z, lanes[kX1][k] = hi.x, lanes[kZ1][k] = hi.z;
-        lanes[kY0][k] = lo.y, lanes[kY1][k] = hi.y, lanes[kX][k] = p.x(), lanes[kZ][k] = p.z();
-        lanes[kSy0][k] = p.y0(), lanes[kSy1][k] = p.y1(), lanes[kR][k] = p.r();
+        const float* sh = p.shape;
+        // The proxy's min(), max() and segment, each kind's fields written straight.
+        if (box) {
+            lanes[kX0][k] = sh[0], lanes[kZ0][k] = sh[2], lanes[kX1][k] = sh[3], lanes[kZ1][k] = sh[5];
+            lanes[kY0][k] = sh[1], lanes[kY1][k] = sh[4];
+            lanes[kX][k] = lanes[kZ][k] = lanes[kSy0][k] = lanes[kSy1][k] = lanes[kR][k] = 0.0f;
+        } else {
+            const float x = sh[0], z = sh[1], y0 = sh[2], y1 = sh[3], r = sh[4];
+            lanes[kX0][k] = x - r, lanes[kZ0][k] = z - r, lanes[kX1][k] = x + r, lanes[kZ1][k] = z + r;
+            lanes[kY0][k] = y0 - r, lanes[kY1][k] = y1 + r;
+            lanes[kX][k] = x, lanes[kZ][k] = z, lanes[kSy0][k] = y0, lanes[kSy1][k] = y1, lanes[kR][k] = r;
+        }
         boxes[k] = box ? ~0u : 0u;
         const auto layer = static_cast<std::int8_t>(p.layer >= 0 && p.layer < 32 ? p.layer : -1);
         keys[k] = {p.objectId, i, layer, p.trigger, box};
@@ -167,8 +176,9 @@ void TriggerGrid::put(std::size_t first, std::size_t last, const std::vector<Col
 // What interact tests beyond the lanes: a pair that may interact, and the shapes of a round
 // collider and a box (two boxes' bounds are their shapes; two round ones' distance is tested
 // in the lanes).
-inline bool TriggerGrid::passes(std::uint32_t self, std::uint32_t k, const std::uint32_t* masks) const {
-    const Key &ka = keys_[self], &kb = keys_[k];
+inline bool TriggerGrid::passes(std::uint32_t self, std::uint32_t k, const Key* keys,
+                                const std::uint32_t* masks) const {
+    const Key &ka = keys[self], &kb = keys[k];
     if (!ka.trigger && !kb.trigger) return false;
     if (ka.objectId == kb.objectId) return false;
     if (ka.layer >= 0 && ka.layer < 32 && kb.layer >= 0 && kb.layer < 32)
@@ -177,59 +187,82 @@ inline bool TriggerGrid::passes(std::uint32_t self, std::uint32_t k, const std::
     return interact(boundsAt(self), detailAt(self), boundsAt(k), detailAt(k), masks);
 }
 
+TriggerGrid::View TriggerGrid::view() const {
+    View v;
+    for (std::uint32_t f = 0; f < kLanes; ++f) v.lanes[f] = lane(static_cast<Lane>(f));
+    v.boxes = boxLane_.data();
+    v.keys = keys_.data();
+    return v;
+}
+
 // Candidates four at a time, a block's lanes in one go: the bounds, and for two round shapes
 // their distance, with interact's arithmetic lane by lane (the same operations in the same
-// order, so the same bits). The few that pass are tested in full.
+// order, so the same bits). The few that pass are noted, and then tested in full. The note
+// holds kHits; a longer neighbourhood is tested in the same way, a part at a time.
 [[gnu::always_inline]] inline void TriggerGrid::scan(std::uint32_t self, const Span* spans, int count,
-                                                     const std::uint32_t* layerMasks, Pairs& found) const {
-    const std::uint32_t selfIndex = keys_[self].index;
-    const bool selfBox = keys_[self].box;
-    const float *lx0 = lane(kX0), *lz0 = lane(kZ0), *lx1 = lane(kX1), *lz1 = lane(kZ1), *ly0 = lane(kY0),
-                *ly1 = lane(kY1), *lx = lane(kX), *lz = lane(kZ), *lsy0 = lane(kSy0), *lsy1 = lane(kSy1),
-                *lr = lane(kR);
-    auto emit = [&](std::uint32_t k) {
-        if (!passes(self, k, layerMasks)) return;
-        const std::uint32_t j = keys_[k].index;
-        found.emplace_back(std::min(selfIndex, j), std::max(selfIndex, j));
+                                                     const View& v, const std::uint32_t* layerMasks,
+                                                     Pairs& found) const {
+    constexpr std::uint32_t kHits = 64;
+    std::uint32_t hits[kHits + 4];
+    std::uint32_t held = 0;
+    const std::uint32_t selfIndex = v.keys[self].index;
+    auto emitHeld = [&] {
+        for (std::uint32_t h = 0; h < held; ++h) {
+            const std::uint32_t k = hits[h];
+            if (!passes(self, k, v.keys, layerMasks)) continue;
+            const std::uint32_t j = v.keys[k].index;
+            found.emplace_back(std::min(selfIndex, j), std::max(selfIndex, j));
+        }
+        held = 0;
     };
+    const float *lx0 = v.lanes[kX0], *lz0 = v.lanes[kZ0], *lx1 = v.lanes[kX1], *lz1 = v.lanes[kZ1],
+                *ly0 = v.lanes[kY0], *ly1 = v.lanes[kY1], *lx = v.lanes[kX], *lz = v.lanes[kZ],
+                *lsy0 = v.lanes[kSy0], *lsy1 = v.lanes[kSy1], *lr = v.lanes[kR];
 #if defined(__SSE2__)
+    const bool selfBox = v.keys[self].box;
     const __m128 ax0 = _mm_set1_ps(lx0[self]), az0 = _mm_set1_ps(lz0[self]), ax1 = _mm_set1_ps(lx1[self]),
-                 az1 = _mm_set1_ps(lz1[self]), ay0 = _mm_set1_ps(ly0[self]), ay1 = _mm_set1_ps(ly1[self]);
-    const __m128 ax = _mm_set1_ps(lx[self]), az = _mm_set1_ps(lz[self]), asy0 = _mm_set1_ps(lsy0[self]),
-                 asy1 = _mm_set1_ps(lsy1[self]), ar = _mm_set1_ps(lr[self]);
-    const __m128 anyBox = _mm_castsi128_ps(_mm_set1_epi32(selfBox ? -1 : 0));
+                 az1 = _mm_set1_ps(lz1[self]);
     const __m128 zero = _mm_setzero_ps();
     for (int span = 0; span < count; ++span) {
         const std::uint32_t to = spans[span].to;
         // Four candidates from any entry on: the lanes lie past the last entry too.
         for (std::uint32_t i = spans[span].from; i < to; i += 4) {
+            // The x-z bounds first: most candidates are apart in the plane, and the height is
+            // tested with the shapes, for the few that are not.
             const __m128 ex0 = _mm_loadu_ps(lx0 + i), ez0 = _mm_loadu_ps(lz0 + i),
-                         ex1 = _mm_loadu_ps(lx1 + i), ez1 = _mm_loadu_ps(lz1 + i),
-                         ey0 = _mm_loadu_ps(ly0 + i), ey1 = _mm_loadu_ps(ly1 + i);
-            __m128 hit = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(ax0, ex1), _mm_cmplt_ps(ex0, ax1)),
-                                    _mm_and_ps(_mm_cmplt_ps(az0, ez1), _mm_cmplt_ps(ez0, az1)));
-            hit = _mm_and_ps(hit, _mm_and_ps(_mm_cmplt_ps(ay0, ey1), _mm_cmplt_ps(ey0, ay1)));
+                         ex1 = _mm_loadu_ps(lx1 + i), ez1 = _mm_loadu_ps(lz1 + i);
+            const __m128 hit = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(ax0, ex1), _mm_cmplt_ps(ex0, ax1)),
+                                          _mm_and_ps(_mm_cmplt_ps(az0, ez1), _mm_cmplt_ps(ez0, az1)));
             int bits = _mm_movemask_ps(hit);
             if (to - i < 4) bits &= (1 << (to - i)) - 1;
             if (!bits) continue;
+            const __m128 ey0 = _mm_loadu_ps(ly0 + i), ey1 = _mm_loadu_ps(ly1 + i);
+            const __m128 high = _mm_and_ps(_mm_cmplt_ps(_mm_set1_ps(ly0[self]), ey1),
+                                           _mm_cmplt_ps(ey0, _mm_set1_ps(ly1[self])));
             // interact's round pair: dx = a.x - b.x, dz likewise, dy = gap(a.sy0, a.sy1, b.sy0,
             // b.sy1) = max(0, max(lo0, lo1) - min(hi0, hi1)), rr = a.r + b.r. std::max(p, q) is
             // _mm_max_ps(q, p) and std::min(p, q) is _mm_min_ps(q, p), down to which operand wins.
-            const __m128 dx = _mm_sub_ps(ax, _mm_loadu_ps(lx + i)), dz = _mm_sub_ps(az, _mm_loadu_ps(lz + i));
-            const __m128 lo = _mm_max_ps(_mm_loadu_ps(lsy0 + i), asy0),
-                         hi = _mm_min_ps(_mm_loadu_ps(lsy1 + i), asy1);
+            // Its own fields are read again here (from the line already loaded), which leaves
+            // the registers to the bounds test.
+            const __m128 dx = _mm_sub_ps(_mm_set1_ps(lx[self]), _mm_loadu_ps(lx + i)),
+                         dz = _mm_sub_ps(_mm_set1_ps(lz[self]), _mm_loadu_ps(lz + i));
+            const __m128 lo = _mm_max_ps(_mm_loadu_ps(lsy0 + i), _mm_set1_ps(lsy0[self])),
+                         hi = _mm_min_ps(_mm_loadu_ps(lsy1 + i), _mm_set1_ps(lsy1[self]));
             const __m128 dy = _mm_max_ps(_mm_sub_ps(lo, hi), zero);
-            const __m128 rr = _mm_add_ps(ar, _mm_loadu_ps(lr + i));
+            const __m128 rr = _mm_add_ps(_mm_set1_ps(lr[self]), _mm_loadu_ps(lr + i));
             const __m128 d2 =
                 _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dz, dz)), _mm_mul_ps(dy, dy));
-            const __m128 box = _mm_or_ps(anyBox, _mm_castsi128_ps(_mm_loadu_si128(
-                                                     reinterpret_cast<const __m128i*>(boxLane_.data() + i))));
-            bits &= _mm_movemask_ps(_mm_or_ps(box, _mm_cmplt_ps(d2, _mm_mul_ps(rr, rr))));
+            const __m128 box =
+                _mm_or_ps(_mm_castsi128_ps(_mm_set1_epi32(selfBox ? -1 : 0)),
+                          _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v.boxes + i))));
+            bits &= _mm_movemask_ps(_mm_and_ps(high, _mm_or_ps(box, _mm_cmplt_ps(d2, _mm_mul_ps(rr, rr)))));
             while (bits) {
                 const int l = std::countr_zero(static_cast<unsigned>(bits));
                 bits &= bits - 1;
-                emit(i + static_cast<std::uint32_t>(l));
+                hits[held++] = i + static_cast<std::uint32_t>(l);
             }
+            if (held > kHits - 4) [[unlikely]]
+                emitHeld();
         }
     }
 #else
@@ -240,15 +273,17 @@ inline bool TriggerGrid::passes(std::uint32_t self, std::uint32_t k, const std::
             if (!(a.x0 < lx1[k] && lx0[k] < a.x1 && a.z0 < lz1[k] && lz0[k] < a.z1 && da.y0 < ly1[k] &&
                   ly0[k] < da.y1))
                 continue;
-            if (!selfBox && !boxLane_[k]) {
+            if (!da.box && !v.boxes[k]) {
                 const float dx = da.x - lx[k], dz = da.z - lz[k];
                 const float dy = gap(da.sy0, da.sy1, lsy0[k], lsy1[k]);
                 const float rr = da.r + lr[k];
                 if (!(dx * dx + dz * dz + dy * dy < rr * rr)) continue;
             }
-            emit(k);
+            hits[held++] = k;
+            if (held > kHits - 4) emitHeld();
         }
 #endif
+    emitHeld();
 }
 
 void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* pool) {
@@ -276,38 +311,45 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* p
     const bool shared = pool && pool->size() > 1 && n >= kParallelFrom;
     const std::size_t blocks = shared ? (n + kBuildBlock - 1) / kBuildBlock : 1;
     blockReach_.assign(blocks, 0.0f);
-    auto classify = [&](std::size_t block, std::size_t first, std::size_t last) {
+    // On the calling thread the same pass counts the buckets and lists the wide ones.
+    buckets_.assign(bucketCount + 1, 0);
+    auto classify = [&](std::size_t block, std::size_t first, std::size_t last, auto count) {
         float reach = 0.0f;
+        std::uint32_t* const bucket = counts_.data();
+        std::uint32_t* const tally = buckets_.data();
         for (std::size_t i = first; i < last; ++i) {
             const ColliderProxy& p = proxies[i];
             const Vec3 lo = p.min(), hi = p.max();
             const float hx = (hi.x - lo.x) * 0.5f, hz = (hi.z - lo.z) * 0.5f;
             if (hx > maxHalf || hz > maxHalf) {
-                counts_[i] = kNone;
+                bucket[i] = kNone;
+                if constexpr (count) large_.push_back(static_cast<std::uint32_t>(i));
                 continue;
             }
             reach = std::max({reach, hx, hz});
-            counts_[i] = bucketOf(cellOf(lo.x + hx), cellOf(lo.z + hz));
+            const std::uint32_t b = bucketOf(cellOf(lo.x + hx), cellOf(lo.z + hz));
+            bucket[i] = b;
+            if constexpr (count) ++tally[b];
         }
         blockReach_[block] = reach;
     };
-    if (shared)
+    if (shared) {
         pool->runBlocks(blocks, 1, [&](int, std::size_t begin, std::size_t end) {
             for (std::size_t b = begin; b < end; ++b)
-                classify(b, b * kBuildBlock, std::min(n, (b + 1) * kBuildBlock));
+                classify(b, b * kBuildBlock, std::min(n, (b + 1) * kBuildBlock), std::false_type{});
         });
-    else
-        classify(0, 0, n);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::uint32_t b = counts_[i];
+            if (b == kNone)
+                large_.push_back(i);
+            else
+                ++buckets_[b];
+        }
+    } else {
+        classify(0, 0, n, std::true_type{});
+    }
     for (const float r : blockReach_) reach_ = std::max(reach_, r);
 
-    buckets_.assign(bucketCount + 1, 0);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const std::uint32_t b = counts_[i];
-        if (b == kNone)
-            large_.push_back(i);
-        else
-            ++buckets_[b];
-    }
     const auto gridded = static_cast<std::uint32_t>(n - large_.size());
     // Each bucket's end, then its entries from the last down: each bucket ends up starting at
     // its own mark, in ascending proxy order.
@@ -332,22 +374,38 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* p
     else
         put(0, gridded, proxies);
 
-    largeBounds_.resize(large_.size());
-    largeDetail_.resize(large_.size());
-    for (std::size_t s = 0; s < large_.size(); ++s) {
+    // The wide colliders' copies are made from their proxies and places alone: when those are
+    // as in the last build (houses stand still), the copies are too.
+    const std::size_t wide = large_.size();
+    bool same = largeBounds_.size() == wide && largeProxies_.size() == wide;
+    for (std::size_t s = 0; same && s < wide; ++s) {
+        const ColliderProxy &p = proxies[large_[s]], &q = largeProxies_[s];
+        same = largeBounds_[s].index == large_[s] && p.objectId == q.objectId && p.layer == q.layer &&
+               p.trigger == q.trigger && p.kind == q.kind &&
+               std::memcmp(p.shape, q.shape, sizeof p.shape) == 0;
+    }
+    largeKept_ = same;
+    if (same) return;
+    largeBounds_.resize(wide);
+    largeDetail_.resize(wide);
+    largeProxies_.resize(wide);
+    for (std::size_t s = 0; s < wide; ++s) {
         largeBounds_[s] = boundsOf(proxies[large_[s]], large_[s]);
         largeDetail_[s] = detailOf(proxies[large_[s]]);
+        largeProxies_[s] = proxies[large_[s]];
     }
 }
 
 bool TriggerGrid::sameWide(const std::uint32_t* layerMasks) {
-    // Byte for byte: a bound that is not a number must still match itself (Bounds and Detail
-    // have no padding, see their declarations).
+    // Copies the build kept are those recorded at the last call; others are compared byte for
+    // byte: a bound that is not a number must still match itself (Bounds and Detail have no
+    // padding, see their declarations).
     const std::size_t count = large_.size();
     if (wideValid_ && wideBounds_.size() == count && wideReach_ == reach_ && wideCell_ == cellSize_ &&
         std::memcmp(wideMasks_, layerMasks, sizeof wideMasks_) == 0 &&
-        (count == 0 || (std::memcmp(wideBounds_.data(), largeBounds_.data(), count * sizeof(Bounds)) == 0 &&
-                        std::memcmp(wideDetail_.data(), largeDetail_.data(), count * sizeof(Detail)) == 0)))
+        (count == 0 || largeKept_ ||
+         (std::memcmp(wideBounds_.data(), largeBounds_.data(), count * sizeof(Bounds)) == 0 &&
+          std::memcmp(wideDetail_.data(), largeDetail_.data(), count * sizeof(Detail)) == 0)))
         return true;
     wideBounds_ = largeBounds_;
     wideDetail_ = largeDetail_;
@@ -454,34 +512,40 @@ void TriggerGrid::searchRange(std::uint32_t first, std::uint32_t last, const std
     if (first >= last) return;
     const std::uint32_t mask = (1u << bucketBits_) - 1, row = 1u << rowBits_;
     const std::uint32_t lastBucket = mask;
-    // The bucket of entry k, followed along: buckets are numbered row-major, so the neighbours'
-    // buckets are its own plus fixed steps, wrapping round.
-    auto b0 = static_cast<std::uint32_t>(std::upper_bound(buckets_.begin(), buckets_.end(), first) -
-                                         buckets_.begin() - 1);
-    for (std::uint32_t k = first; k < last; ++k) {
-        while (buckets_[b0 + 1] <= k) ++b0;
+    const std::uint32_t* const bucketOfProxy = counts_.data(); // as the build left them
+    const std::uint32_t* const starts = buckets_.data();
+    const View v = view(); // held in locals: the pairs written never move the lanes
+    // Bucket by bucket, each found from its first entry: buckets are numbered row-major, so the
+    // neighbours' buckets are its own plus fixed steps, wrapping round, the same for all its
+    // entries but where the first span starts.
+    for (std::uint32_t k = first; k < last;) {
+        const std::uint32_t b0 = bucketOfProxy[v.keys[k].index];
+        const std::uint32_t end = std::min(last, starts[b0 + 1]);
         Span spans[4];
         int count = 0;
         // The rest of its own cell and the next cell of the row: consecutive buckets.
         const std::uint32_t b1 = (b0 + 1) & mask;
         if (b1 == b0 + 1) {
-            spans[count++] = {k + 1, buckets_[b1 + 1]};
+            spans[count++] = {k + 1, starts[b1 + 1]};
         } else { // the row wraps past the last bucket
-            spans[count++] = {k + 1, buckets_[b0 + 1]};
-            spans[count++] = {buckets_[b1], buckets_[b1 + 1]};
+            spans[count++] = {k + 1, starts[b0 + 1]};
+            spans[count++] = {starts[b1], starts[b1 + 1]};
         }
         // The three cells of the next row.
         const std::uint32_t c0 = (b0 + row - 1) & mask, c1 = (b0 + row + 1) & mask;
         if (c0 <= c1) {
-            spans[count++] = {buckets_[c0], buckets_[c1 + 1]};
+            spans[count++] = {starts[c0], starts[c1 + 1]};
         } else {
-            spans[count++] = {buckets_[c0], buckets_[lastBucket + 1]};
-            spans[count++] = {buckets_[0], buckets_[c1 + 1]};
+            spans[count++] = {starts[c0], starts[lastBucket + 1]};
+            spans[count++] = {starts[0], starts[c1 + 1]};
         }
-        // A member alone in its neighbourhood (spans at most touch) has nothing to test.
-        bool any = false;
-        for (int i = 0; i < count; ++i) any |= spans[i].from < spans[i].to;
-        if (any) scan(k, spans, count, layerMasks, found);
+        bool rest = false;
+        for (int i = 1; i < count; ++i) rest |= spans[i].from < spans[i].to;
+        for (; k < end; ++k) {
+            spans[0].from = k + 1;
+            // A member alone in its neighbourhood (spans at most touch) has nothing to test.
+            if (rest || spans[0].from < spans[0].to) scan(k, spans, count, v, layerMasks, found);
+        }
     }
 }
 
@@ -490,12 +554,22 @@ void TriggerGrid::searchRange(std::uint32_t first, std::uint32_t last, const std
 void TriggerGrid::wideRange(std::uint32_t first, std::uint32_t last, const std::uint32_t* layerMasks,
                             Pairs& found) const {
     if (coarseStart_.empty()) return;
+    // Held in locals: the pairs written never move the lanes.
+    const float *lx0 = lane(kX0), *lz0 = lane(kZ0), *lx1 = lane(kX1), *lz1 = lane(kZ1);
+    const std::uint32_t *start = coarseStart_.data(), *items = coarseItems_.data();
+    const Bounds* wide = largeBounds_.data();
+    // coarseCell's terms, read once.
+    const float minX = coarseMinX_, minZ = coarseMinZ_, inv = coarseInv_;
+    const float topX = static_cast<float>(coarseNx_ - 1), topZ = static_cast<float>(coarseNz_ - 1);
+    const auto nx = static_cast<std::uint32_t>(coarseNx_);
     for (std::uint32_t k = first; k < last; ++k) {
-        const float x0 = lane(kX0)[k], z0 = lane(kZ0)[k], x1 = lane(kX1)[k], z1 = lane(kZ1)[k];
-        const std::uint32_t c = coarseCell(0.5f * (x0 + x1), 0.5f * (z0 + z1));
-        for (std::uint32_t e = coarseStart_[c]; e < coarseStart_[c + 1]; ++e) {
-            const std::uint32_t s = coarseItems_[e];
-            const Bounds& w = largeBounds_[s];
+        const float x0 = lx0[k], z0 = lz0[k], x1 = lx1[k], z1 = lz1[k];
+        const float cx = std::clamp((0.5f * (x0 + x1) - minX) * inv, 0.0f, topX);
+        const float cz = std::clamp((0.5f * (z0 + z1) - minZ) * inv, 0.0f, topZ);
+        const std::uint32_t c = static_cast<std::uint32_t>(cz) * nx + static_cast<std::uint32_t>(cx);
+        for (std::uint32_t e = start[c], end = start[c + 1]; e < end; ++e) {
+            const std::uint32_t s = items[e];
+            const Bounds& w = wide[s];
             // interact's x-z bounds test first, on the lanes: most wide ones listed are apart.
             if (!(w.x0 < x1 && x0 < w.x1 && w.z0 < z1 && z0 < w.z1)) continue;
             if (interact(w, largeDetail_[s], boundsAt(k), detailAt(k), layerMasks)) {

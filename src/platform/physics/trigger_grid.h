@@ -112,12 +112,19 @@ private:
     struct Span {
         std::uint32_t from, to;
     };
+    // The lanes, box marks and keys of the grid entries, as plain pointers.
+    struct View {
+        const float* lanes[kLanes];
+        const std::uint32_t* boxes;
+        const Key* keys;
+    };
+    View view() const;
     // Tests grid entry `self` against the entries of the spans [from, to), in turn.
-    void scan(std::uint32_t self, const Span* spans, int count, const std::uint32_t* layerMasks,
-              Pairs& found) const;
+    void scan(std::uint32_t self, const Span* spans, int count, const View& v,
+              const std::uint32_t* layerMasks, Pairs& found) const;
     // The test of entry `self` against candidate k whose bounds (and, both round, distance)
     // have passed.
-    bool passes(std::uint32_t self, std::uint32_t k, const std::uint32_t* layerMasks) const;
+    bool passes(std::uint32_t self, std::uint32_t k, const Key* keys, const std::uint32_t* layerMasks) const;
     // The pairs of grid entries [first, last) with the wide colliders of their coarse cells.
     void wideRange(std::uint32_t first, std::uint32_t last, const std::uint32_t* layerMasks,
                    Pairs& found) const;
@@ -137,6 +144,8 @@ private:
     std::vector<std::uint32_t> large_; // proxies kept out of the grid, ascending
     std::vector<Bounds> largeBounds_;  // parallel to large_
     std::vector<Detail> largeDetail_;
+    std::vector<ColliderProxy> largeProxies_; // the proxies those copies were made from
+    bool largeKept_ = false;                  // the last build kept the copies as they were
     // The wide colliders' state, layer rules, reach and cell size the cached results below hold for.
     std::vector<Bounds> wideBounds_;
     std::vector<Detail> wideDetail_;
@@ -154,7 +163,7 @@ private:
     std::size_t stride_ = 0;
     std::vector<Key> keys_;              // parallel to the lanes' entries
     std::vector<std::uint32_t> buckets_; // start of each bucket in keys_, plus one end mark
-    // Per proxy: while the grid is built, each one's bucket (~0u for a large one); then, once
+    // Per proxy: while the grid is built and searched, each one's bucket (~0u for a large one); then, once
     // the pairs are found, the counting sorts by proxy index (one room for both uses).
     std::vector<std::uint32_t> counts_, countsSecond_;
     Pairs gridPairs_, largePairs_;
