@@ -44,10 +44,18 @@ float flat(const Vec3& a, const Vec3& b) {
 
 // Agents and their objects lie wherever they were made: a pass over them asks for an agent
 // well ahead and for the transform of one nearer (whose agent has come in by then).
+// Inlined before the optimiser's first look: a call whose body only prefetches counts as
+// doing nothing, and is dropped where it is left out of line.
 constexpr std::size_t kAgentAhead = 32, kObjectAhead = 16;
-inline void readAhead(const std::vector<NavMeshAgent*>& agents, std::size_t i, std::size_t end) {
-    if (i + kAgentAhead < end) prefetchLines(agents[i + kAgentAhead]);
-    if (i + kObjectAhead < end) prefetchLines(&agents[i + kObjectAhead]->transform());
+template <class T>
+[[gnu::always_inline]] inline void askFor(const T* p) {
+    const char* bytes = reinterpret_cast<const char*>(p);
+    for (std::size_t at = 0; at < sizeof(T); at += 64) __builtin_prefetch(bytes + at);
+}
+[[gnu::always_inline]] inline void readAhead(const std::vector<NavMeshAgent*>& agents, std::size_t i,
+                                             std::size_t end) {
+    if (i + kAgentAhead < end) askFor(agents[i + kAgentAhead]);
+    if (i + kObjectAhead < end) askFor(&agents[i + kObjectAhead]->transform());
 }
 
 } // namespace
