@@ -34,7 +34,10 @@ constexpr int kDetoursPerStep = 48;         // path searches allowed per step, s
 constexpr float kSideMax = 0.6f;            // sidestep speed at most, as part of the member's speed
 constexpr int kCellsPerItem = 4;            // grid cells per item at most; sparse crowds get coarser cells
 constexpr std::size_t kParallelFrom = 256u; // fewer agents are steered on the calling thread alone
-constexpr std::size_t kBlock = 64;          // agents a worker takes at a time
+// Agents a worker takes at a time: some eight blocks a worker, so that a slow thread holds the
+// others up little, but no fewer agents than the read-ahead's reach a few times over (the
+// first ones of a block come in unasked) and no more than a few pool blocks of agents.
+constexpr std::size_t kBlockMin = 64, kBlockMax = 256, kBlocksPerWorker = 8;
 constexpr std::size_t kGridSharedAt = 1024; // fewer are placed in the grid on the calling thread
 constexpr int kNoCell = -1;                 // an item's cell code: in no cell (left out, or too wide)
 constexpr int kFirstSpan = -2;              // ... or kFirstSpan - its first span, when in several
@@ -185,7 +188,9 @@ void NavMeshWorld::Impl::shareOut(
             workerQueries.push_back(std::move(q));
         }
         if (workerQueries.size() + 1 >= static_cast<std::size_t>(pool->size())) {
-            pool->runBlocks(n, kBlock, [&](int worker, std::size_t begin, std::size_t end) {
+            const std::size_t block = std::clamp(
+                n / (static_cast<std::size_t>(pool->size()) * kBlocksPerWorker), kBlockMin, kBlockMax);
+            pool->runBlocks(n, block, [&](int worker, std::size_t begin, std::size_t end) {
                 job(worker, begin, end,
                     worker == 0 ? *query : *workerQueries[static_cast<std::size_t>(worker - 1)]);
             });
