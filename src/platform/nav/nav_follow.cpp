@@ -140,7 +140,8 @@ void NavMeshWorld::Impl::planDetour(NavMeshAgent& a, const dtNavMeshQuery& q) {
 }
 
 // A member's target follows its destination, and its detour corners are ticked off or dropped.
-void NavMeshWorld::Impl::prepareFollow(NavMeshAgent& a, float dt, const dtNavMeshQuery& q) {
+[[gnu::always_inline]] inline void NavMeshWorld::Impl::prepareFollow(NavMeshAgent& a, float dt,
+                                                                     const dtNavMeshQuery& q) {
     if (a.destinationDirty_) retargetFollow(a, q);
     a.planWait_ = std::max(0.0f, a.planWait_ - dt);
     if (a.cornerIndex_ < a.cornerCount_) {
@@ -155,7 +156,8 @@ void NavMeshWorld::Impl::prepareFollow(NavMeshAgent& a, float dt, const dtNavMes
 
 // One agent's start-of-step state for the grid; a member on the mesh first brings its target
 // and detour corners up to date. Writes only agent i and its own slots of the arrays.
-bool NavMeshWorld::Impl::gather(std::size_t i, float dt, const dtNavMeshQuery& q) {
+[[gnu::always_inline]] inline bool NavMeshWorld::Impl::gather(std::size_t i, float dt,
+                                                              const dtNavMeshQuery& q) {
     NavMeshAgent& a = *agents[i];
     bool member = false;
     wantsPlan[i] = 0;

@@ -216,7 +216,17 @@ struct NavMeshWorld::Impl {
                    bool outside) const;
 
     // Steering.
-    void syncFromTransform(NavMeshAgent& a, const dtNavMeshQuery* q = nullptr);
+    // An object moved by someone else than its agent (spawn placement, a teleport) takes its
+    // agent along: the agent restarts from the new spot. Inline, as every member's step asks.
+    void syncFromTransform(NavMeshAgent& a, const dtNavMeshQuery* q = nullptr) {
+        if (!a.updatePosition || !a.onMesh_) return;
+        const Vec3 p = a.transform().position();
+        const float dx = p.x - a.position_.x, dz = p.z - a.position_.z;
+        if (dx * dx + dz * dz > 1e-6f) {
+            a.steerVelocity_ = a.velocity_ = Vec3(0.0f);
+            snapAgent(a, p, q);
+        }
+    }
     void retargetFollow(NavMeshAgent& a, const dtNavMeshQuery& q);
     void planDetour(NavMeshAgent& a, const dtNavMeshQuery& q);
     // The whole step: members prepared on the workers, leaders planned, then members moved.
@@ -248,7 +258,9 @@ struct NavMeshWorld::Impl {
     float plannedRemaining(const NavMeshAgent& a) const;
     void stepPlanned(float dt);
 
-    void writeTransform(NavMeshAgent& a) const;
+    void writeTransform(NavMeshAgent& a) const {
+        if (a.updatePosition) a.transform().setPosition(a.position_);
+    }
 };
 
 } // namespace throng
