@@ -52,7 +52,8 @@ public:
     // ahead: the objects and components of the member far ahead (the parts the walk reads),
     // then, for the member nearer (its follower has arrived by now), what its follower points
     // at. Never changes anything.
-    void readAhead(std::size_t i) const {
+    // Forced inline, as is prefetchFront: calls that only prefetch are dropped otherwise.
+    [[gnu::always_inline]] void readAhead(std::size_t i) const {
         constexpr std::size_t kFar = 12, kNear = 4;
         if (i + kFar < members_.size()) {
             const Member& m = members_[i + kFar];
@@ -73,7 +74,7 @@ private:
     static constexpr std::size_t kObjectFront = 128, kFollowerFront = 128, kAgentFront = 192;
     // Asks for the cache lines of the first `bytes` of *p (none for a null p).
     template <class T>
-    static void prefetchFront(const T* p, std::size_t bytes) {
+    [[gnu::always_inline]] static void prefetchFront(const T* p, std::size_t bytes) {
         if (!p) return;
         const char* at = reinterpret_cast<const char*>(p);
         for (std::size_t b = 0; b < bytes; b += 64) __builtin_prefetch(at + b);

@@ -17,9 +17,11 @@ AliveToken aliveToken(const GameObject* object);
 AliveToken aliveToken(const Component* component);
 AliveToken aliveToken(const Transform* transform);
 
-// Asks the memory for every line of *p; p may be stale, as a prefetch reads nothing.
+// Asks the memory for every line of *p; p may be stale, as a prefetch reads nothing. Forced
+// inline: the compiler takes a function that only prefetches for one that does nothing and
+// drops its calls before it would inline them.
 template <class T>
-inline void prefetchLines(const T* p) {
+[[gnu::always_inline]] inline void prefetchLines(const T* p) {
     const char* bytes = reinterpret_cast<const char*>(p);
     for (std::size_t at = 0; at < sizeof(T); at += 64) __builtin_prefetch(bytes + at);
 }
@@ -44,7 +46,7 @@ public:
 
     // Asks the memory for what get() and a use of the object will read (the flag and the
     // object's lines), a few members ahead in a loop over many. Never follows anything.
-    void prefetch() const {
+    [[gnu::always_inline]] void prefetch() const {
         if (!ptr_) return;
         __builtin_prefetch(alive_.get());
         prefetchLines(ptr_);
