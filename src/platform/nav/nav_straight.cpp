@@ -9,11 +9,45 @@ namespace throng {
 
 namespace {
 
+// dtVequal's test, inlined: its threshold is a local static there, which keeps it a call.
+constexpr float kSame = (1.0f / 16384.0f) * (1.0f / 16384.0f);
+bool samePoint(const float* a, const float* b) {
+    return dtVdistSqr(a, b) < kSame;
+}
+
+// Detour's point-in-polygon crossing test (the one closestPointOnPolyBoundary asks first), the
+// same sums in the same order: a point it finds inside is its own closest point.
+bool insidePoly(const dtNavMesh& mesh, dtPolyRef ref, const float* pt) {
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    if (dtStatusFailed(mesh.getTileAndPolyByRef(ref, &tile, &poly))) return false;
+    const int n = poly->vertCount;
+    bool c = false;
+    for (int i = 0, j = n - 1; i < n; j = i++) {
+        const float* vi = &tile->verts[poly->verts[i] * 3];
+        const float* vj = &tile->verts[poly->verts[j] * 3];
+        if (((vi[2] > pt[2]) != (vj[2] > pt[2])) &&
+            (pt[0] < (vj[0] - vi[0]) * (pt[2] - vi[2]) / (vj[2] - vi[2]) + vi[0]))
+            c = !c;
+    }
+    return c;
+}
+
+// closestPointOnPolyBoundary's answer: the point itself inside, Detour's clamp outside.
+bool closestOnPoly(const dtNavMeshQuery& q, const dtNavMesh& mesh, dtPolyRef ref, const float* pos,
+                   float* closest) {
+    if (insidePoly(mesh, ref, pos)) {
+        dtVcopy(closest, pos);
+        return true;
+    }
+    return dtStatusSucceed(q.closestPointOnPolyBoundary(ref, pos, closest));
+}
+
 // Detour's rule for adding a point: one equal to the last (within its epsilon) only takes the
 // new flags and ref; a full buffer or the path's end stops the walk.
 dtStatus appendPoint(const float* pos, unsigned char flags, dtPolyRef ref, float* path,
                      unsigned char* pathFlags, dtPolyRef* pathRefs, int* count, int maxCount) {
-    if (*count > 0 && dtVequal(&path[(*count - 1) * 3], pos)) {
+    if (*count > 0 && samePoint(&path[(*count - 1) * 3], pos)) {
         if (pathFlags) pathFlags[*count - 1] = flags;
         if (pathRefs) pathRefs[*count - 1] = ref;
         return DT_IN_PROGRESS;
@@ -77,7 +111,7 @@ bool NavStraightPath::closestEnd(const dtNavMeshQuery& q, dtPolyRef ref, const f
             dtVcopy(closest, e.closest);
             return true;
         }
-    if (dtStatusFailed(q.closestPointOnPolyBoundary(ref, pos, closest))) return false;
+    if (!closestOnPoly(q, *mesh_, ref, pos, closest)) return false;
     End& e = ends_[nextEnd_];
     nextEnd_ = (nextEnd_ + 1) % kEnds;
     e.ref = ref;
@@ -103,7 +137,7 @@ dtStatus NavStraightPath::find(const dtNavMeshQuery& q, const float* startPos, c
         mesh_ = mesh;
     }
     float closestStart[3], closestEndPos[3];
-    if (dtStatusFailed(q.closestPointOnPolyBoundary(path[0], startPos, closestStart)) ||
+    if (!closestOnPoly(q, *mesh, path[0], startPos, closestStart) ||
         !closestEnd(q, path[pathSize - 1], endPos, closestEndPos))
         return detour();
 
@@ -139,7 +173,7 @@ dtStatus NavStraightPath::find(const dtNavMeshQuery& q, const float* startPos, c
             }
             // The funnel's right side: narrow it, or the left side is crossed and is a corner.
             if (dtTriArea2D(apex, portalRight, right) <= 0.0f) {
-                if (dtVequal(apex, portalRight) || dtTriArea2D(apex, portalLeft, right) > 0.0f) {
+                if (samePoint(apex, portalRight) || dtTriArea2D(apex, portalLeft, right) > 0.0f) {
                     dtVcopy(portalRight, right);
                     rightRef = i + 1 < pathSize ? path[i + 1] : 0;
                     rightType = toType;
@@ -160,7 +194,7 @@ dtStatus NavStraightPath::find(const dtNavMeshQuery& q, const float* startPos, c
             }
             // The left side, likewise.
             if (dtTriArea2D(apex, portalLeft, left) >= 0.0f) {
-                if (dtVequal(apex, portalLeft) || dtTriArea2D(apex, portalRight, left) < 0.0f) {
+                if (samePoint(apex, portalLeft) || dtTriArea2D(apex, portalRight, left) < 0.0f) {
                     dtVcopy(portalLeft, left);
                     leftRef = i + 1 < pathSize ? path[i + 1] : 0;
                     leftType = toType;
