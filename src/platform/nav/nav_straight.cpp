@@ -78,7 +78,13 @@ void NavStraightPath::clear() {
 const NavStraightPath::Portal* NavStraightPath::portal(const dtNavMesh& mesh, dtPolyRef from, dtPolyRef to) {
     const std::uint64_t key = (static_cast<std::uint64_t>(from) << 32) | to;
     Portal& slot = portals_[(key * 0x9E3779B97F4A7C15ull) >> 54];
-    if (slot.from == from && slot.to == to && from != 0) return &slot;
+    if (slot.from == from && slot.to == to && from != 0) [[likely]]
+        return &slot;
+    return fetch(mesh, from, to, slot);
+}
+
+const NavStraightPath::Portal* NavStraightPath::fetch(const dtNavMesh& mesh, dtPolyRef from, dtPolyRef to,
+                                                      Portal& slot) {
     const dtMeshTile* fromTile = nullptr;
     const dtPoly* fromPoly = nullptr;
     const dtMeshTile* toTile = nullptr;
@@ -154,21 +160,21 @@ dtStatus NavStraightPath::find(const dtNavMeshQuery& q, const float* startPos, c
         unsigned char leftType = 0, rightType = 0;
         dtPolyRef leftRef = path[0], rightRef = path[0];
         for (int i = 0; i < pathSize; ++i) {
-            float left[3], right[3];
+            const float* left;
+            const float* right;
             unsigned char toType;
             if (i + 1 < pathSize) {
                 const Portal* p = portal(*mesh, path[i], path[i + 1]);
                 if (!p) return detour();
-                dtVcopy(left, p->left);
-                dtVcopy(right, p->right);
+                left = p->left;
+                right = p->right;
                 toType = p->toType;
                 if (i == 0) { // starting on the first portal: past it already
                     float t;
                     if (dtDistancePtSegSqr2D(apex, left, right, t) < dtSqr(0.001f)) continue;
                 }
             } else {
-                dtVcopy(left, closestEndPos);
-                dtVcopy(right, closestEndPos);
+                left = right = closestEndPos;
                 toType = DT_POLYTYPE_GROUND;
             }
             // The funnel's right side: narrow it, or the left side is crossed and is a corner.

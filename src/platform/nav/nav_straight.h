@@ -32,6 +32,7 @@ private:
     };
     // The portal from `from` to its neighbour `to`, or null where Detour's own walk must answer.
     const Portal* portal(const dtNavMesh& mesh, dtPolyRef from, dtPolyRef to);
+    const Portal* fetch(const dtNavMesh& mesh, dtPolyRef from, dtPolyRef to, Portal& slot); // a miss
     bool closestEnd(const dtNavMeshQuery& q, dtPolyRef ref, const float* pos, float* closest);
 
     static constexpr std::size_t kPortals = 1024; // direct mapped, by the polygon pair
