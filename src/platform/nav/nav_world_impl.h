@@ -62,7 +62,7 @@ struct NavMeshWorld::Impl {
         float pathRemaining = 0.0f; // along the path, as of the last step
     };
     std::vector<PlannedState> crowdState; // beside crowdSlots
-    mutable NavStraightPath straight;     // the leaders' remaining path, portals kept
+    mutable NavStraightPath straightPath; // the leaders' remaining path, portals kept
     // Whether the planner is walking a path for the agent (never while it is out of the planner).
     bool targetActive(const NavMeshAgent& a) const;
     dtQueryFilter filter;
