@@ -53,6 +53,7 @@ void NavMeshWorld::Impl::resetCrowd() {
     crowdState.clear();
     crowd.reset();
     crowdCapacity = 0;
+    straightPath.clear();
 }
 
 void NavMeshWorld::Impl::ensureCrowd(int needed) {
@@ -137,8 +138,8 @@ float NavMeshWorld::Impl::plannedRemaining(const NavMeshAgent& a) const {
     const dtPathCorridor& corr = ag->corridor;
     float pts[32 * 3];
     int count = 0;
-    if (dtStatusFailed(query->findStraightPath(ag->npos, corr.getTarget(), corr.getPath(),
-                                               corr.getPathCount(), pts, nullptr, nullptr, &count, 32)) ||
+    if (dtStatusFailed(straightPath.find(*query, ag->npos, corr.getTarget(), corr.getPath(),
+                                         corr.getPathCount(), pts, nullptr, nullptr, &count, 32)) ||
         count == 0)
         return distXZ(a.position_, a.target_);
     float len = 0.0f;

@@ -19,6 +19,7 @@
 #include "platform/nav/nav_near_filter.h"
 #include "platform/nav/nav_nearest.h"
 #include "platform/nav/nav_obstacle.h"
+#include "platform/nav/nav_straight.h"
 #include "platform/nav/nav_surface.h"
 
 namespace throng {
@@ -61,6 +62,7 @@ struct NavMeshWorld::Impl {
         float pathRemaining = 0.0f; // along the path, as of the last step
     };
     std::vector<PlannedState> crowdState; // beside crowdSlots
+    mutable NavStraightPath straightPath; // the leaders' remaining path, portals kept
     // Whether the planner is walking a path for the agent (never while it is out of the planner).
     bool targetActive(const NavMeshAgent& a) const;
     dtQueryFilter filter;
