@@ -579,6 +579,8 @@ void PhysicsWorld::Impl::fetchAhead(std::size_t k) {
     }
     if (k + 12 < n) {
         const QueuedEvent& e = events[k + 12];
+        // Its pair, which the merge wrote on another thread.
+        if (e.pair < pairs.size()) __builtin_prefetch(&pairs[e.pair]);
         if (wanted(e) && noted(e)) {
             for (const auto& [c, at] : {std::pair{e.a, e.aheadA}, std::pair{e.b, e.aheadB}}) {
                 __builtin_prefetch(c);
