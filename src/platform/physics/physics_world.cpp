@@ -276,7 +276,7 @@ std::size_t PhysicsWorld::Impl::makeProxies(std::size_t first, std::size_t last)
     std::uint64_t* const ordersAt = stepOrders.data();
     ColliderProxy* const proxiesAt = proxies.data();
     std::uint8_t* const quietAt = quietStay.data();
-    AheadLines* const aheadAt = stepAhead.data();
+    AheadLines* const aheadAt = stepAhead.empty() ? nullptr : stepAhead.data();
     std::uint32_t* const placeAt = placeNow.data();
     const std::size_t places = placeNow.size();
     std::size_t made = 0;
@@ -293,19 +293,21 @@ std::size_t PhysicsWorld::Impl::makeProxies(std::size_t first, std::size_t last)
         ordersAt[i] = c.order_;
         ColliderProxy& p = proxiesAt[i];
         if (!makeProxy(c, p)) {
-            c.proxy_ = kNone;
+            if (was != kNone) c.proxy_ = kNone;
             quietAt[i] = kGap;
             continue;
         }
         ++made;
-        {
+        if (aheadAt) {
             // The object's lines are loaded already; its list and handler are one more load.
             const GameObject& go = c.gameObject();
             const ComponentList& comps = go.components();
             const auto first = static_cast<std::size_t>(std::countr_zero(c.handlers_[0]));
             aheadAt[i] = {&go, comps.begin(), first < comps.size() ? comps[first].get() : nullptr};
         }
-        c.proxy_ = static_cast<std::uint32_t>(i);
+        // Written only when it moved: the line is read on the main thread in delivery, and a
+        // line this thread wrote would have to come over from this core.
+        if (was != i) c.proxy_ = static_cast<std::uint32_t>(i);
         if (was < places) placeAt[was] = static_cast<std::uint32_t>(i);
         quietAt[i] = p.ignoresStay;
     }
@@ -324,7 +326,8 @@ void PhysicsWorld::Impl::buildProxies(WorkerPool* pool) {
     fitSize(stepColliders, n);
     fitSize(stepOrders, n);
     fitSize(quietStay, n);
-    fitSize(stepAhead, n);
+    // A scene this small stays in the caches: its events are read ahead link by link.
+    fitSize(stepAhead, n >= kParallelProxies ? n : 0);
     fitSize(earlier, n);
     std::size_t made = 0;
     if (pool && pool->size() > 1 && n >= kParallelProxies) {
@@ -357,7 +360,7 @@ void PhysicsWorld::Impl::buildProxies(WorkerPool* pool) {
             stepColliders[to] = stepColliders[i];
             stepOrders[to] = stepOrders[i];
             quietStay[to] = quietStay[i];
-            stepAhead[to] = stepAhead[i];
+            if (!stepAhead.empty()) stepAhead[to] = stepAhead[i];
             stepColliders[to]->proxy_ = static_cast<std::uint32_t>(to);
             if (earlier[i] < placeNow.size()) placeNow[earlier[i]] = static_cast<std::uint32_t>(to);
         }
@@ -367,7 +370,7 @@ void PhysicsWorld::Impl::buildProxies(WorkerPool* pool) {
     stepColliders.resize(to);
     stepOrders.resize(to);
     quietStay.resize(to);
-    stepAhead.resize(to);
+    if (!stepAhead.empty()) stepAhead.resize(to);
 }
 
 namespace {
@@ -566,19 +569,20 @@ void fetchAt(const void* p) {
 // chain every four events, so that the loads of several events overlap instead of queueing.
 // Nothing is changed: the events are delivered as before, only sooner.
 void PhysicsWorld::Impl::fetchAhead(std::size_t k) {
+    constexpr std::size_t kLinesAhead = 12;
     const std::size_t n = events.size();
     const std::size_t notes = stepAhead.size();
     auto noted = [notes](const QueuedEvent& e) { return e.aheadA < notes && e.aheadB < notes; };
     auto wanted = [](const QueuedEvent& e) { return e.type != ContactEvent::Dropped && e.a && e.b; };
-    if (k + 24 < n) {
-        const QueuedEvent& e = events[k + 24];
+    if (k + 2 * kLinesAhead < n) {
+        const QueuedEvent& e = events[k + 2 * kLinesAhead];
         if (noted(e)) {
             __builtin_prefetch(&stepAhead[e.aheadA]);
             __builtin_prefetch(&stepAhead[e.aheadB]);
         }
     }
-    if (k + 12 < n) {
-        const QueuedEvent& e = events[k + 12];
+    if (k + kLinesAhead < n) {
+        const QueuedEvent& e = events[k + kLinesAhead];
         // Its pair, which the merge wrote on another thread.
         if (e.pair < pairs.size()) __builtin_prefetch(&pairs[e.pair]);
         if (wanted(e) && noted(e)) {
@@ -591,9 +595,11 @@ void PhysicsWorld::Impl::fetchAhead(std::size_t k) {
                 fetchAt(go + 64);
                 fetchAt(go + sizeof(GameObject) - 1);
                 fetchAt(note.list);
-                if (note.handler) {
-                    fetchAt(note.handler);
-                    fetchAt(static_cast<const char*>(note.handler) + 64);
+                if (note.handler) { // its front: where handlers keep what they test first
+                    const auto* handler = static_cast<const char*>(note.handler);
+                    fetchAt(handler);
+                    fetchAt(handler + 64);
+                    fetchAt(handler + 127);
                 }
             }
         }
