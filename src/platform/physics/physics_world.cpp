@@ -574,14 +574,14 @@ void PhysicsWorld::Impl::fetchAhead(std::size_t k) {
     const std::size_t notes = stepAhead.size();
     auto noted = [notes](const QueuedEvent& e) { return e.aheadA < notes && e.aheadB < notes; };
     auto wanted = [](const QueuedEvent& e) { return e.type != ContactEvent::Dropped && e.a && e.b; };
-    if (k + 2 * kLinesAhead < n) {
+    if (notes != 0 && k + 2 * kLinesAhead < n) {
         const QueuedEvent& e = events[k + 2 * kLinesAhead];
         if (noted(e)) {
             __builtin_prefetch(&stepAhead[e.aheadA]);
             __builtin_prefetch(&stepAhead[e.aheadB]);
         }
     }
-    if (k + kLinesAhead < n) {
+    if (notes != 0 && k + kLinesAhead < n) {
         const QueuedEvent& e = events[k + kLinesAhead];
         // Its pair, which the merge wrote on another thread.
         if (e.pair < pairs.size()) __builtin_prefetch(&pairs[e.pair]);
