@@ -203,7 +203,10 @@ void PhysicsWorld::Impl::giveBackSpare() {
     throng::giveBackSpare(stepColliders, n);
     throng::giveBackSpare(stepOrders, n);
     throng::giveBackSpare(quietStay, n);
-    throng::giveBackSpare(stepAhead, n);
+    // The notes serve this step's delivery only: their room goes back rather than being held
+    // between steps (one allocation a step, as for the tracked pairs). Exits outside the step
+    // are read ahead link by link.
+    std::vector<AheadLines>().swap(stepAhead);
     throng::giveBackSpare(earlier, n);
     throng::giveBackSpare(lastColliders, n);
     throng::giveBackSpare(lastOrders, n);
@@ -327,7 +330,7 @@ void PhysicsWorld::Impl::buildProxies(WorkerPool* pool) {
     fitSize(stepOrders, n);
     fitSize(quietStay, n);
     // A scene this small stays in the caches: its events are read ahead link by link.
-    fitSize(stepAhead, n >= kParallelProxies ? n : 0);
+    stepAhead.resize(n >= kParallelProxies ? n : 0);
     fitSize(earlier, n);
     std::size_t made = 0;
     if (pool && pool->size() > 1 && n >= kParallelProxies) {
