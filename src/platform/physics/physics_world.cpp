@@ -490,6 +490,8 @@ void PhysicsWorld::Impl::mergePairs(WorkerPool* pool) {
         for (std::size_t k = 0; k < parts; ++k) {
             events.insert(events.end(), partEvents[k].begin(), partEvents[k].end());
             quietLeft = quietLeft || partQuiet[k];
+            // The pile-up of a match's first steps must not keep its room in the parts.
+            throng::giveBackSpare(partEvents[k], partEvents[k].size());
         }
     }
     pairs.swap(nextPairs);
