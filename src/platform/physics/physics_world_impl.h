@@ -84,6 +84,8 @@ struct PhysicsWorld::Impl {
     std::vector<Collider*> stepColliders;
     std::vector<std::uint64_t> stepOrders;
     std::vector<std::uint8_t> quietStay;
+    // Per proxy, where delivery to it will read: made with the proxies in a scene too large for
+    // the caches (empty otherwise), kept for the step's own delivery only.
     std::vector<AheadLines> stepAhead;
     static constexpr std::uint8_t kGap = 2;
     // The step before's proxies: each one's place in this step (kept in order, so pairs stay
