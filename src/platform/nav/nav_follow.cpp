@@ -34,8 +34,13 @@ constexpr int kDetoursPerStep = 48;         // path searches allowed per step, s
 constexpr float kSideMax = 0.6f;            // sidestep speed at most, as part of the member's speed
 constexpr int kCellsPerItem = 4;            // grid cells per item at most; sparse crowds get coarser cells
 constexpr std::size_t kParallelFrom = 256u; // fewer agents are steered on the calling thread alone
-constexpr std::size_t kBlock = 64;          // agents a worker takes at a time
+// Agents a worker takes at a time: some eight blocks a worker, so that a slow thread holds the
+// others up little, but no fewer agents than the read-ahead's reach a few times over (the
+// first ones of a block come in unasked) and no more than a few pool blocks of agents.
+constexpr std::size_t kBlockMin = 64, kBlockMax = 256, kBlocksPerWorker = 8;
 constexpr std::size_t kGridSharedAt = 1024; // fewer are placed in the grid on the calling thread
+constexpr int kNoCell = -1;                 // an item's cell code: in no cell (left out, or too wide)
+constexpr int kFirstSpan = -2;              // ... or kFirstSpan - its first span, when in several
 
 float flat(const Vec3& a, const Vec3& b) {
     const float dx = a.x - b.x, dz = a.z - b.z;
@@ -44,10 +49,18 @@ float flat(const Vec3& a, const Vec3& b) {
 
 // Agents and their objects lie wherever they were made: a pass over them asks for an agent
 // well ahead and for the transform of one nearer (whose agent has come in by then).
+// Inlined before the optimiser's first look: a call whose body only prefetches counts as
+// doing nothing, and is dropped where it is left out of line.
 constexpr std::size_t kAgentAhead = 32, kObjectAhead = 16;
-inline void readAhead(const std::vector<NavMeshAgent*>& agents, std::size_t i, std::size_t end) {
-    if (i + kAgentAhead < end) prefetchLines(agents[i + kAgentAhead]);
-    if (i + kObjectAhead < end) prefetchLines(&agents[i + kObjectAhead]->transform());
+template <class T>
+[[gnu::always_inline]] inline void askFor(const T* p) {
+    const char* bytes = reinterpret_cast<const char*>(p);
+    for (std::size_t at = 0; at < sizeof(T); at += 64) __builtin_prefetch(bytes + at);
+}
+[[gnu::always_inline]] inline void readAhead(const std::vector<NavMeshAgent*>& agents, std::size_t i,
+                                             std::size_t end) {
+    if (i + kAgentAhead < end) askFor(agents[i + kAgentAhead]);
+    if (i + kObjectAhead < end) askFor(&agents[i + kObjectAhead]->transform());
 }
 
 } // namespace
@@ -127,7 +140,8 @@ void NavMeshWorld::Impl::planDetour(NavMeshAgent& a, const dtNavMeshQuery& q) {
 }
 
 // A member's target follows its destination, and its detour corners are ticked off or dropped.
-void NavMeshWorld::Impl::prepareFollow(NavMeshAgent& a, float dt, const dtNavMeshQuery& q) {
+[[gnu::always_inline]] inline void NavMeshWorld::Impl::prepareFollow(NavMeshAgent& a, float dt,
+                                                                     const dtNavMeshQuery& q) {
     if (a.destinationDirty_) retargetFollow(a, q);
     a.planWait_ = std::max(0.0f, a.planWait_ - dt);
     if (a.cornerIndex_ < a.cornerCount_) {
@@ -142,7 +156,8 @@ void NavMeshWorld::Impl::prepareFollow(NavMeshAgent& a, float dt, const dtNavMes
 
 // One agent's start-of-step state for the grid; a member on the mesh first brings its target
 // and detour corners up to date. Writes only agent i and its own slots of the arrays.
-bool NavMeshWorld::Impl::gather(std::size_t i, float dt, const dtNavMeshQuery& q) {
+[[gnu::always_inline]] inline bool NavMeshWorld::Impl::gather(std::size_t i, float dt,
+                                                              const dtNavMeshQuery& q) {
     NavMeshAgent& a = *agents[i];
     bool member = false;
     wantsPlan[i] = 0;
@@ -175,7 +190,9 @@ void NavMeshWorld::Impl::shareOut(
             workerQueries.push_back(std::move(q));
         }
         if (workerQueries.size() + 1 >= static_cast<std::size_t>(pool->size())) {
-            pool->runBlocks(n, kBlock, [&](int worker, std::size_t begin, std::size_t end) {
+            const std::size_t block = std::clamp(
+                n / (static_cast<std::size_t>(pool->size()) * kBlocksPerWorker), kBlockMin, kBlockMax);
+            pool->runBlocks(n, block, [&](int worker, std::size_t begin, std::size_t end) {
                 job(worker, begin, end,
                     worker == 0 ? *query : *workerQueries[static_cast<std::size_t>(worker - 1)]);
             });
@@ -252,21 +269,6 @@ bool NavMeshWorld::Impl::prepareAll(float dt) {
 
 void NavMeshWorld::Impl::buildGrid() {
     const std::size_t n = agents.size(), items = n + circles.size();
-    float lox = 0.0f, loz = 0.0f, hix = 0.0f, hiz = 0.0f;
-    bool first = true;
-    int taking = 0;
-    auto grow = [&](std::size_t it) {
-        const float r = rad[it];
-        if (r < 0.0f) return;
-        ++taking;
-        if (first) {
-            lox = px[it] - r, hix = px[it] + r, loz = pz[it] - r, hiz = pz[it] + r;
-            first = false;
-        }
-        lox = std::min(lox, px[it] - r), hix = std::max(hix, px[it] + r);
-        loz = std::min(loz, pz[it] - r), hiz = std::max(hiz, pz[it] + r);
-    };
-    for (std::size_t i = 0; i < n; ++i) grow(i);
     for (std::size_t k = 0; k < circles.size(); ++k) {
         const std::size_t it = n + k;
         px[it] = circles[k].x;
@@ -275,10 +277,58 @@ void NavMeshWorld::Impl::buildGrid() {
         const NavCircle& c = circles[k];
         const bool sound = std::isfinite(c.x) && std::isfinite(c.z) && std::isfinite(c.radius);
         rad[it] = sound ? std::max(0.0f, c.radius) : -1.0f; // a broken circle keeps no one out
-        grow(it);
+    }
+    Grid& g = grid;
+    WorkerPool* pool = scene ? scene->context().workers.get() : nullptr;
+    const bool shared = pool && pool->size() > 1 && items >= kGridSharedAt;
+    // The items are cut into pieces, one per worker, each looked at alone; the pieces'
+    // findings are put together in piece order, which gives what one pass in item order gives.
+    g.pieces.resize(shared ? static_cast<std::size_t>(pool->size()) : 1u);
+    auto eachPiece = [&](const auto& job) {
+        if (shared)
+            pool->run(items, [&](int k, std::size_t i0, std::size_t i1) {
+                job(g.pieces[static_cast<std::size_t>(k)], i0, i1);
+            });
+        else
+            job(g.pieces[0], 0, items);
+    };
+    for (GridPiece& pc : g.pieces) pc.larger.clear(); // the rest is written below
+
+    // The bounding box of the items taking part. A piece keeps its first value apart from its
+    // extremes: a running minimum started from a NaN stays NaN, one that meets a NaN later
+    // passes it by, and on equal values it keeps the earlier one.
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    eachPiece([&](GridPiece& pc, std::size_t i0, std::size_t i1) {
+        const float *x = px.data(), *z = pz.data(), *r = rad.data();
+        float lox = kInf, hix = -kInf, loz = kInf, hiz = -kInf;
+        int taking = 0;
+        std::size_t it = i0;
+        for (; it < i1 && r[it] < 0.0f; ++it) {
+        }
+        if (it < i1) {
+            pc.first[0] = x[it] - r[it], pc.first[1] = x[it] + r[it];
+            pc.first[2] = z[it] - r[it], pc.first[3] = z[it] + r[it];
+        }
+        for (; it < i1; ++it) {
+            const float ri = r[it];
+            if (ri < 0.0f) continue;
+            ++taking;
+            lox = std::min(lox, x[it] - ri), hix = std::max(hix, x[it] + ri);
+            loz = std::min(loz, z[it] - ri), hiz = std::max(hiz, z[it] + ri);
+        }
+        pc.lo[0] = lox, pc.hi[0] = hix, pc.lo[1] = loz, pc.hi[1] = hiz;
+        pc.taking = taking;
+    });
+    float lox = 0.0f, loz = 0.0f, hix = 0.0f, hiz = 0.0f;
+    int taking = 0;
+    for (const GridPiece& pc : g.pieces) {
+        if (pc.taking == 0) continue;
+        if (taking == 0) lox = pc.first[0], hix = pc.first[1], loz = pc.first[2], hiz = pc.first[3];
+        taking += pc.taking;
+        lox = std::min(lox, pc.lo[0]), hix = std::max(hix, pc.hi[0]);
+        loz = std::min(loz, pc.lo[1]), hiz = std::max(hiz, pc.hi[1]);
     }
 
-    Grid& g = grid;
     const float w = hix - lox, h = hiz - loz;
     const float area = static_cast<float>(kCellsPerItem) * static_cast<float>(std::max(taking, 1));
     g.cell = std::max({0.5f, 2.0f * input.agentRadius, std::sqrt(w * h / area)});
@@ -291,46 +341,65 @@ void NavMeshWorld::Impl::buildGrid() {
     const float inv = 1.0f / g.cell;
     auto col = [&](float x) { return std::clamp(static_cast<int>((x - g.minX) * inv), 0, g.nx - 1); };
     auto row = [&](float z) { return std::clamp(static_cast<int>((z - g.minZ) * inv), 0, g.nz - 1); };
-    g.small = 0.0f;
-    g.rawItem.clear();
-    g.rawCell.clear();
     g.wide.clear();
     g.spans.clear();
-    // Most items take one entry: room for them all, rather than doubling while they are listed.
-    g.rawItem.reserve(items + items / 32);
-    g.rawCell.reserve(items + items / 32);
-    for (std::size_t it = 0; it < items; ++it) {
-        const float r = rad[it];
-        if (r < 0.0f) continue;
-        if (r <= 0.5f * g.cell) {
-            // One cell, that of its centre.
-            g.small = std::max(g.small, r);
-            g.rawItem.push_back(static_cast<int>(it));
-            g.rawCell.push_back(row(pz[it]) * g.nx + col(px[it]));
-            continue;
-        }
-        const int x0 = col(px[it] - r), x1 = col(px[it] + r), z0 = row(pz[it] - r), z1 = row(pz[it] + r);
-        // A circle over most of the arena would fill the grid: everyone checks it instead.
-        if (static_cast<std::int64_t>(x1 - x0 + 1) * (z1 - z0 + 1) > kCellsPerItem * 64) {
-            g.wide.push_back(static_cast<int>(it));
-            continue;
-        }
-        for (int z = z0; z <= z1; ++z)
-            for (int x = x0; x <= x1; ++x) {
-                g.rawItem.push_back(-1 - static_cast<int>(g.spans.size()));
-                g.spans.push_back({static_cast<int>(it), x, x0, z0});
-                g.rawCell.push_back(z * g.nx + x);
+    g.rawCell.clear();
+    // Each item's cell, where it takes one (most do); the few larger ones are listed after.
+    fitSize(g.rawItem, items);
+    eachPiece([&](GridPiece& pc, std::size_t i0, std::size_t i1) {
+        const float *x = px.data(), *z = pz.data(), *r = rad.data();
+        int* cellOf = g.rawItem.data();
+        const float half = 0.5f * g.cell;
+        float small = 0.0f;
+        int single = 0;
+        for (std::size_t it = i0; it < i1; ++it) {
+            const float ri = r[it];
+            if (ri < 0.0f) {
+                cellOf[it] = kNoCell;
+            } else if (ri <= half) {
+                small = std::max(small, ri);
+                ++single;
+                cellOf[it] = row(z[it]) * g.nx + col(x[it]);
+            } else {
+                cellOf[it] = kNoCell;
+                pc.larger.push_back(it);
             }
+        }
+        pc.small = small;
+        pc.single = single;
+    });
+    g.small = 0.0f;
+    std::size_t count = 0;
+    for (GridPiece& pc : g.pieces) {
+        g.small = std::max(g.small, pc.small);
+        count += static_cast<std::size_t>(pc.single);
+        for (const std::size_t it : pc.larger) {
+            const float r = rad[it];
+            const int x0 = col(px[it] - r), x1 = col(px[it] + r), z0 = row(pz[it] - r), z1 = row(pz[it] + r);
+            // A circle over most of the arena would fill the grid: everyone checks it instead.
+            if (static_cast<std::int64_t>(x1 - x0 + 1) * (z1 - z0 + 1) > kCellsPerItem * 64) {
+                g.wide.push_back(static_cast<int>(it));
+                continue;
+            }
+            // Its spans follow one another, each with its cell in rawCell.
+            g.rawItem[it] = kFirstSpan - static_cast<int>(g.spans.size());
+            for (int z = z0; z <= z1; ++z)
+                for (int x = x0; x <= x1; ++x) {
+                    g.spans.push_back({static_cast<int>(it), x, x0, z0});
+                    g.rawCell.push_back(z * g.nx + x);
+                }
+        }
     }
-
+    count += g.spans.size();
     // Counting sort of the entries by cell, keeping item order within a cell.
     const std::size_t cells = static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.nz);
     // Counted one place further on, so that start[c + 1] is cell c's next free place while
     // placing and ends up as cell c + 1's start: the grid needs no second array for it.
     g.start.assign(cells + 2, 0);
+    for (std::size_t it = 0; it < items; ++it)
+        if (const int c = g.rawItem[it]; c >= 0) ++g.start[static_cast<std::size_t>(c) + 2];
     for (int c : g.rawCell) ++g.start[static_cast<std::size_t>(c) + 2];
     for (std::size_t c = 0; c < cells; ++c) g.start[c + 2] += g.start[c + 1];
-    const std::size_t count = g.rawItem.size();
     fitSize(g.entries, count);
     // Only the lanes past the last entry need their zeros: the rest is overwritten below.
     for (std::vector<float>* v : {&g.nearX, &g.nearZ, &g.nearR, &g.nearVx, &g.nearVz}) {
@@ -340,20 +409,28 @@ void NavMeshWorld::Impl::buildGrid() {
     fitSize(g.nearMove, count + kWideLanes);
     std::fill(g.nearMove.begin() + static_cast<std::ptrdiff_t>(count), g.nearMove.end(), 0);
     g.entryOf.assign(n, -1);
-    // Placing is cut by cells, not by entries: each piece walks every entry's cell and places
-    // the codes of those in its own cells, in entry order, so any cut gives the one stable
+    // Placing is cut by cells, not by entries: each piece walks every item's cells and places
+    // the codes of those in its own cells, in item order, so any cut gives the one stable
     // order. Only the codes are scattered; the lanes are then read in place order, each place
     // from its item (reads out of order are cheaper than as many scattered writes).
     auto place = [&](std::size_t c0, std::size_t c1) {
-        const int* rawCell = g.rawCell.data();
-        const int* rawItem = g.rawItem.data();
+        const int* cellOf = g.rawItem.data();
+        const int* spanCell = g.rawCell.data();
+        const Span* spans = g.spans.data();
+        const std::size_t spanCount = g.spans.size();
         int* fill = g.start.data() + 1;
         int* entries = g.entries.data();
         const int lo = static_cast<int>(c0), hi = static_cast<int>(c1);
-        for (std::size_t e = 0; e < count; ++e) {
-            const int c = rawCell[e];
-            if (c < lo || c >= hi) continue;
-            entries[fill[c]++] = rawItem[e];
+        for (std::size_t it = 0; it < items; ++it) {
+            const int c = cellOf[it];
+            if (c >= 0) {
+                if (c >= lo && c < hi) entries[fill[c]++] = static_cast<int>(it);
+            } else if (c <= kFirstSpan) {
+                for (auto k = static_cast<std::size_t>(kFirstSpan - c);
+                     k < spanCount && spans[k].item == static_cast<int>(it); ++k)
+                    if (spanCell[k] >= lo && spanCell[k] < hi)
+                        entries[fill[spanCell[k]]++] = -1 - static_cast<int>(k);
+            }
         }
     };
     auto lay = [&](std::size_t e0, std::size_t e1) {
@@ -378,7 +455,6 @@ void NavMeshWorld::Impl::buildGrid() {
             if (member) entryOf[it] = static_cast<int>(at);
         }
     };
-    WorkerPool* pool = scene ? scene->context().workers.get() : nullptr;
     if (pool && pool->size() > 1 && count >= kGridSharedAt) {
         // Cells cut where the entries before them reach an even share, found before placing
         // moves the cells' starts.

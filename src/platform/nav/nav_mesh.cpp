@@ -345,20 +345,4 @@ Vec3 NavMeshWorld::Impl::slideOver(dtPolyRef& ref, const Vec3& from, const Vec3&
     return r;
 }
 
-void NavMeshWorld::Impl::writeTransform(NavMeshAgent& a) const {
-    if (a.updatePosition) a.transform().setPosition(a.position_);
-}
-
-// An object moved by someone else than its agent (spawn placement, a teleport) takes its
-// agent along: the agent restarts from the new spot.
-void NavMeshWorld::Impl::syncFromTransform(NavMeshAgent& a, const dtNavMeshQuery* q) {
-    if (!a.updatePosition || !a.onMesh_) return;
-    const Vec3 p = a.transform().position();
-    const float dx = p.x - a.position_.x, dz = p.z - a.position_.z;
-    if (dx * dx + dz * dz > 1e-6f) {
-        a.steerVelocity_ = a.velocity_ = Vec3(0.0f);
-        snapAgent(a, p, q);
-    }
-}
-
 } // namespace throng

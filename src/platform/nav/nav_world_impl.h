@@ -80,6 +80,15 @@ struct NavMeshWorld::Impl {
     struct Span {
         int item, cx, ox, oz; // this entry's cell column; the first cell of the item's square
     };
+    // One worker's piece of the items while the grid is built: the bounding box of those
+    // taking part (its first item's and its extremes), the one-cell items and their largest
+    // radius, and the items taking more cells, in item order.
+    struct GridPiece {
+        float first[4] = {}, lo[2] = {}, hi[2] = {};
+        float small = 0.0f;
+        int taking = 0, single = 0;
+        std::vector<std::size_t> larger;
+    };
     struct Grid {
         float cell = 1.0f, minX = 0.0f, minZ = 0.0f;
         float small = 0.0f; // largest radius kept in a single cell
@@ -96,9 +105,10 @@ struct NavMeshWorld::Impl {
         std::vector<unsigned char> nearMove; // the members' `movable`, 0 for the rest
         std::vector<int> wide;               // items too large for cells, checked by everyone
         std::vector<Span> spans;             // the cells of items that sit in several
-        // Scratch for the sort, in item order: each entry's item code and cell; the
-        // centres, velocities and radii are read from the step's lanes while placing.
+        // Scratch for the sort: each item's cell code (its cell, none, or its first span), and
+        // each span's cell; the centres, velocities and radii are read from the step's lanes.
         std::vector<int> rawItem, rawCell;
+        std::vector<GridPiece> pieces; // scratch: what each worker's piece of the items found
         std::vector<std::size_t> cuts; // scratch: the first cell of each piece of a shared placing
         std::vector<int> entryOf;      // per agent: its entry when it sits in one cell, else -1
     } grid;
@@ -206,7 +216,17 @@ struct NavMeshWorld::Impl {
                    bool outside) const;
 
     // Steering.
-    void syncFromTransform(NavMeshAgent& a, const dtNavMeshQuery* q = nullptr);
+    // An object moved by someone else than its agent (spawn placement, a teleport) takes its
+    // agent along: the agent restarts from the new spot. Inline, as every member's step asks.
+    void syncFromTransform(NavMeshAgent& a, const dtNavMeshQuery* q = nullptr) {
+        if (!a.updatePosition || !a.onMesh_) return;
+        const Vec3 p = a.transform().position();
+        const float dx = p.x - a.position_.x, dz = p.z - a.position_.z;
+        if (dx * dx + dz * dz > 1e-6f) {
+            a.steerVelocity_ = a.velocity_ = Vec3(0.0f);
+            snapAgent(a, p, q);
+        }
+    }
     void retargetFollow(NavMeshAgent& a, const dtNavMeshQuery& q);
     void planDetour(NavMeshAgent& a, const dtNavMeshQuery& q);
     // The whole step: members prepared on the workers, leaders planned, then members moved.
@@ -238,7 +258,9 @@ struct NavMeshWorld::Impl {
     float plannedRemaining(const NavMeshAgent& a) const;
     void stepPlanned(float dt);
 
-    void writeTransform(NavMeshAgent& a) const;
+    void writeTransform(NavMeshAgent& a) const {
+        if (a.updatePosition) a.transform().setPosition(a.position_);
+    }
 };
 
 } // namespace throng
