@@ -203,6 +203,10 @@ void PhysicsWorld::Impl::giveBackSpare() {
     throng::giveBackSpare(stepColliders, n);
     throng::giveBackSpare(stepOrders, n);
     throng::giveBackSpare(quietStay, n);
+    // The notes serve this step's delivery only: their room goes back rather than being held
+    // between steps (one allocation a step, as for the tracked pairs). Exits outside the step
+    // are read ahead link by link.
+    std::vector<AheadLines>().swap(stepAhead);
     throng::giveBackSpare(earlier, n);
     throng::giveBackSpare(lastColliders, n);
     throng::giveBackSpare(lastOrders, n);
@@ -275,6 +279,7 @@ std::size_t PhysicsWorld::Impl::makeProxies(std::size_t first, std::size_t last)
     std::uint64_t* const ordersAt = stepOrders.data();
     ColliderProxy* const proxiesAt = proxies.data();
     std::uint8_t* const quietAt = quietStay.data();
+    AheadLines* const aheadAt = stepAhead.empty() ? nullptr : stepAhead.data();
     std::uint32_t* const placeAt = placeNow.data();
     const std::size_t places = placeNow.size();
     std::size_t made = 0;
@@ -291,12 +296,21 @@ std::size_t PhysicsWorld::Impl::makeProxies(std::size_t first, std::size_t last)
         ordersAt[i] = c.order_;
         ColliderProxy& p = proxiesAt[i];
         if (!makeProxy(c, p)) {
-            c.proxy_ = kNone;
+            if (was != kNone) c.proxy_ = kNone;
             quietAt[i] = kGap;
             continue;
         }
         ++made;
-        c.proxy_ = static_cast<std::uint32_t>(i);
+        if (aheadAt) {
+            // The object's lines are loaded already; its list and handler are one more load.
+            const GameObject& go = c.gameObject();
+            const ComponentList& comps = go.components();
+            const auto first = static_cast<std::size_t>(std::countr_zero(c.handlers_[0]));
+            aheadAt[i] = {&go, comps.begin(), first < comps.size() ? comps[first].get() : nullptr};
+        }
+        // Written only when it moved: the line is read on the main thread in delivery, and a
+        // line this thread wrote would have to come over from this core.
+        if (was != i) c.proxy_ = static_cast<std::uint32_t>(i);
         if (was < places) placeAt[was] = static_cast<std::uint32_t>(i);
         quietAt[i] = p.ignoresStay;
     }
@@ -315,6 +329,8 @@ void PhysicsWorld::Impl::buildProxies(WorkerPool* pool) {
     fitSize(stepColliders, n);
     fitSize(stepOrders, n);
     fitSize(quietStay, n);
+    // A scene this small stays in the caches: its events are read ahead link by link.
+    stepAhead.resize(n >= kParallelProxies ? n : 0);
     fitSize(earlier, n);
     std::size_t made = 0;
     if (pool && pool->size() > 1 && n >= kParallelProxies) {
@@ -347,6 +363,7 @@ void PhysicsWorld::Impl::buildProxies(WorkerPool* pool) {
             stepColliders[to] = stepColliders[i];
             stepOrders[to] = stepOrders[i];
             quietStay[to] = quietStay[i];
+            if (!stepAhead.empty()) stepAhead[to] = stepAhead[i];
             stepColliders[to]->proxy_ = static_cast<std::uint32_t>(to);
             if (earlier[i] < placeNow.size()) placeNow[earlier[i]] = static_cast<std::uint32_t>(to);
         }
@@ -356,6 +373,7 @@ void PhysicsWorld::Impl::buildProxies(WorkerPool* pool) {
     stepColliders.resize(to);
     stepOrders.resize(to);
     quietStay.resize(to);
+    if (!stepAhead.empty()) stepAhead.resize(to);
 }
 
 namespace {
@@ -410,21 +428,21 @@ bool PhysicsWorld::Impl::mergeRange(std::size_t p, std::size_t pEnd, std::size_t
             const TrackedPair& old = tracked[p];
             if (old.told)
                 out.push_back({ContactEvent::Exit, old.told, false, kNone, 2 * static_cast<std::uint32_t>(f),
-                               lastAt[old.a], lastAt[old.b]});
+                               lastAt[old.a], lastAt[old.b], place[old.a], place[old.b]});
             ++p;
             continue;
         }
         const auto [fa, fb] = touching[f];
         const auto at = static_cast<std::uint32_t>(f);
         if (cmp > 0) { // new contact
-            out.push_back({ContactEvent::Enter, 0, false, at, 2 * at + 1, stepAt[fa], stepAt[fb]});
+            out.push_back({ContactEvent::Enter, 0, false, at, 2 * at + 1, stepAt[fa], stepAt[fb], fa, fb});
             next[f] = {fa, fb, 0, true};
             ++f;
         } else {
             if (quietAt[fa] && quietAt[fb])
                 quiet = true;
             else
-                out.push_back({ContactEvent::Stay, 0, false, at, 2 * at + 1, stepAt[fa], stepAt[fb]});
+                out.push_back({ContactEvent::Stay, 0, false, at, 2 * at + 1, stepAt[fa], stepAt[fb], fa, fb});
             next[f] = {fa, fb, tracked[p].told, true};
             ++p, ++f;
         }
@@ -472,6 +490,8 @@ void PhysicsWorld::Impl::mergePairs(WorkerPool* pool) {
         for (std::size_t k = 0; k < parts; ++k) {
             events.insert(events.end(), partEvents[k].begin(), partEvents[k].end());
             quietLeft = quietLeft || partQuiet[k];
+            // The pile-up of a match's first steps must not keep its room in the parts.
+            throng::giveBackSpare(partEvents[k], partEvents[k].size());
         }
     }
     pairs.swap(nextPairs);
@@ -510,8 +530,8 @@ void PhysicsWorld::Impl::endPairsOf(Collider& c, bool deliver) {
         if (!p.alive) continue;
         p.alive = false;
         if (deliver && p.told) {
-            events.push_back(
-                {ContactEvent::Exit, p.told, false, kNone, 0, stepColliders[p.a], stepColliders[p.b]});
+            events.push_back({ContactEvent::Exit, p.told, false, kNone, 0, stepColliders[p.a],
+                              stepColliders[p.b], p.a, p.b});
             queued = true;
         }
     }
@@ -548,16 +568,51 @@ void fetchAt(const void* p) {
 } // namespace
 
 // Delivering an event reads its colliders, their objects, the objects' component lists and
-// the components that may handle it, one after the other and mostly from far memory. Each is
-// asked for a few events ahead, one link of the chain every four events, so that the loads of
-// several events overlap instead of queueing. Nothing is changed: the events are delivered as
-// before, only sooner.
+// the components that may handle it, mostly from far memory. For a collider of this step the
+// proxies noted where those lie, so every line is asked for at once a dozen events ahead (the
+// note itself a dozen before that). Other events are fetched link by link: one link of the
+// chain every four events, so that the loads of several events overlap instead of queueing.
+// Nothing is changed: the events are delivered as before, only sooner.
 void PhysicsWorld::Impl::fetchAhead(std::size_t k) {
+    constexpr std::size_t kLinesAhead = 12;
     const std::size_t n = events.size();
+    const std::size_t notes = stepAhead.size();
+    auto noted = [notes](const QueuedEvent& e) { return e.aheadA < notes && e.aheadB < notes; };
+    auto wanted = [](const QueuedEvent& e) { return e.type != ContactEvent::Dropped && e.a && e.b; };
+    if (notes != 0 && k + 2 * kLinesAhead < n) {
+        const QueuedEvent& e = events[k + 2 * kLinesAhead];
+        if (noted(e)) {
+            __builtin_prefetch(&stepAhead[e.aheadA]);
+            __builtin_prefetch(&stepAhead[e.aheadB]);
+        }
+    }
+    if (notes != 0 && k + kLinesAhead < n) {
+        const QueuedEvent& e = events[k + kLinesAhead];
+        // Its pair, which the merge wrote on another thread.
+        if (e.pair < pairs.size()) __builtin_prefetch(&pairs[e.pair]);
+        if (wanted(e) && noted(e)) {
+            for (const auto& [c, at] : {std::pair{e.a, e.aheadA}, std::pair{e.b, e.aheadB}}) {
+                __builtin_prefetch(c);
+                __builtin_prefetch(&c->handlers_);
+                const AheadLines& note = stepAhead[at];
+                const auto* go = static_cast<const char*>(note.object);
+                fetchAt(go);
+                fetchAt(go + 64);
+                fetchAt(go + sizeof(GameObject) - 1);
+                fetchAt(note.list);
+                if (note.handler) { // its front: where handlers keep what they test first
+                    const auto* handler = static_cast<const char*>(note.handler);
+                    fetchAt(handler);
+                    fetchAt(handler + 64);
+                    fetchAt(handler + 127);
+                }
+            }
+        }
+    }
     auto each = [&](std::size_t at, auto&& step) {
         if (at >= n) return;
         const QueuedEvent& e = events[at];
-        if (e.type == ContactEvent::Dropped || !e.a || !e.b) return;
+        if (!wanted(e) || noted(e)) return;
         step(*e.a, e.type);
         step(*e.b, e.type);
     };
@@ -594,7 +649,8 @@ void PhysicsWorld::Impl::spliceQuietStays() {
         while (next < stepEvents && events[next].place < place) spliced.push_back(events[next++]);
         // A stay that was not quiet is in the queue already.
         if (next < stepEvents && events[next].place == place) continue;
-        spliced.push_back({ContactEvent::Stay, 0, true, q, place, stepColliders[p.a], stepColliders[p.b]});
+        spliced.push_back(
+            {ContactEvent::Stay, 0, true, q, place, stepColliders[p.a], stepColliders[p.b], p.a, p.b});
     }
     spliced.insert(spliced.end(), events.begin() + static_cast<std::ptrdiff_t>(next), events.end());
     stepEvents = 0;

@@ -53,6 +53,18 @@ struct QueuedEvent {
     std::uint32_t place;
     Collider* a; // nulled when the collider is freed before its turn
     Collider* b;
+    // The sides' places among this step's proxies, whose lines are read ahead of delivery
+    // (kNone: a collider not part of this step, read ahead link by link).
+    std::uint32_t aheadA, aheadB;
+};
+
+// Where delivery to a collider will read, noted while its proxy is made (off the main thread):
+// its object, the object's component list and the first component that may handle an enter.
+// Only ever handed to prefetches, so a note gone stale costs time, never a wrong result.
+struct AheadLines {
+    const void* object;
+    const void* list;
+    const void* handler;
 };
 
 struct PhysicsWorld::Impl {
@@ -72,6 +84,9 @@ struct PhysicsWorld::Impl {
     std::vector<Collider*> stepColliders;
     std::vector<std::uint64_t> stepOrders;
     std::vector<std::uint8_t> quietStay;
+    // Per proxy, where delivery to it will read: made with the proxies in a scene too large for
+    // the caches (empty otherwise), kept for the step's own delivery only.
+    std::vector<AheadLines> stepAhead;
     static constexpr std::uint8_t kGap = 2;
     // The step before's proxies: each one's place in this step (kept in order, so pairs stay
     // sorted), or none when its collider is not part of this step, and then its collider and
