@@ -8,10 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "level/level_builder.h"
-#include "level/level_data.h"
-#include "platform/core/context.h"
-#include "platform/core/scene.h"
+#include "level/arena_scene.h"
 #include "platform/nav/nav_mesh.h"
 #include "platform/nav/nav_straight.h"
 #include "platform/nav/nav_world_impl.h"
@@ -40,12 +37,8 @@ bool same(const Straight& a, const Straight& b) {
 // of the first polygon and off it, ends off the last, cut corridors, every point limit, broken
 // corridors, and the same calls again from what it kept.
 TEST(ArenaStraightPath, FindsDetoursStraightPathOnTheArenasMesh) {
-    auto ctx = Context::inMemory();
-    Scene scene(*ctx);
-    const LevelData level = loadLevelFile(defaultLevelFile());
-    scene.setLevel(0, [&](Scene& s) { buildLevel(s, level); });
-    scene.loadNow(0);
-    NavMeshWorld& world = NavMeshWorld::of(scene);
+    test::ArenaScene arena;
+    NavMeshWorld& world = arena.world();
     ASSERT_TRUE(world.built());
     const dtNavMesh& mesh = *world.detourMesh();
     std::unique_ptr<dtNavMeshQuery, void (*)(dtNavMeshQuery*)> q(dtAllocNavMeshQuery(), dtFreeNavMeshQuery);

@@ -2,10 +2,7 @@
 
 #include <memory>
 
-#include "level/level_builder.h"
-#include "level/level_data.h"
-#include "platform/core/context.h"
-#include "platform/core/scene.h"
+#include "level/arena_scene.h"
 #include "platform/nav/nav_mesh.h"
 #include "platform/nav/nav_world_impl.h"
 #include "platform/nav_surface_check.h"
@@ -17,12 +14,8 @@ namespace {
 // The shipped arena's own mesh: the game's walk over the surface answers as Detour's, to the
 // bit, for random moves from and to its polygons, corners and edges, near and far.
 TEST(ArenaSurface, TheGamesWalkMovesAsDetourOnTheArenasMesh) {
-    auto ctx = Context::inMemory();
-    Scene scene(*ctx);
-    const LevelData level = loadLevelFile(defaultLevelFile());
-    scene.setLevel(0, [&](Scene& s) { buildLevel(s, level); });
-    scene.loadNow(0);
-    NavMeshWorld& world = NavMeshWorld::of(scene);
+    test::ArenaScene arena;
+    NavMeshWorld& world = arena.world();
     ASSERT_TRUE(world.built());
     test::SurfaceCheck check(*world.detourMesh());
     ASSERT_TRUE(check.usable());

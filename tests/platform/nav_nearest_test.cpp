@@ -1,4 +1,3 @@
-#include <DetourAlloc.h>
 #include <DetourNavMeshBuilder.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +11,7 @@
 #include "platform/nav/nav_mesh.h"
 #include "platform/nav/nav_world_impl.h"
 #include "platform/nav_nearest_check.h"
+#include "platform/nav_test_mesh.h"
 
 using namespace throng;
 
@@ -76,22 +76,7 @@ std::shared_ptr<dtNavMesh> fixtureMesh(bool bvTree = true) {
     params.cs = 0.25f;
     params.ch = 0.1f;
     params.buildBvTree = bvTree;
-    unsigned char* data = nullptr;
-    int size = 0;
-    if (!dtCreateNavMeshData(&params, &data, &size)) return nullptr;
-    std::shared_ptr<dtNavMesh> mesh(dtAllocNavMesh(), [](dtNavMesh* m) { dtFreeNavMesh(m); });
-    if (dtStatusFailed(mesh->init(data, size, DT_TILE_FREE_DATA))) {
-        dtFree(data);
-        return nullptr;
-    }
-    return mesh;
-}
-
-dtQueryFilter filterOf(unsigned short include, unsigned short exclude) {
-    dtQueryFilter f;
-    f.setIncludeFlags(include);
-    f.setExcludeFlags(exclude);
-    return f;
+    return test::meshFromParams(params);
 }
 
 // Detour's findNearestPoly, its polygons met and its ranking, against the game's search, on the
@@ -101,7 +86,7 @@ TEST(NavNearestIndex, AnswersAsDetourOnSharedEdgesAndCornersAndBetweenLevels) {
     ASSERT_TRUE(mesh);
     test::NearestCheck check(*mesh);
     ASSERT_TRUE(check.usable());
-    const dtQueryFilter filters[] = {dtQueryFilter{}, filterOf(1, 0), filterOf(0xffff, 2)};
+    const dtQueryFilter filters[] = {dtQueryFilter{}, test::filterOf(1, 0), test::filterOf(0xffff, 2)};
     test::NearestTally tally;
     std::uint32_t seed = 11;
     for (const dtQueryFilter& f : filters) {

@@ -1,4 +1,3 @@
-#include <DetourAlloc.h>
 #include <DetourNavMeshBuilder.h>
 #include <gtest/gtest.h>
 
@@ -14,6 +13,7 @@
 #include "platform/nav/nav_world_impl.h"
 #include "platform/nav_nearest_check.h"
 #include "platform/nav_surface_check.h"
+#include "platform/nav_test_mesh.h"
 
 using namespace throng;
 
@@ -96,22 +96,7 @@ std::shared_ptr<dtNavMesh> gridMesh(int n, bool offMesh = false) {
     params.cs = 0.25f;
     params.ch = 0.15f;
     params.buildBvTree = true;
-    unsigned char* data = nullptr;
-    int size = 0;
-    if (!dtCreateNavMeshData(&params, &data, &size)) return nullptr;
-    std::shared_ptr<dtNavMesh> mesh(dtAllocNavMesh(), [](dtNavMesh* m) { dtFreeNavMesh(m); });
-    if (dtStatusFailed(mesh->init(data, size, DT_TILE_FREE_DATA))) {
-        dtFree(data);
-        return nullptr;
-    }
-    return mesh;
-}
-
-dtQueryFilter filterOf(unsigned short include, unsigned short exclude) {
-    dtQueryFilter f;
-    f.setIncludeFlags(include);
-    f.setExcludeFlags(exclude);
-    return f;
+    return test::meshFromParams(params);
 }
 
 // Detour's walk against the game's on the fine grid, under three filters: shared edges and
@@ -122,7 +107,7 @@ TEST(NavSurface, MovesAsDetourOverSharedEdgesHolesAndLongWalks) {
     ASSERT_TRUE(mesh);
     test::SurfaceCheck check(*mesh);
     ASSERT_TRUE(check.usable());
-    const dtQueryFilter filters[] = {dtQueryFilter{}, filterOf(1, 0), filterOf(0xffff, 2)};
+    const dtQueryFilter filters[] = {dtQueryFilter{}, test::filterOf(1, 0), test::filterOf(0xffff, 2)};
     test::SurfaceTally tally;
     std::uint32_t seed = 3;
     for (const dtQueryFilter& f : filters) check.many(f, seed++, 20000, tally);
