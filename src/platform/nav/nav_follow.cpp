@@ -674,6 +674,8 @@ template <int Lanes>
             const unsigned plain = hits & ~runs.special(e0);
             const unsigned stacked = plain != 0 ? runs.members(e0, plain, terms) : 0u;
             const unsigned lanes = plain & ~stacked; // the hits whose terms the lanes hold
+            // Lanes that hold +0 terms change no sum: only the others are added.
+            if (lanes != 0) hits &= ~(lanes & ~terms.adds);
             for (; hits != 0; hits &= hits - 1u) {
                 const int k = std::countr_zero(hits), e = e0 + k;
                 if (lanes >> k & 1u) {

@@ -99,9 +99,13 @@ inline void nearSide(float dx, float dz, float d2, float minD, float ux, float u
 // set for a lane stacked on the member's spot, whose terms the caller works out itself. Only
 // the lanes whose bits are set in `live` are wanted: the rest come out as garbage (or +0), and
 // a stage none of the wanted lanes needs is left out (most pairs neither overlap nor close in).
+// `adds` has bit k set for a lane whose terms may be other than +0: every other lane's are
+// +0, and adding +0 (or -0) to a sum that started at +0 leaves it as it was (round to nearest
+// never makes -0 of two values unless both are -0), so the caller may pass them by.
 template <int Lanes>
 struct NearTermsOf {
     float cx[Lanes], cz[Lanes], sx[Lanes], sz[Lanes];
+    unsigned adds;
 };
 using NearTerms = NearTermsOf<kNearLanes>;
 
@@ -133,10 +137,13 @@ inline unsigned nearMembers(const float* x, const float* z, const float* vx, con
     const auto stackedLanes = static_cast<unsigned>(_mm_movemask_ps(stacked));
     // nearPush
     const __m128 d = _mm_sqrt_ps(d2);
-    if ((static_cast<unsigned>(_mm_movemask_ps(pushing)) & live) != 0) {
+    const auto pushLanes = static_cast<unsigned>(_mm_movemask_ps(pushing));
+    out.adds = 0;
+    if ((pushLanes & live) != 0) {
         const __m128 push = _mm_div_ps(_mm_mul_ps(_mm_sub_ps(minD, d), _mm_loadu_ps(share)), d);
         _mm_storeu_ps(out.cx, _mm_and_ps(pushing, _mm_mul_ps(dx, push)));
         _mm_storeu_ps(out.cz, _mm_and_ps(pushing, _mm_mul_ps(dz, push)));
+        out.adds = pushLanes;
     } else {
         _mm_storeu_ps(out.cx, zero);
         _mm_storeu_ps(out.cz, zero);
@@ -183,6 +190,7 @@ inline unsigned nearMembers(const float* x, const float* z, const float* vx, con
         u);
     _mm_storeu_ps(out.sx, _mm_and_ps(side, _mm_mul_ps(ex, w)));
     _mm_storeu_ps(out.sz, _mm_and_ps(side, _mm_mul_ps(ez, w)));
+    out.adds |= static_cast<unsigned>(_mm_movemask_ps(side));
     return stackedLanes;
 #else
     unsigned stackedLanes = 0;
@@ -201,6 +209,7 @@ inline unsigned nearMembers(const float* x, const float* z, const float* vx, con
         nearSide(dx, dz, d2, minD, ownVx - vx[k], ownVz - vz[k], out.sx[k], out.sz[k]);
     }
     (void)live;
+    out.adds = (1u << kNearLanes) - 1u;
     return stackedLanes;
 #endif
 }
@@ -275,10 +284,13 @@ struct NearOwnWide {
     const __m256 pushing = _mm256_andnot_ps(stacked, overlap);
     const auto stackedLanes = static_cast<unsigned>(_mm256_movemask_ps(stacked));
     const __m256 d = _mm256_sqrt_ps(d2);
-    if ((static_cast<unsigned>(_mm256_movemask_ps(pushing)) & live) != 0) {
+    const auto pushLanes = static_cast<unsigned>(_mm256_movemask_ps(pushing));
+    out.adds = 0;
+    if ((pushLanes & live) != 0) {
         const __m256 push = _mm256_div_ps(_mm256_mul_ps(_mm256_sub_ps(minD, d), shares), d);
         _mm256_storeu_ps(out.cx, _mm256_and_ps(pushing, _mm256_mul_ps(dx, push)));
         _mm256_storeu_ps(out.cz, _mm256_and_ps(pushing, _mm256_mul_ps(dz, push)));
+        out.adds = pushLanes;
     } else {
         _mm256_storeu_ps(out.cx, zero);
         _mm256_storeu_ps(out.cz, zero);
@@ -325,6 +337,7 @@ struct NearOwnWide {
         u);
     _mm256_storeu_ps(out.sx, _mm256_and_ps(side, _mm256_mul_ps(ex, w)));
     _mm256_storeu_ps(out.sz, _mm256_and_ps(side, _mm256_mul_ps(ez, w)));
+    out.adds |= static_cast<unsigned>(_mm256_movemask_ps(side));
     return stackedLanes;
 }
 
