@@ -268,17 +268,35 @@ struct NearOwnWide {
             _mm256_set1_ps(ri)};
 }
 
-// nearMembersWide with the member's values spread already and each lane's overlap share given.
-[[gnu::target("avx")]] inline unsigned nearMembersWideOf(const float* x, const float* z, const float* vx,
-                                                         const float* vz, const float* r, __m256 shares,
-                                                         const NearOwnWide& own, NearTermsOf<kWideLanes>& out,
-                                                         unsigned live) {
-    const __m256 zero = _mm256_setzero_ps();
-    const __m256 sign = _mm256_set1_ps(-0.0f);
-    const __m256 minD = _mm256_add_ps(own.ri, _mm256_loadu_ps(r));
+// Eight entries as the reach test saw them: the member's offset from each (dx, dz), its
+// square (d2) and the contact distance (minD), the same operations as nearMembers's.
+struct NearSeenWide {
+    __m256 dx, dz, d2, minD;
+};
+
+[[gnu::target("avx")]] inline NearSeenWide nearSeenWide(const float* x, const float* z, const float* r,
+                                                        const NearOwnWide& own) {
     const __m256 dx = _mm256_sub_ps(own.px, _mm256_loadu_ps(x));
     const __m256 dz = _mm256_sub_ps(own.pz, _mm256_loadu_ps(z));
-    const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dz, dz));
+    return {dx, dz, _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dz, dz)),
+            _mm256_add_ps(own.ri, _mm256_loadu_ps(r))};
+}
+
+// nearLanesWide of entries seen already.
+[[gnu::target("avx")]] inline unsigned nearLanesWideSeen(const NearSeenWide& e, __m256 look) {
+    const __m256 watch = _mm256_add_ps(e.minD, look);
+    return static_cast<unsigned>(
+        _mm256_movemask_ps(_mm256_cmp_ps(e.d2, _mm256_mul_ps(watch, watch), _CMP_NGE_US)));
+}
+
+// nearMembersWide of entries seen already, with each lane's overlap share given.
+[[gnu::target("avx")]] inline unsigned nearMembersWideSeen(const NearSeenWide& e, const float* vx,
+                                                           const float* vz, __m256 shares,
+                                                           const NearOwnWide& own,
+                                                           NearTermsOf<kWideLanes>& out, unsigned live) {
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 sign = _mm256_set1_ps(-0.0f);
+    const __m256 minD = e.minD, dx = e.dx, dz = e.dz, d2 = e.d2;
     const __m256 overlap = _mm256_cmp_ps(d2, _mm256_mul_ps(minD, minD), _CMP_LT_OS);
     const __m256 stacked = _mm256_and_ps(overlap, _mm256_cmp_ps(d2, _mm256_set1_ps(kStacked), _CMP_LT_OS));
     const __m256 pushing = _mm256_andnot_ps(stacked, overlap);
@@ -346,24 +364,14 @@ struct NearOwnWide {
                                                        float px, float pz, float ownVx, float ownVz, float ri,
                                                        NearTermsOf<kWideLanes>& out,
                                                        unsigned live = (1u << kWideLanes) - 1u) {
-    return nearMembersWideOf(x, z, vx, vz, r, _mm256_loadu_ps(share), nearOwnWide(px, pz, ownVx, ownVz, ri),
-                             out, live);
-}
-
-// nearLanesWide with the member's values spread already.
-[[gnu::target("avx")]] inline unsigned nearLanesWideOf(const float* x, const float* z, const float* r,
-                                                       const NearOwnWide& own, __m256 look) {
-    const __m256 dx = _mm256_sub_ps(own.px, _mm256_loadu_ps(x));
-    const __m256 dz = _mm256_sub_ps(own.pz, _mm256_loadu_ps(z));
-    const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dz, dz));
-    const __m256 watch = _mm256_add_ps(_mm256_add_ps(own.ri, _mm256_loadu_ps(r)), look);
-    return static_cast<unsigned>(
-        _mm256_movemask_ps(_mm256_cmp_ps(d2, _mm256_mul_ps(watch, watch), _CMP_NGE_US)));
+    const NearOwnWide own = nearOwnWide(px, pz, ownVx, ownVz, ri);
+    return nearMembersWideSeen(nearSeenWide(x, z, r, own), vx, vz, _mm256_loadu_ps(share), own, out, live);
 }
 
 [[gnu::target("avx")]] inline unsigned nearLanesWide(const float* x, const float* z, const float* r, float px,
                                                      float pz, float ri, float look) {
-    return nearLanesWideOf(x, z, r, nearOwnWide(px, pz, 0.0f, 0.0f, ri), _mm256_set1_ps(look));
+    return nearLanesWideSeen(nearSeenWide(x, z, r, nearOwnWide(px, pz, 0.0f, 0.0f, ri)),
+                             _mm256_set1_ps(look));
 }
 
 // The overlap shares of eight entries whose `movable` classes are move[0..7]: lane k is
@@ -383,6 +391,12 @@ struct NearOwnWide {
 [[gnu::target("avx")]] inline unsigned nearSpecialWide(const float* r) {
     const __m256 v = _mm256_loadu_ps(r);
     return static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(v, v, _CMP_UNORD_Q)));
+}
+
+// The same of entries seen already: a NaN radius gives a NaN contact distance, and only it
+// (the member's own radius is a number).
+[[gnu::target("avx")]] inline unsigned nearSpecialWideSeen(const NearSeenWide& e) {
+    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(e.minD, e.minD, _CMP_UNORD_Q)));
 }
 #endif
 
