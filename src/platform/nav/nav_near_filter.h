@@ -51,7 +51,7 @@ struct NearSums {
 // A member's share of an overlap with a neighbour, by how each of them moves (0: pushed by no
 // one; 1: on its way; 2: standing where it wants to be). A member on its way shoulders past
 // those already standing on their spots: they give way more, then step back.
-inline float nearShare(unsigned char mi, unsigned char mj) {
+constexpr float nearShare(unsigned char mi, unsigned char mj) {
     return mj == 0    ? 2.0f * kPushShare
            : mi == mj ? kPushShare
            : mi == 2  ? kYieldShare * kPushShare
@@ -382,10 +382,22 @@ struct NearSeenWide {
     return _mm256_permutevar_ps(byClass, _mm256_insertf128_si256(_mm256_castsi128_si256(lo), hi, 1));
 }
 
-// The member's shares by its neighbour's class, laid out for nearSharesWide.
+// The member's shares by its neighbour's class, laid out for nearSharesWide, for each of the
+// member's own classes (0, 1 and 2): read from a table rather than worked out per member.
+struct NearShareTable {
+    alignas(32) float byClass[3][kWideLanes];
+};
+constexpr NearShareTable nearShareTable() {
+    NearShareTable t{};
+    for (unsigned char mi = 0; mi < 3; ++mi)
+        for (int k = 0; k < kWideLanes; ++k)
+            t.byClass[mi][k] = nearShare(mi, static_cast<unsigned char>(std::min(k % 4, 2)));
+    return t;
+}
+inline constexpr NearShareTable kNearShares = nearShareTable();
+
 [[gnu::target("avx")]] inline __m256 nearShareClasses(unsigned char mi) {
-    const float s0 = nearShare(mi, 0), s1 = nearShare(mi, 1), s2 = nearShare(mi, 2);
-    return _mm256_setr_ps(s0, s1, s2, s2, s0, s1, s2, s2);
+    return _mm256_load_ps(kNearShares.byClass[mi]);
 }
 
 [[gnu::target("avx")]] inline unsigned nearSpecialWide(const float* r) {
