@@ -746,10 +746,13 @@ NavMeshWorld::Impl::steerMembers(std::size_t first, std::size_t last, float dt, 
         Vec3 want(0.0f);
         if (a.hasDestination_ && a.targetValid_ && !a.isStopped) {
             if (wantsPlan[i] == 2) planDetour(a, q);
-            const Vec3 aim = a.cornerIndex_ < a.cornerCount_ ? a.corners_[a.cornerIndex_] : a.target_;
+            const bool corner = a.cornerIndex_ < a.cornerCount_;
+            const Vec3 aim = corner ? a.corners_[a.cornerIndex_] : a.target_;
             const float tx = aim.x - a.position_.x, tz = aim.z - a.position_.z;
             const float d = std::sqrt(tx * tx + tz * tz);
-            const float room = flat(a.target_, a.position_) - std::max(0.0f, a.stoppingDistance);
+            // Aiming at the target itself, d is already flat()'s distance to it, to the bit.
+            const float room =
+                (corner ? flat(a.target_, a.position_) : d) - std::max(0.0f, a.stoppingDistance);
             if (room > 1e-3f && d > 1e-6f) {
                 const float brake = std::sqrt(2.0f * std::max(a.acceleration, 1e-3f) * room);
                 const float s = std::min({std::max(a.speed, 0.0f), brake, room / dt, d / dt});
