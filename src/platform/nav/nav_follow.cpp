@@ -243,6 +243,7 @@ bool NavMeshWorld::Impl::prepareAll(float dt) {
         std::vector<std::size_t>& later = workerLists[static_cast<std::size_t>(worker)];
         std::vector<std::size_t>& asking = workerWanting[static_cast<std::size_t>(worker)];
         NavMeshAgent* const* const all = agents.data();
+        const GatherLanes to = lanes; // held in registers, not read through the capture
         std::size_t found = 0;
         for (std::size_t i = begin; i < end; ++i) {
             readAhead(all, i, end);
@@ -253,8 +254,8 @@ bool NavMeshWorld::Impl::prepareAll(float dt) {
             }
             syncFromTransform(a, &q);
             if (!a.onMesh_) snapAgent(a, a.transform().position(), &q);
-            found += gather(a, i, dt, q, lanes);
-            if (lanes.wantsPlan[i]) asking.push_back(i);
+            found += gather(a, i, dt, q, to);
+            if (to.wantsPlan[i]) asking.push_back(i);
         }
         workerMembers[static_cast<std::size_t>(worker)] += found;
     });
