@@ -285,18 +285,23 @@ bool NavNearestIndex::gather(const dtQueryFilter& filter, const float* centre, c
     return true;
 }
 
-bool NavNearestIndex::closestOff(int poly, const float* centre, float* pt) const {
+bool NavNearestIndex::closestOff(int poly, const float* centre, float* pt, bool beyond) const {
     const Rim& rim = rims_[static_cast<std::size_t>(poly)];
     const float px = centre[0], pz = centre[2];
+    if (rim.edges == 0) return false;
     // Crossings of a ray along +x: inside (over the polygon) is left to Detour, as is the
-    // rim itself, where the two tests could round apart.
-    const float* cx = cornerX_.data() + rim.corner;
-    const float* cz = cornerZ_.data() + rim.corner;
-    bool inside = false;
-    for (int i = 0, j = rim.corners - 1; i < rim.corners; j = i++)
-        if (((cz[i] > pz) != (cz[j] > pz)) && (px < (cx[j] - cx[i]) * (pz - cz[i]) / (cz[j] - cz[i]) + cx[i]))
-            inside = !inside;
-    if (inside || rim.edges == 0) return false;
+    // rim itself, where the two tests could round apart. Beyond the bounds (wider than the
+    // corners' by more than any rounding) there is no crossing, or an even number.
+    if (!beyond) {
+        const float* cx = cornerX_.data() + rim.corner;
+        const float* cz = cornerZ_.data() + rim.corner;
+        bool inside = false;
+        for (int i = 0, j = rim.corners - 1; i < rim.corners; j = i++)
+            if (((cz[i] > pz) != (cz[j] > pz)) &&
+                (px < (cx[j] - cx[i]) * (pz - cz[i]) / (cz[j] - cz[i]) + cx[i]))
+                inside = !inside;
+        if (inside) return false;
+    }
     // The first rim edge strictly nearest across, and the point along it, in Detour's
     // arithmetic: each lane works out one edge as its point-to-segment distance does.
     float dmin = FLT_MAX, tmin = 0.0f;
@@ -363,7 +368,8 @@ void NavNearestIndex::rank(const dtNavMeshQuery& q, const float* centre, Candida
         const dtPolyRef ref = base_ | static_cast<dtPolyRef>(l.poly);
         float pt[3];
         bool over = false;
-        if (!closestOff(l.poly, centre, pt)) q.closestPointOnPoly(ref, centre, pt, &over);
+        if (!closestOff(l.poly, centre, pt, cands[i].low > 0.0f))
+            q.closestPointOnPoly(ref, centre, pt, &over);
         const float d = rankOf(centre, pt, over, climb_);
         // Detour keeps the first strictly nearer one in its walk: the earlier leaf wins a tie.
         if (d < hit.rank || (d == hit.rank && l.order < hit.order)) {
