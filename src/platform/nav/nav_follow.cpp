@@ -70,13 +70,13 @@ template <class T>
 
 // Keeps target_ on the mesh as the destination moves: inside the same polygon it is free,
 // a short move slides over the surface, anything else is a nearest-point search.
-void NavMeshWorld::Impl::retargetFollow(NavMeshAgent& a, const dtNavMeshQuery& q) {
+void NavMeshWorld::Impl::retargetFollow(NavMeshAgent& a, const dtNavMeshQuery& q, bool outside) {
     a.destinationDirty_ = false;
     const Vec3 d = a.destination_;
     if (a.targetValid_) {
         // Most calls end here: the polygon's laid-out shape answers both questions at once.
         const PolyShape* s = shapeOf(a.targetPoly_);
-        if (s ? insideShape(*s, d.x, d.z) : pointInPoly(a.targetPoly_, d.x, d.z)) {
+        if (!outside && (s ? insideShape(*s, d.x, d.z) : pointInPoly(a.targetPoly_, d.x, d.z))) {
             a.target_ = Vec3(d.x, s && s->level ? s->y : heightAt(a.targetPoly_, d), d.z);
             return;
         }
@@ -149,11 +149,12 @@ void NavMeshWorld::Impl::planDetour(NavMeshAgent& a, const dtNavMeshQuery& q) {
         // Most destinations stay inside their target's level polygon: answered here, as
         // retargetFollow() answers them.
         const PolyShape* s = a.targetValid_ ? shapeOf(a.targetPoly_) : nullptr;
-        if (s && s->level && insideShape(*s, a.destination_.x, a.destination_.z)) {
+        const bool level = s && s->level;
+        if (level && insideShape(*s, a.destination_.x, a.destination_.z)) {
             a.destinationDirty_ = false;
             a.target_ = Vec3(a.destination_.x, s->y, a.destination_.z);
         } else {
-            retargetFollow(a, q);
+            retargetFollow(a, q, level);
         }
     }
     a.planWait_ = std::max(0.0f, a.planWait_ - dt);

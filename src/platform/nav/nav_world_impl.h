@@ -229,7 +229,8 @@ struct NavMeshWorld::Impl {
             snapAgent(a, p, q);
         }
     }
-    void retargetFollow(NavMeshAgent& a, const dtNavMeshQuery& q);
+    // `outside`: the caller has just found the destination outside the target's polygon.
+    void retargetFollow(NavMeshAgent& a, const dtNavMeshQuery& q, bool outside = false);
     void planDetour(NavMeshAgent& a, const dtNavMeshQuery& q);
     // The whole step: members prepared on the workers, leaders planned, then members moved.
     void stepAgents(float dt);
