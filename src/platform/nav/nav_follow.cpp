@@ -179,7 +179,8 @@ void NavMeshWorld::Impl::planDetour(NavMeshAgent& a, const dtNavMeshQuery& q) {
         member = true;
         prepareFollow(a, dt, q);
         // Who would like to search a way round; the budget is shared out afterwards.
-        wants = a.hasDestination_ && a.targetValid_ && !a.isStopped && a.blockedTime_ > kBlockedDelay &&
+        // (Held up first: most members are not.)
+        wants = a.blockedTime_ > kBlockedDelay && a.hasDestination_ && a.targetValid_ && !a.isStopped &&
                 a.cornerIndex_ >= a.cornerCount_ && a.planWait_ <= 0.0f;
     }
     to.wantsPlan[i] = wants;
