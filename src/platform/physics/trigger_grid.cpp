@@ -1,12 +1,19 @@
 #include "platform/physics/trigger_grid.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Eight candidates at a time where the processor has AVX (checked while running); the build
+// itself targets plain x86-64.
+#define THRONG_TRIGGER_WIDE 1
+#include <immintrin.h>
 #endif
 
 #include "platform/core/step_buffer.h"
@@ -25,11 +32,36 @@ constexpr std::uint32_t kMaxCoarsePerItem = 256;    // a wider one looks up the 
 constexpr std::size_t kOrderSharedFrom = 8192;      // fewer pairs are put in order on the calling thread
 constexpr float kCoarseCells = 3.0f;                // fine cells to a coarse cell's side
 
+// -1 until the first search asks, then whether searches take eight lanes.
+std::atomic<int> wideChoice{-1};
+
 // The gap between two ranges, as rangeGap of the proxies.
 inline float gap(float lo0, float hi0, float lo1, float hi1) {
     return std::max(0.0f, std::max(lo0, lo1) - std::min(hi0, hi1));
 }
 } // namespace
+
+bool TriggerGrid::wideLanesSupported() {
+#if defined(THRONG_TRIGGER_WIDE)
+    static const bool yes = __builtin_cpu_supports("avx");
+    return yes;
+#else
+    return false;
+#endif
+}
+
+bool TriggerGrid::wideLanes() {
+    int choice = wideChoice.load(std::memory_order_relaxed);
+    if (choice < 0) {
+        choice = wideLanesSupported() ? 1 : 0;
+        wideChoice.store(choice, std::memory_order_relaxed);
+    }
+    return choice != 0;
+}
+
+void TriggerGrid::setWideLanes(bool on) {
+    wideChoice.store(on && wideLanesSupported() ? 1 : 0, std::memory_order_relaxed);
+}
 
 TriggerGrid::Bounds TriggerGrid::boundsOf(const ColliderProxy& p, std::uint32_t index) {
     const Vec3 lo = p.min(), hi = p.max();
@@ -286,6 +318,75 @@ TriggerGrid::View TriggerGrid::view() const {
     emitHeld();
 }
 
+#if defined(THRONG_TRIGGER_WIDE)
+// scan's test eight candidates at a time: each operation the four-lane one's on eight lanes
+// (_CMP_LT_OS is _mm_cmplt_ps's predicate; max and min return the second operand alike), so
+// the same candidates are noted, in the same order. No fused multiply-adds: the "avx" target
+// has none.
+[[gnu::target("avx"), gnu::always_inline]] inline void
+TriggerGrid::scanWide(std::uint32_t self, const Span* spans, int count, const View& v,
+                      const std::uint32_t* layerMasks, Pairs& found) const {
+    constexpr std::uint32_t kHits = 64;
+    std::uint32_t hits[kHits + 8];
+    std::uint32_t held = 0;
+    const std::uint32_t selfIndex = v.keys[self].index;
+    auto emitHeld = [&] {
+        for (std::uint32_t h = 0; h < held; ++h) {
+            const std::uint32_t k = hits[h];
+            if (!passes(self, k, v.keys, layerMasks)) continue;
+            const std::uint32_t j = v.keys[k].index;
+            found.emplace_back(std::min(selfIndex, j), std::max(selfIndex, j));
+        }
+        held = 0;
+    };
+    const float *lx0 = v.lanes[kX0], *lz0 = v.lanes[kZ0], *lx1 = v.lanes[kX1], *lz1 = v.lanes[kZ1],
+                *ly0 = v.lanes[kY0], *ly1 = v.lanes[kY1], *lx = v.lanes[kX], *lz = v.lanes[kZ],
+                *lsy0 = v.lanes[kSy0], *lsy1 = v.lanes[kSy1], *lr = v.lanes[kR];
+    const bool selfBox = v.keys[self].box;
+    const __m256 ax0 = _mm256_set1_ps(lx0[self]), az0 = _mm256_set1_ps(lz0[self]),
+                 ax1 = _mm256_set1_ps(lx1[self]), az1 = _mm256_set1_ps(lz1[self]);
+    const __m256 zero = _mm256_setzero_ps();
+    for (int span = 0; span < count; ++span) {
+        const std::uint32_t to = spans[span].to;
+        // Eight candidates from any entry on: the lanes lie past the last entry too.
+        for (std::uint32_t i = spans[span].from; i < to; i += 8) {
+            const __m256 ex0 = _mm256_loadu_ps(lx0 + i), ez0 = _mm256_loadu_ps(lz0 + i),
+                         ex1 = _mm256_loadu_ps(lx1 + i), ez1 = _mm256_loadu_ps(lz1 + i);
+            const __m256 hit = _mm256_and_ps(
+                _mm256_and_ps(_mm256_cmp_ps(ax0, ex1, _CMP_LT_OS), _mm256_cmp_ps(ex0, ax1, _CMP_LT_OS)),
+                _mm256_and_ps(_mm256_cmp_ps(az0, ez1, _CMP_LT_OS), _mm256_cmp_ps(ez0, az1, _CMP_LT_OS)));
+            int bits = _mm256_movemask_ps(hit);
+            if (to - i < 8) bits &= (1 << (to - i)) - 1;
+            if (!bits) continue;
+            const __m256 ey0 = _mm256_loadu_ps(ly0 + i), ey1 = _mm256_loadu_ps(ly1 + i);
+            const __m256 high = _mm256_and_ps(_mm256_cmp_ps(_mm256_set1_ps(ly0[self]), ey1, _CMP_LT_OS),
+                                              _mm256_cmp_ps(ey0, _mm256_set1_ps(ly1[self]), _CMP_LT_OS));
+            const __m256 dx = _mm256_sub_ps(_mm256_set1_ps(lx[self]), _mm256_loadu_ps(lx + i)),
+                         dz = _mm256_sub_ps(_mm256_set1_ps(lz[self]), _mm256_loadu_ps(lz + i));
+            const __m256 lo = _mm256_max_ps(_mm256_loadu_ps(lsy0 + i), _mm256_set1_ps(lsy0[self])),
+                         hi = _mm256_min_ps(_mm256_loadu_ps(lsy1 + i), _mm256_set1_ps(lsy1[self]));
+            const __m256 dy = _mm256_max_ps(_mm256_sub_ps(lo, hi), zero);
+            const __m256 rr = _mm256_add_ps(_mm256_set1_ps(lr[self]), _mm256_loadu_ps(lr + i));
+            const __m256 d2 = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dz, dz)),
+                                            _mm256_mul_ps(dy, dy));
+            const __m256 box = _mm256_or_ps(
+                _mm256_castsi256_ps(_mm256_set1_epi32(selfBox ? -1 : 0)),
+                _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(v.boxes + i))));
+            bits &= _mm256_movemask_ps(
+                _mm256_and_ps(high, _mm256_or_ps(box, _mm256_cmp_ps(d2, _mm256_mul_ps(rr, rr), _CMP_LT_OS))));
+            while (bits) {
+                const int l = std::countr_zero(static_cast<unsigned>(bits));
+                bits &= bits - 1;
+                hits[held++] = i + static_cast<std::uint32_t>(l);
+            }
+            if (held > kHits - 8) [[unlikely]]
+                emitHeld();
+        }
+    }
+    emitHeld();
+}
+#endif
+
 void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* pool) {
     // A little slack so that a member exactly half a cell wide stays in the grid despite rounding,
     // and cells a little wider still, so that partners stay strictly within one cell.
@@ -360,14 +461,15 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* p
             keys_[--buckets_[b]].index = static_cast<std::uint32_t>(i);
     buckets_[bucketCount] = gridded;
 
-    // The lanes of every field, three more past the last entry, cleared (they are masked off,
-    // but read).
-    stride_ = gridded + 3;
+    // The lanes of every field, seven more past the last entry (eight lanes from the last),
+    // cleared (they are masked off, but read).
+    constexpr std::size_t kPast = 7;
+    stride_ = gridded + kPast;
     fitSize(lanes_, kLanes * stride_);
     fitSize(boxLane_, stride_);
     for (std::size_t f = 0; f < kLanes; ++f)
-        std::fill_n(lanes_.begin() + static_cast<std::ptrdiff_t>(f * stride_ + gridded), 3, 0.0f);
-    std::fill_n(boxLane_.begin() + gridded, 3, 0u);
+        std::fill_n(lanes_.begin() + static_cast<std::ptrdiff_t>(f * stride_ + gridded), kPast, 0.0f);
+    std::fill_n(boxLane_.begin() + gridded, kPast, 0u);
     if (shared)
         pool->runBlocks(gridded, kBuildBlock,
                         [&](int, std::size_t first, std::size_t last) { put(first, last, proxies); });
@@ -507,47 +609,79 @@ void TriggerGrid::widePairs(const std::uint32_t* layerMasks) {
     std::sort(widePairs_.begin(), widePairs_.end());
 }
 
+// Bucket by bucket, each found from its first entry: buckets are numbered row-major, so the
+// neighbours' buckets are its own plus fixed steps, wrapping round, the same for all its
+// entries but where the first span starts.
+[[gnu::always_inline]] inline int TriggerGrid::bucketSpans(std::uint32_t k, Span* spans, bool& rest,
+                                                           std::uint32_t& end) const {
+    const std::uint32_t mask = (1u << bucketBits_) - 1, row = 1u << rowBits_;
+    const std::uint32_t* const starts = buckets_.data();
+    const std::uint32_t b0 = counts_[keys_[k].index]; // its bucket, as the build left it
+    end = starts[b0 + 1];
+    int count = 0;
+    // The rest of its own cell and the next cell of the row: consecutive buckets.
+    const std::uint32_t b1 = (b0 + 1) & mask;
+    if (b1 == b0 + 1) {
+        spans[count++] = {k + 1, starts[b1 + 1]};
+    } else { // the row wraps past the last bucket
+        spans[count++] = {k + 1, starts[b0 + 1]};
+        spans[count++] = {starts[b1], starts[b1 + 1]};
+    }
+    // The three cells of the next row.
+    const std::uint32_t c0 = (b0 + row - 1) & mask, c1 = (b0 + row + 1) & mask;
+    if (c0 <= c1) {
+        spans[count++] = {starts[c0], starts[c1 + 1]};
+    } else {
+        spans[count++] = {starts[c0], starts[mask + 1]};
+        spans[count++] = {starts[0], starts[c1 + 1]};
+    }
+    rest = false;
+    for (int i = 1; i < count; ++i) rest |= spans[i].from < spans[i].to;
+    return count;
+}
+
 void TriggerGrid::searchRange(std::uint32_t first, std::uint32_t last, const std::uint32_t* layerMasks,
                               Pairs& found) const {
-    if (first >= last) return;
-    const std::uint32_t mask = (1u << bucketBits_) - 1, row = 1u << rowBits_;
-    const std::uint32_t lastBucket = mask;
-    const std::uint32_t* const bucketOfProxy = counts_.data(); // as the build left them
-    const std::uint32_t* const starts = buckets_.data();
+#if defined(THRONG_TRIGGER_WIDE)
+    if (wideLanes()) return searchRangeWide(first, last, layerMasks, found);
+#endif
     const View v = view(); // held in locals: the pairs written never move the lanes
-    // Bucket by bucket, each found from its first entry: buckets are numbered row-major, so the
-    // neighbours' buckets are its own plus fixed steps, wrapping round, the same for all its
-    // entries but where the first span starts.
     for (std::uint32_t k = first; k < last;) {
-        const std::uint32_t b0 = bucketOfProxy[v.keys[k].index];
-        const std::uint32_t end = std::min(last, starts[b0 + 1]);
         Span spans[4];
-        int count = 0;
-        // The rest of its own cell and the next cell of the row: consecutive buckets.
-        const std::uint32_t b1 = (b0 + 1) & mask;
-        if (b1 == b0 + 1) {
-            spans[count++] = {k + 1, starts[b1 + 1]};
-        } else { // the row wraps past the last bucket
-            spans[count++] = {k + 1, starts[b0 + 1]};
-            spans[count++] = {starts[b1], starts[b1 + 1]};
-        }
-        // The three cells of the next row.
-        const std::uint32_t c0 = (b0 + row - 1) & mask, c1 = (b0 + row + 1) & mask;
-        if (c0 <= c1) {
-            spans[count++] = {starts[c0], starts[c1 + 1]};
-        } else {
-            spans[count++] = {starts[c0], starts[lastBucket + 1]};
-            spans[count++] = {starts[0], starts[c1 + 1]};
-        }
         bool rest = false;
-        for (int i = 1; i < count; ++i) rest |= spans[i].from < spans[i].to;
-        for (; k < end; ++k) {
+        std::uint32_t end = 0;
+        const int count = bucketSpans(k, spans, rest, end);
+        for (end = std::min(last, end); k < end; ++k) {
             spans[0].from = k + 1;
             // A member alone in its neighbourhood (spans at most touch) has nothing to test.
             if (rest || spans[0].from < spans[0].to) scan(k, spans, count, v, layerMasks, found);
         }
     }
 }
+
+// searchRange with eight lanes.
+#if defined(THRONG_TRIGGER_WIDE)
+[[gnu::target("avx")]] void TriggerGrid::searchRangeWide(std::uint32_t first, std::uint32_t last,
+                                                         const std::uint32_t* layerMasks,
+                                                         Pairs& found) const {
+    const View v = view();
+    for (std::uint32_t k = first; k < last;) {
+        Span spans[4];
+        bool rest = false;
+        std::uint32_t end = 0;
+        const int count = bucketSpans(k, spans, rest, end);
+        for (end = std::min(last, end); k < end; ++k) {
+            spans[0].from = k + 1;
+            if (rest || spans[0].from < spans[0].to) scanWide(k, spans, count, v, layerMasks, found);
+        }
+    }
+}
+#else
+void TriggerGrid::searchRangeWide(std::uint32_t first, std::uint32_t last, const std::uint32_t* layerMasks,
+                                  Pairs& found) const {
+    searchRange(first, last, layerMasks, found);
+}
+#endif
 
 // Grid entries [first, last) against the wide colliders listed in the coarse cell of each one's
 // centre (see findPairs).

@@ -44,6 +44,14 @@ public:
     // Colliders kept out of the grid in the last search.
     std::size_t largeCount() const { return large_.size(); }
 
+    // Whether searches test eight candidates at a time (AVX, where the processor has it,
+    // checked while running) rather than four: the same comparisons and arithmetic lane for
+    // lane, so the same pairs. Tests and benchmarks turn it off to run the four-lane path;
+    // it cannot be turned on where the processor lacks it. For every grid of the process.
+    static bool wideLanes();
+    static bool wideLanesSupported();
+    static void setWideLanes(bool on);
+
 private:
     using Pairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
     // What the search scans: the x-z bounds of a gridded collider, side by side in memory.
@@ -119,9 +127,18 @@ private:
         const Key* keys;
     };
     View view() const;
-    // Tests grid entry `self` against the entries of the spans [from, to), in turn.
+    // The spans a bucket's entries search, from its first entry k (spans[0] starts past k, and
+    // moves along with the entry); `rest` tells whether any span but the first holds entries.
+    // `end` is where the bucket's entries end.
+    int bucketSpans(std::uint32_t k, Span* spans, bool& rest, std::uint32_t& end) const;
+    // Tests grid entry `self` against the entries of the spans [from, to), in turn: four
+    // candidates at a time, or eight (scanWide, only where the processor has AVX).
     void scan(std::uint32_t self, const Span* spans, int count, const View& v,
               const std::uint32_t* layerMasks, Pairs& found) const;
+    void scanWide(std::uint32_t self, const Span* spans, int count, const View& v,
+                  const std::uint32_t* layerMasks, Pairs& found) const;
+    void searchRangeWide(std::uint32_t first, std::uint32_t last, const std::uint32_t* layerMasks,
+                         Pairs& found) const;
     // The test of entry `self` against candidate k whose bounds (and, both round, distance)
     // have passed.
     bool passes(std::uint32_t self, std::uint32_t k, const Key* keys, const std::uint32_t* layerMasks) const;
