@@ -319,71 +319,85 @@ TriggerGrid::View TriggerGrid::view() const {
 }
 
 #if defined(THRONG_TRIGGER_WIDE)
+struct TriggerGrid::WideOwn {
+    __m256 x0, z0, x1, z1, box;
+};
+
 // scan's test eight candidates at a time: each operation the four-lane one's on eight lanes
 // (_CMP_LT_OS is _mm_cmplt_ps's predicate; max and min return the second operand alike), so
-// the same candidates are noted, in the same order. No fused multiply-adds: the "avx" target
-// has none.
-[[gnu::target("avx"), gnu::always_inline]] inline void
-TriggerGrid::scanWide(std::uint32_t self, const Span* spans, int count, const View& v,
-                      const std::uint32_t* layerMasks, Pairs& found) const {
-    constexpr std::uint32_t kHits = 64;
-    std::uint32_t hits[kHits + 8];
-    std::uint32_t held = 0;
-    const std::uint32_t selfIndex = v.keys[self].index;
-    auto emitHeld = [&] {
-        for (std::uint32_t h = 0; h < held; ++h) {
-            const std::uint32_t k = hits[h];
-            if (!passes(self, k, v.keys, layerMasks)) continue;
-            const std::uint32_t j = v.keys[k].index;
-            found.emplace_back(std::min(selfIndex, j), std::max(selfIndex, j));
-        }
-        held = 0;
-    };
+// the same candidates pass. No fused multiply-adds: the "avx" target has none.
+[[gnu::target("avx"), gnu::always_inline]] inline unsigned
+TriggerGrid::wideGroup(const View& v, std::uint32_t self, const WideOwn& own, std::uint32_t i,
+                       unsigned valid) {
     const float *lx0 = v.lanes[kX0], *lz0 = v.lanes[kZ0], *lx1 = v.lanes[kX1], *lz1 = v.lanes[kZ1],
                 *ly0 = v.lanes[kY0], *ly1 = v.lanes[kY1], *lx = v.lanes[kX], *lz = v.lanes[kZ],
                 *lsy0 = v.lanes[kSy0], *lsy1 = v.lanes[kSy1], *lr = v.lanes[kR];
-    const bool selfBox = v.keys[self].box;
-    const __m256 ax0 = _mm256_set1_ps(lx0[self]), az0 = _mm256_set1_ps(lz0[self]),
-                 ax1 = _mm256_set1_ps(lx1[self]), az1 = _mm256_set1_ps(lz1[self]);
-    const __m256 zero = _mm256_setzero_ps();
+    const __m256 ex0 = _mm256_loadu_ps(lx0 + i), ez0 = _mm256_loadu_ps(lz0 + i),
+                 ex1 = _mm256_loadu_ps(lx1 + i), ez1 = _mm256_loadu_ps(lz1 + i);
+    const __m256 hit = _mm256_and_ps(
+        _mm256_and_ps(_mm256_cmp_ps(own.x0, ex1, _CMP_LT_OS), _mm256_cmp_ps(ex0, own.x1, _CMP_LT_OS)),
+        _mm256_and_ps(_mm256_cmp_ps(own.z0, ez1, _CMP_LT_OS), _mm256_cmp_ps(ez0, own.z1, _CMP_LT_OS)));
+    const unsigned bits = static_cast<unsigned>(_mm256_movemask_ps(hit)) & valid;
+    if (!bits) return 0;
+    const __m256 ey0 = _mm256_loadu_ps(ly0 + i), ey1 = _mm256_loadu_ps(ly1 + i);
+    const __m256 high = _mm256_and_ps(_mm256_cmp_ps(_mm256_set1_ps(ly0[self]), ey1, _CMP_LT_OS),
+                                      _mm256_cmp_ps(ey0, _mm256_set1_ps(ly1[self]), _CMP_LT_OS));
+    const __m256 dx = _mm256_sub_ps(_mm256_set1_ps(lx[self]), _mm256_loadu_ps(lx + i)),
+                 dz = _mm256_sub_ps(_mm256_set1_ps(lz[self]), _mm256_loadu_ps(lz + i));
+    const __m256 lo = _mm256_max_ps(_mm256_loadu_ps(lsy0 + i), _mm256_set1_ps(lsy0[self])),
+                 hi = _mm256_min_ps(_mm256_loadu_ps(lsy1 + i), _mm256_set1_ps(lsy1[self]));
+    const __m256 dy = _mm256_max_ps(_mm256_sub_ps(lo, hi), _mm256_setzero_ps());
+    const __m256 rr = _mm256_add_ps(_mm256_set1_ps(lr[self]), _mm256_loadu_ps(lr + i));
+    const __m256 d2 =
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dz, dz)), _mm256_mul_ps(dy, dy));
+    const __m256 box = _mm256_or_ps(
+        own.box, _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(v.boxes + i))));
+    return bits & static_cast<unsigned>(_mm256_movemask_ps(_mm256_and_ps(
+                      high, _mm256_or_ps(box, _mm256_cmp_ps(d2, _mm256_mul_ps(rr, rr), _CMP_LT_OS)))));
+}
+
+// scan with eight lanes. Most entries' neighbourhood is two spans of at most eight entries
+// each: one group a span, tested before any hit is, without the loops.
+[[gnu::target("avx"), gnu::always_inline]] inline void
+TriggerGrid::scanWide(std::uint32_t self, const Span* spans, int count, const View& v,
+                      const std::uint32_t* layerMasks, Pairs& found) const {
+    const std::uint32_t selfIndex = v.keys[self].index;
+    auto emit = [&](std::uint32_t k) {
+        if (!passes(self, k, v.keys, layerMasks)) return;
+        const std::uint32_t j = v.keys[k].index;
+        found.emplace_back(std::min(selfIndex, j), std::max(selfIndex, j));
+    };
+    const WideOwn own{_mm256_set1_ps(v.lanes[kX0][self]), _mm256_set1_ps(v.lanes[kZ0][self]),
+                      _mm256_set1_ps(v.lanes[kX1][self]), _mm256_set1_ps(v.lanes[kZ1][self]),
+                      _mm256_castsi256_ps(_mm256_set1_epi32(v.keys[self].box ? -1 : 0))};
+    const std::uint32_t n0 = spans[0].to - spans[0].from, n1 = spans[1].to - spans[1].from;
+    if (count == 2 && n0 <= 8 && n1 <= 8) {
+        const std::uint32_t from0 = spans[0].from, from1 = spans[1].from;
+        unsigned bits0 = n0 ? wideGroup(v, self, own, from0, (1u << n0) - 1) : 0u;
+        unsigned bits1 = n1 ? wideGroup(v, self, own, from1, (1u << n1) - 1) : 0u;
+        for (; bits0; bits0 &= bits0 - 1) emit(from0 + static_cast<std::uint32_t>(std::countr_zero(bits0)));
+        for (; bits1; bits1 &= bits1 - 1) emit(from1 + static_cast<std::uint32_t>(std::countr_zero(bits1)));
+        return;
+    }
+    // Longer or more spans: the hits noted, kHits at most, then tested.
+    constexpr std::uint32_t kHits = 64;
+    std::uint32_t hits[kHits + 8];
+    std::uint32_t held = 0;
     for (int span = 0; span < count; ++span) {
         const std::uint32_t to = spans[span].to;
         // Eight candidates from any entry on: the lanes lie past the last entry too.
         for (std::uint32_t i = spans[span].from; i < to; i += 8) {
-            const __m256 ex0 = _mm256_loadu_ps(lx0 + i), ez0 = _mm256_loadu_ps(lz0 + i),
-                         ex1 = _mm256_loadu_ps(lx1 + i), ez1 = _mm256_loadu_ps(lz1 + i);
-            const __m256 hit = _mm256_and_ps(
-                _mm256_and_ps(_mm256_cmp_ps(ax0, ex1, _CMP_LT_OS), _mm256_cmp_ps(ex0, ax1, _CMP_LT_OS)),
-                _mm256_and_ps(_mm256_cmp_ps(az0, ez1, _CMP_LT_OS), _mm256_cmp_ps(ez0, az1, _CMP_LT_OS)));
-            int bits = _mm256_movemask_ps(hit);
-            if (to - i < 8) bits &= (1 << (to - i)) - 1;
-            if (!bits) continue;
-            const __m256 ey0 = _mm256_loadu_ps(ly0 + i), ey1 = _mm256_loadu_ps(ly1 + i);
-            const __m256 high = _mm256_and_ps(_mm256_cmp_ps(_mm256_set1_ps(ly0[self]), ey1, _CMP_LT_OS),
-                                              _mm256_cmp_ps(ey0, _mm256_set1_ps(ly1[self]), _CMP_LT_OS));
-            const __m256 dx = _mm256_sub_ps(_mm256_set1_ps(lx[self]), _mm256_loadu_ps(lx + i)),
-                         dz = _mm256_sub_ps(_mm256_set1_ps(lz[self]), _mm256_loadu_ps(lz + i));
-            const __m256 lo = _mm256_max_ps(_mm256_loadu_ps(lsy0 + i), _mm256_set1_ps(lsy0[self])),
-                         hi = _mm256_min_ps(_mm256_loadu_ps(lsy1 + i), _mm256_set1_ps(lsy1[self]));
-            const __m256 dy = _mm256_max_ps(_mm256_sub_ps(lo, hi), zero);
-            const __m256 rr = _mm256_add_ps(_mm256_set1_ps(lr[self]), _mm256_loadu_ps(lr + i));
-            const __m256 d2 = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dz, dz)),
-                                            _mm256_mul_ps(dy, dy));
-            const __m256 box = _mm256_or_ps(
-                _mm256_castsi256_ps(_mm256_set1_epi32(selfBox ? -1 : 0)),
-                _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(v.boxes + i))));
-            bits &= _mm256_movemask_ps(
-                _mm256_and_ps(high, _mm256_or_ps(box, _mm256_cmp_ps(d2, _mm256_mul_ps(rr, rr), _CMP_LT_OS))));
-            while (bits) {
-                const int l = std::countr_zero(static_cast<unsigned>(bits));
-                bits &= bits - 1;
-                hits[held++] = i + static_cast<std::uint32_t>(l);
+            const std::uint32_t left = to - i;
+            unsigned bits = wideGroup(v, self, own, i, left < 8 ? (1u << left) - 1 : 0xFFu);
+            for (; bits; bits &= bits - 1)
+                hits[held++] = i + static_cast<std::uint32_t>(std::countr_zero(bits));
+            if (held > kHits - 8) [[unlikely]] {
+                for (std::uint32_t h = 0; h < held; ++h) emit(hits[h]);
+                held = 0;
             }
-            if (held > kHits - 8) [[unlikely]]
-                emitHeld();
         }
     }
-    emitHeld();
+    for (std::uint32_t h = 0; h < held; ++h) emit(hits[h]);
 }
 #endif
 

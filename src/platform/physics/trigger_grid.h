@@ -19,8 +19,8 @@ class WorkerPool;
 //
 // The grid keeps a slim copy of each proxy in cell order and the search walks it in that order,
 // so neighbours are close in memory. Each field of the copies lies in a lane of its own, so that
-// the bounds and the round shapes' distance are tested four candidates at a time from any entry
-// on (a cell's few entries rarely fill a group of four that starts where they do); what else a
+// the bounds and the round shapes' distance are tested four (or, with AVX, eight) candidates at
+// a time from any entry on (a cell's few entries rarely fill a group that starts where they do); what else a
 // pair test needs (objects, layers) lies beside them, read only for the few that touch. The
 // copies are made place by place, each reading its proxy, so the lanes are written in order.
 // Two stable counting sorts then put the pairs into creation order (with workers
@@ -137,6 +137,11 @@ private:
               const std::uint32_t* layerMasks, Pairs& found) const;
     void scanWide(std::uint32_t self, const Span* spans, int count, const View& v,
                   const std::uint32_t* layerMasks, Pairs& found) const;
+    // Entry `self`'s x-z bounds and box mark spread over eight lanes (AVX), and the candidates
+    // among entries [i, i + 8) in `valid` that pass scanWide's lane tests, as bits.
+    struct WideOwn;
+    static unsigned wideGroup(const View& v, std::uint32_t self, const WideOwn& own, std::uint32_t i,
+                              unsigned valid);
     void searchRangeWide(std::uint32_t first, std::uint32_t last, const std::uint32_t* layerMasks,
                          Pairs& found) const;
     // The test of entry `self` against candidate k whose bounds (and, both round, distance)
