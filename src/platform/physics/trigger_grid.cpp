@@ -699,34 +699,87 @@ void TriggerGrid::searchRangeWide(std::uint32_t first, std::uint32_t last, const
 
 // Grid entries [first, last) against the wide colliders listed in the coarse cell of each one's
 // centre (see findPairs).
+[[gnu::always_inline]] inline void TriggerGrid::wideCellPairs(std::uint32_t k, std::uint32_t c,
+                                                              const std::uint32_t* layerMasks,
+                                                              Pairs& found) const {
+    const std::uint32_t end = coarseStart_[c + 1];
+    std::uint32_t e = coarseStart_[c];
+    if (e >= end) return;
+    const float x0 = lane(kX0)[k], z0 = lane(kZ0)[k], x1 = lane(kX1)[k], z1 = lane(kZ1)[k];
+    for (; e < end; ++e) {
+        const std::uint32_t s = coarseItems_[e];
+        const Bounds& w = largeBounds_[s];
+        // interact's x-z bounds test first, on the lanes: most wide ones listed are apart.
+        if (!(w.x0 < x1 && x0 < w.x1 && w.z0 < z1 && z0 < w.z1)) continue;
+        if (interact(w, largeDetail_[s], boundsAt(k), detailAt(k), layerMasks)) {
+            const std::uint32_t l = large_[s], j = keys_[k].index;
+            found.emplace_back(std::min(l, j), std::max(l, j));
+        }
+    }
+}
+
 void TriggerGrid::wideRange(std::uint32_t first, std::uint32_t last, const std::uint32_t* layerMasks,
                             Pairs& found) const {
     if (coarseStart_.empty()) return;
+#if defined(THRONG_TRIGGER_WIDE)
+    if (wideLanes()) return wideRangeWide(first, last, layerMasks, found);
+#endif
     // Held in locals: the pairs written never move the lanes.
     const float *lx0 = lane(kX0), *lz0 = lane(kZ0), *lx1 = lane(kX1), *lz1 = lane(kZ1);
-    const std::uint32_t *start = coarseStart_.data(), *items = coarseItems_.data();
-    const Bounds* wide = largeBounds_.data();
     // coarseCell's terms, read once.
     const float minX = coarseMinX_, minZ = coarseMinZ_, inv = coarseInv_;
     const float topX = static_cast<float>(coarseNx_ - 1), topZ = static_cast<float>(coarseNz_ - 1);
     const auto nx = static_cast<std::uint32_t>(coarseNx_);
     for (std::uint32_t k = first; k < last; ++k) {
-        const float x0 = lx0[k], z0 = lz0[k], x1 = lx1[k], z1 = lz1[k];
-        const float cx = std::clamp((0.5f * (x0 + x1) - minX) * inv, 0.0f, topX);
-        const float cz = std::clamp((0.5f * (z0 + z1) - minZ) * inv, 0.0f, topZ);
-        const std::uint32_t c = static_cast<std::uint32_t>(cz) * nx + static_cast<std::uint32_t>(cx);
-        for (std::uint32_t e = start[c], end = start[c + 1]; e < end; ++e) {
-            const std::uint32_t s = items[e];
-            const Bounds& w = wide[s];
-            // interact's x-z bounds test first, on the lanes: most wide ones listed are apart.
-            if (!(w.x0 < x1 && x0 < w.x1 && w.z0 < z1 && z0 < w.z1)) continue;
-            if (interact(w, largeDetail_[s], boundsAt(k), detailAt(k), layerMasks)) {
-                const std::uint32_t l = large_[s], j = keys_[k].index;
-                found.emplace_back(std::min(l, j), std::max(l, j));
-            }
+        const float cx = std::clamp((0.5f * (lx0[k] + lx1[k]) - minX) * inv, 0.0f, topX);
+        const float cz = std::clamp((0.5f * (lz0[k] + lz1[k]) - minZ) * inv, 0.0f, topZ);
+        wideCellPairs(k, static_cast<std::uint32_t>(cz) * nx + static_cast<std::uint32_t>(cx), layerMasks,
+                      found);
+    }
+}
+
+#if defined(THRONG_TRIGGER_WIDE)
+// The coarse cells of eight entries at once, with wideRange's arithmetic lane by lane. The
+// clamp is std::clamp's for every number (a lane below 0 takes 0, one above the top the top);
+// a centre that is not a number (never handed in by the world) takes cell 0.
+[[gnu::target("avx")]] void TriggerGrid::wideRangeWide(std::uint32_t first, std::uint32_t last,
+                                                       const std::uint32_t* layerMasks, Pairs& found) const {
+    const float *lx0 = lane(kX0), *lz0 = lane(kZ0), *lx1 = lane(kX1), *lz1 = lane(kZ1);
+    const auto nx = static_cast<std::uint32_t>(coarseNx_);
+    const __m256 half = _mm256_set1_ps(0.5f), zero = _mm256_setzero_ps(), inv = _mm256_set1_ps(coarseInv_);
+    const __m256 minX = _mm256_set1_ps(coarseMinX_), minZ = _mm256_set1_ps(coarseMinZ_);
+    const __m256 topX = _mm256_set1_ps(static_cast<float>(coarseNx_ - 1)),
+                 topZ = _mm256_set1_ps(static_cast<float>(coarseNz_ - 1));
+    const std::uint32_t* const start = coarseStart_.data();
+    alignas(32) std::int32_t cx[8], cz[8];
+    for (std::uint32_t k = first; k < last; k += 8) {
+        const __m256 x = _mm256_mul_ps(
+            _mm256_sub_ps(
+                _mm256_mul_ps(half, _mm256_add_ps(_mm256_loadu_ps(lx0 + k), _mm256_loadu_ps(lx1 + k))), minX),
+            inv);
+        const __m256 z = _mm256_mul_ps(
+            _mm256_sub_ps(
+                _mm256_mul_ps(half, _mm256_add_ps(_mm256_loadu_ps(lz0 + k), _mm256_loadu_ps(lz1 + k))), minZ),
+            inv);
+        // max takes its second operand when either is not a number, min its second as well.
+        _mm256_store_si256(reinterpret_cast<__m256i*>(cx),
+                           _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(x, zero), topX)));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(cz),
+                           _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(z, zero), topZ)));
+        const std::uint32_t lanes = std::min(8u, last - k);
+        for (std::uint32_t l = 0; l < lanes; ++l) {
+            const std::uint32_t c =
+                static_cast<std::uint32_t>(cz[l]) * nx + static_cast<std::uint32_t>(cx[l]);
+            if (start[c] != start[c + 1]) wideCellPairs(k + l, c, layerMasks, found);
         }
     }
 }
+#else
+void TriggerGrid::wideRangeWide(std::uint32_t first, std::uint32_t last, const std::uint32_t* layerMasks,
+                                Pairs& found) const {
+    wideRange(first, last, layerMasks, found);
+}
+#endif
 
 // Stable counting sorts of every list's pairs by the second index, then by the first (both
 // counts in one pass). The first goes to `out` and the second to the grid's own list, whose

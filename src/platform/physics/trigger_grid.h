@@ -150,6 +150,11 @@ private:
     // The pairs of grid entries [first, last) with the wide colliders of their coarse cells.
     void wideRange(std::uint32_t first, std::uint32_t last, const std::uint32_t* layerMasks,
                    Pairs& found) const;
+    // The same with the coarse cells of eight entries at a time (AVX).
+    void wideRangeWide(std::uint32_t first, std::uint32_t last, const std::uint32_t* layerMasks,
+                       Pairs& found) const;
+    // The pairs of grid entry k with the wide colliders listed in coarse cell c.
+    void wideCellPairs(std::uint32_t k, std::uint32_t c, const std::uint32_t* layerMasks, Pairs& found) const;
     // The pairs of grid entries [first, last) with the half neighbourhood of each.
     void searchRange(std::uint32_t first, std::uint32_t last, const std::uint32_t* layerMasks,
                      Pairs& found) const;
