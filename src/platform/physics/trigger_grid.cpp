@@ -111,17 +111,28 @@ bool TriggerGrid::interact(const Bounds& a, const Detail& da, const Bounds& b, c
     return dx * dx + dz * dz + dy * dy < round.r * round.r;
 }
 
-std::int32_t TriggerGrid::cellOf(float v) const {
-    const float c = std::clamp(v * inv_, -kMaxCellCoord, kMaxCellCoord);
+namespace {
+// cellOf and bucketOf on values held in locals: the build's stores could be the grid's own
+// fields to the compiler, which would otherwise read them again for every collider.
+inline std::int32_t cellAt(float v, float inv) {
+    const float c = std::clamp(v * inv, -kMaxCellCoord, kMaxCellCoord);
     const auto t = static_cast<std::int32_t>(c);
     return t - (c < static_cast<float>(t)); // floor
 }
 
 // Row-major over a window of the plane that wraps around: neighbouring cells of a row are
 // neighbouring buckets. Distant cells may share a bucket; entries keep their cell to tell apart.
+inline std::uint32_t bucketAt(std::int32_t cx, std::int32_t cz, int rowBits, std::uint32_t mask) {
+    return ((static_cast<std::uint32_t>(cz) << rowBits) + static_cast<std::uint32_t>(cx)) & mask;
+}
+} // namespace
+
+std::int32_t TriggerGrid::cellOf(float v) const {
+    return cellAt(v, inv_);
+}
+
 std::uint32_t TriggerGrid::bucketOf(std::int32_t cx, std::int32_t cz) const {
-    const std::uint32_t mask = (1u << bucketBits_) - 1;
-    return ((static_cast<std::uint32_t>(cz) << rowBits_) + static_cast<std::uint32_t>(cx)) & mask;
+    return bucketAt(cx, cz, rowBits_, (1u << bucketBits_) - 1);
 }
 
 TriggerGrid::Range TriggerGrid::queryRange(const ColliderProxy& p) const {
@@ -428,7 +439,11 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* p
     blockReach_.assign(blocks, 0.0f);
     // On the calling thread the same pass counts the buckets and lists the wide ones.
     buckets_.assign(bucketCount + 1, 0);
-    auto classify = [&](std::size_t block, std::size_t first, std::size_t last, auto count) {
+    const float inv = inv_;
+    const int rowBits = rowBits_;
+    const std::uint32_t mask = static_cast<std::uint32_t>(bucketCount - 1);
+    auto classify = [&, inv, rowBits, mask](std::size_t block, std::size_t first, std::size_t last,
+                                            auto count) {
         float reach = 0.0f;
         std::uint32_t* const bucket = counts_.data();
         std::uint32_t* const tally = buckets_.data();
@@ -441,8 +456,9 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* p
                 if constexpr (count) large_.push_back(static_cast<std::uint32_t>(i));
                 continue;
             }
-            reach = std::max({reach, hx, hz});
-            const std::uint32_t b = bucketOf(cellOf(lo.x + hx), cellOf(lo.z + hz));
+            if (reach < hx) reach = hx; // std::max({reach, hx, hz})
+            if (reach < hz) reach = hz;
+            const std::uint32_t b = bucketAt(cellAt(lo.x + hx, inv), cellAt(lo.z + hz, inv), rowBits, mask);
             bucket[i] = b;
             if constexpr (count) ++tally[b];
         }
