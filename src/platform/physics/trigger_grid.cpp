@@ -224,8 +224,8 @@ inline bool TriggerGrid::passes(std::uint32_t self, std::uint32_t k, const Key* 
     const Key &ka = keys[self], &kb = keys[k];
     if (!ka.trigger && !kb.trigger) return false;
     if (ka.objectId == kb.objectId) return false;
-    if (ka.layer >= 0 && ka.layer < 32 && kb.layer >= 0 && kb.layer < 32)
-        if (!(masks[ka.layer] & (1u << kb.layer))) return false;
+    // A key's layer is 0..31 or -1 (see Key): both are in the masks when neither is negative.
+    if ((ka.layer | kb.layer) >= 0 && !(masks[ka.layer] & (1u << kb.layer))) return false;
     if (ka.box == kb.box) return true;
     return interact(boundsAt(self), detailAt(self), boundsAt(k), detailAt(k), masks);
 }
