@@ -642,11 +642,15 @@ void TriggerGrid::widePairs(const std::uint32_t* layerMasks) {
 // Bucket by bucket, each found from its first entry: buckets are numbered row-major, so the
 // neighbours' buckets are its own plus fixed steps, wrapping round, the same for all its
 // entries but where the first span starts.
-[[gnu::always_inline]] inline int TriggerGrid::bucketSpans(std::uint32_t k, Span* spans, bool& rest,
-                                                           std::uint32_t& end) const {
-    const std::uint32_t mask = (1u << bucketBits_) - 1, row = 1u << rowBits_;
-    const std::uint32_t* const starts = buckets_.data();
-    const std::uint32_t b0 = counts_[keys_[k].index]; // its bucket, as the build left it
+TriggerGrid::Walk TriggerGrid::walk() const {
+    return {(1u << bucketBits_) - 1, 1u << rowBits_, buckets_.data(), counts_.data(), keys_.data()};
+}
+
+[[gnu::always_inline]] inline int TriggerGrid::bucketSpans(std::uint32_t k, const Walk& w, Span* spans,
+                                                           bool& rest, std::uint32_t& end) {
+    const std::uint32_t mask = w.mask, row = w.row;
+    const std::uint32_t* const starts = w.starts;
+    const std::uint32_t b0 = w.bucketOf[w.keys[k].index]; // its bucket
     end = starts[b0 + 1];
     int count = 0;
     // The rest of its own cell and the next cell of the row: consecutive buckets.
@@ -676,11 +680,12 @@ void TriggerGrid::searchRange(std::uint32_t first, std::uint32_t last, const std
     if (wideLanes()) return searchRangeWide(first, last, layerMasks, found);
 #endif
     const View v = view(); // held in locals: the pairs written never move the lanes
+    const Walk w = walk();
     for (std::uint32_t k = first; k < last;) {
         Span spans[4];
         bool rest = false;
         std::uint32_t end = 0;
-        const int count = bucketSpans(k, spans, rest, end);
+        const int count = bucketSpans(k, w, spans, rest, end);
         for (end = std::min(last, end); k < end; ++k) {
             spans[0].from = k + 1;
             // A member alone in its neighbourhood (spans at most touch) has nothing to test.
@@ -695,11 +700,12 @@ void TriggerGrid::searchRange(std::uint32_t first, std::uint32_t last, const std
                                                          const std::uint32_t* layerMasks,
                                                          Pairs& found) const {
     const View v = view();
+    const Walk w = walk();
     for (std::uint32_t k = first; k < last;) {
         Span spans[4];
         bool rest = false;
         std::uint32_t end = 0;
-        const int count = bucketSpans(k, spans, rest, end);
+        const int count = bucketSpans(k, w, spans, rest, end);
         for (end = std::min(last, end); k < end; ++k) {
             spans[0].from = k + 1;
             if (rest || spans[0].from < spans[0].to) scanWide(k, spans, count, v, layerMasks, found);

@@ -130,7 +130,16 @@ private:
     // The spans a bucket's entries search, from its first entry k (spans[0] starts past k, and
     // moves along with the entry); `rest` tells whether any span but the first holds entries.
     // `end` is where the bucket's entries end.
-    int bucketSpans(std::uint32_t k, Span* spans, bool& rest, std::uint32_t& end) const;
+    // The walk's terms, held in locals by the search (the pairs it writes could be the grid's
+    // own fields to the compiler).
+    struct Walk {
+        std::uint32_t mask, row;
+        const std::uint32_t* starts;   // buckets_
+        const std::uint32_t* bucketOf; // counts_, as the build left them
+        const Key* keys;
+    };
+    Walk walk() const;
+    static int bucketSpans(std::uint32_t k, const Walk& w, Span* spans, bool& rest, std::uint32_t& end);
     // Tests grid entry `self` against the entries of the spans [from, to), in turn: four
     // candidates at a time, or eight (scanWide, only where the processor has AVX).
     void scan(std::uint32_t self, const Span* spans, int count, const View& v,
