@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <type_traits>
 
 #include "platform/core/context.h"
 #include "platform/core/game_object.h"
@@ -371,12 +372,20 @@ void NavMeshWorld::Impl::buildGrid() {
     g.wide.clear();
     g.spans.clear();
     g.rawCell.clear();
+    // Counting sort of the entries by cell, keeping item order within a cell.
+    const std::size_t cells = static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.nz);
+    // Counted one place further on, so that start[c + 1] is cell c's next free place while
+    // placing and ends up as cell c + 1's start: the grid needs no second array for it.
+    g.start.assign(cells + 2, 0);
     // Each item's cell, where it takes one (most do); the few larger ones are listed after.
+    // On one thread the one-cell items are counted as their cells are found.
     fitSize(g.rawItem, items);
-    eachPiece([&](GridPiece& pc, std::size_t i0, std::size_t i1) {
+    auto findCells = [&](GridPiece& pc, std::size_t i0, std::size_t i1, auto counting) {
         const float *x = px.data(), *z = pz.data(), *r = rad.data();
         int* cellOf = g.rawItem.data();
-        const float half = 0.5f * g.cell;
+        int* counts = g.start.data() + 2;
+        const float half = 0.5f * g.cell, minX = g.minX, minZ = g.minZ;
+        const int lastCol = g.nx - 1, lastRow = g.nz - 1, nx = g.nx;
         float small = 0.0f;
         int single = 0;
         for (std::size_t it = i0; it < i1; ++it) {
@@ -386,7 +395,11 @@ void NavMeshWorld::Impl::buildGrid() {
             } else if (ri <= half) {
                 small = std::max(small, ri);
                 ++single;
-                cellOf[it] = row(z[it]) * g.nx + col(x[it]);
+                const int cz = std::clamp(static_cast<int>((z[it] - minZ) * inv), 0, lastRow);
+                const int cx = std::clamp(static_cast<int>((x[it] - minX) * inv), 0, lastCol);
+                const int c = cz * nx + cx;
+                cellOf[it] = c;
+                if constexpr (decltype(counting)::value) ++counts[c];
             } else {
                 cellOf[it] = kNoCell;
                 pc.larger.push_back(it);
@@ -394,7 +407,12 @@ void NavMeshWorld::Impl::buildGrid() {
         }
         pc.small = small;
         pc.single = single;
-    });
+    };
+    if (shared)
+        eachPiece(
+            [&](GridPiece& pc, std::size_t i0, std::size_t i1) { findCells(pc, i0, i1, std::false_type{}); });
+    else
+        findCells(g.pieces[0], 0, items, std::true_type{});
     g.small = 0.0f;
     std::size_t count = 0;
     for (GridPiece& pc : g.pieces) {
@@ -418,13 +436,9 @@ void NavMeshWorld::Impl::buildGrid() {
         }
     }
     count += g.spans.size();
-    // Counting sort of the entries by cell, keeping item order within a cell.
-    const std::size_t cells = static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.nz);
-    // Counted one place further on, so that start[c + 1] is cell c's next free place while
-    // placing and ends up as cell c + 1's start: the grid needs no second array for it.
-    g.start.assign(cells + 2, 0);
-    for (std::size_t it = 0; it < items; ++it)
-        if (const int c = g.rawItem[it]; c >= 0) ++g.start[static_cast<std::size_t>(c) + 2];
+    if (shared)
+        for (std::size_t it = 0; it < items; ++it)
+            if (const int c = g.rawItem[it]; c >= 0) ++g.start[static_cast<std::size_t>(c) + 2];
     for (int c : g.rawCell) ++g.start[static_cast<std::size_t>(c) + 2];
     for (std::size_t c = 0; c < cells; ++c) g.start[c + 2] += g.start[c + 1];
     fitSize(g.entries, count);
@@ -440,7 +454,9 @@ void NavMeshWorld::Impl::buildGrid() {
     // the codes of those in its own cells, in item order, so any cut gives the one stable
     // order. Only the codes are scattered; the lanes are then read in place order, each place
     // from its item (reads out of order are cheaper than as many scattered writes).
-    auto place = [&](std::size_t c0, std::size_t c1) {
+    // `whole`: every cell is this placing's (one thread), so no code is tested against the cut.
+    auto place = [&](std::size_t c0, std::size_t c1, auto whole) {
+        constexpr bool all = decltype(whole)::value;
         const int* cellOf = g.rawItem.data();
         const int* spanCell = g.rawCell.data();
         const Span* spans = g.spans.data();
@@ -451,11 +467,11 @@ void NavMeshWorld::Impl::buildGrid() {
         for (std::size_t it = 0; it < items; ++it) {
             const int c = cellOf[it];
             if (c >= 0) {
-                if (c >= lo && c < hi) entries[fill[c]++] = static_cast<int>(it);
+                if (all || (c >= lo && c < hi)) entries[fill[c]++] = static_cast<int>(it);
             } else if (c <= kFirstSpan) {
                 for (auto k = static_cast<std::size_t>(kFirstSpan - c);
                      k < spanCount && spans[k].item == static_cast<int>(it); ++k)
-                    if (spanCell[k] >= lo && spanCell[k] < hi)
+                    if (all || (spanCell[k] >= lo && spanCell[k] < hi))
                         entries[fill[spanCell[k]]++] = -1 - static_cast<int>(k);
             }
         }
@@ -493,10 +509,12 @@ void NavMeshWorld::Impl::buildGrid() {
             g.cuts[j] = static_cast<std::size_t>(std::lower_bound(first, g.start.end() - 1, want) - first);
         }
         g.cuts[pieces] = cells;
-        pool->runBlocks(pieces, 1, [&](int, std::size_t k, std::size_t) { place(g.cuts[k], g.cuts[k + 1]); });
+        pool->runBlocks(pieces, 1, [&](int, std::size_t k, std::size_t) {
+            place(g.cuts[k], g.cuts[k + 1], std::false_type{});
+        });
         pool->run(count, [&](int, std::size_t e0, std::size_t e1) { lay(e0, e1); });
     } else {
-        place(0, cells);
+        place(0, cells, std::true_type{});
         lay(0, count);
     }
     // The sort's scratch is not read again this step: its room goes back rather than being held
