@@ -337,6 +337,38 @@ void NavMeshWorld::Impl::buildGrid() {
             pc.first[0] = x[it] - r[it], pc.first[1] = x[it] + r[it];
             pc.first[2] = z[it] - r[it], pc.first[3] = z[it] + r[it];
         }
+#if defined(__SSE2__)
+        // Four items at a time, each lane with running extremes of its own, started from the
+        // infinities (so NaNs pass them by, as they pass the one running pair by): the extremes
+        // of the lanes are those of the items. Only a zero's sign could differ, and that never
+        // changes a cell (a cell is found from a difference with the box's corner).
+        if (it + 4 <= i1) {
+            const __m128 zero = _mm_setzero_ps(), inf = _mm_set1_ps(kInf), negInf = _mm_set1_ps(-kInf);
+            __m128 lx = inf, hx = negInf, lz = inf, hz = negInf;
+            __m128i took = _mm_setzero_si128();
+            for (; it + 4 <= i1; it += 4) {
+                const __m128 r4 = _mm_loadu_ps(r + it), x4 = _mm_loadu_ps(x + it), z4 = _mm_loadu_ps(z + it);
+                const __m128 in = _mm_cmpnlt_ps(r4, zero); // r < 0 stays out
+                took = _mm_sub_epi32(took, _mm_castps_si128(in));
+                auto pick = [&](__m128 v, __m128 none) {
+                    return _mm_or_ps(_mm_and_ps(in, v), _mm_andnot_ps(in, none));
+                };
+                lx = _mm_min_ps(pick(_mm_sub_ps(x4, r4), inf), lx);
+                hx = _mm_max_ps(pick(_mm_add_ps(x4, r4), negInf), hx);
+                lz = _mm_min_ps(pick(_mm_sub_ps(z4, r4), inf), lz);
+                hz = _mm_max_ps(pick(_mm_add_ps(z4, r4), negInf), hz);
+            }
+            alignas(16) float l[4][4];
+            alignas(16) int t[4];
+            _mm_store_ps(l[0], lx), _mm_store_ps(l[1], hx), _mm_store_ps(l[2], lz), _mm_store_ps(l[3], hz);
+            _mm_store_si128(reinterpret_cast<__m128i*>(t), took);
+            for (int k = 0; k < 4; ++k) {
+                lox = std::min(lox, l[0][k]), hix = std::max(hix, l[1][k]);
+                loz = std::min(loz, l[2][k]), hiz = std::max(hiz, l[3][k]);
+                taking += t[k];
+            }
+        }
+#endif
         for (; it < i1; ++it) {
             const float ri = r[it];
             if (ri < 0.0f) continue;
@@ -484,16 +516,19 @@ void NavMeshWorld::Impl::buildGrid() {
         unsigned char* nearMove = g.nearMove.data();
         int* entryOf = g.entryOf.data();
         const unsigned char* move = movable.data();
+        // Held here: the byte writes below could otherwise change them, for all the compiler knows.
+        const float *x = px.data(), *z = pz.data(), *r = rad.data(), *velX = vx.data(), *velZ = vz.data();
+        const std::size_t members = n;
         const float always = std::numeric_limits<float>::quiet_NaN();
         for (std::size_t at = e0; at < e1; ++at) {
             const int code = entries[at];
             const auto it = static_cast<std::size_t>(code >= 0 ? code : spans[-1 - code].item);
-            nearX[at] = px[it];
-            nearZ[at] = pz[it];
-            const bool member = code >= 0 && static_cast<std::size_t>(code) < n;
-            nearR[at] = member ? rad[it] : always;
-            nearVx[at] = vx[it];
-            nearVz[at] = vz[it];
+            nearX[at] = x[it];
+            nearZ[at] = z[it];
+            const bool member = code >= 0 && static_cast<std::size_t>(code) < members;
+            nearR[at] = member ? r[it] : always;
+            nearVx[at] = velX[it];
+            nearVz[at] = velZ[it];
             nearMove[at] = member ? move[it] : 0;
             if (member) entryOf[it] = static_cast<int>(at);
         }
