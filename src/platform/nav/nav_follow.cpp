@@ -420,7 +420,66 @@ void NavMeshWorld::Impl::buildGrid() {
         const int lastCol = g.nx - 1, lastRow = g.nz - 1, nx = g.nx;
         float small = 0.0f;
         int single = 0;
-        for (std::size_t it = i0; it < i1; ++it) {
+        std::size_t it = i0;
+#if defined(__SSE2__)
+        // Four items at a time while all four take one cell each (the one-item path's
+        // arithmetic in each lane; the clamps by compares, as SSE2 has no integer extremes).
+        // The largest radius is order-free: radii here are never NaN, and no lane takes a -0.
+        const __m128 half4 = _mm_set1_ps(half), zero = _mm_setzero_ps(), inv4 = _mm_set1_ps(inv);
+        const __m128 minX4 = _mm_set1_ps(minX), minZ4 = _mm_set1_ps(minZ);
+        const __m128i lastCol4 = _mm_set1_epi32(lastCol), lastRow4 = _mm_set1_epi32(lastRow);
+        const __m128i nx4 = _mm_set1_epi32(nx);
+        __m128 small4 = zero;
+        auto clampCell = [](__m128i v, __m128i last) {
+            v = _mm_andnot_si128(_mm_cmplt_epi32(v, _mm_setzero_si128()), v);
+            const __m128i over = _mm_cmpgt_epi32(v, last);
+            return _mm_or_si128(_mm_and_si128(over, last), _mm_andnot_si128(over, v));
+        };
+        for (; it + 4 <= i1; it += 4) {
+            const __m128 r4 = _mm_loadu_ps(r + it);
+            const __m128 one = _mm_and_ps(_mm_cmpge_ps(r4, zero), _mm_cmple_ps(r4, half4));
+            if (_mm_movemask_ps(one) != 0xf) {
+                for (std::size_t k = it; k < it + 4; ++k) {
+                    const float ri = r[k];
+                    if (ri < 0.0f) {
+                        cellOf[k] = kNoCell;
+                    } else if (ri <= half) {
+                        small = std::max(small, ri);
+                        ++single;
+                        const int cz = std::clamp(static_cast<int>((z[k] - minZ) * inv), 0, lastRow);
+                        const int cx = std::clamp(static_cast<int>((x[k] - minX) * inv), 0, lastCol);
+                        const int c = cz * nx + cx;
+                        cellOf[k] = c;
+                        if constexpr (decltype(counting)::value) ++counts[c];
+                    } else {
+                        cellOf[k] = kNoCell;
+                        pc.larger.push_back(k);
+                    }
+                }
+                continue;
+            }
+            small4 = _mm_max_ps(r4, small4); // on a tie the earlier, as std::max keeps it
+            single += 4;
+            const __m128i cz = clampCell(
+                _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(z + it), minZ4), inv4)), lastRow4);
+            const __m128i cx = clampCell(
+                _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(x + it), minX4), inv4)), lastCol4);
+            // cz * nx: both small and non-negative, so the low halves of the 64-bit products.
+            const __m128i even = _mm_mul_epu32(cz, nx4);
+            const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(cz, 32), nx4);
+            const __m128i rows = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                                    _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cellOf + it), _mm_add_epi32(rows, cx));
+            if constexpr (decltype(counting)::value)
+                for (std::size_t k = it; k < it + 4; ++k) ++counts[cellOf[k]];
+        }
+        {
+            alignas(16) float l[4];
+            _mm_store_ps(l, small4);
+            for (const float v : l) small = std::max(small, v);
+        }
+#endif
+        for (; it < i1; ++it) {
             const float ri = r[it];
             if (ri < 0.0f) {
                 cellOf[it] = kNoCell;
