@@ -678,6 +678,31 @@ void NavMeshWorld::Impl::stepAgents(float dt) {
 
 namespace {
 
+// What the neighbour sums read of the start-of-step grid and lanes, taken once for a pass over
+// the members: none of it changes while they move, but the calls between members (surface
+// moves, detours) would otherwise make the compiler read it all again for each one.
+struct NearGrid {
+    using Span = NavMeshWorld::Impl::Span;
+    const float *px, *pz, *vx, *vz, *rad;
+    const unsigned char* movable;
+    const float *nearX, *nearZ, *nearR, *nearVx, *nearVz;
+    const unsigned char* nearMove;
+    const int *entries, *start, *entryOf;
+    const Span* spans;
+    const int *wideBegin, *wideEnd;
+    std::size_t n;
+    float small, minX, minZ, inv;
+    int nx, nz;
+    explicit NearGrid(const NavMeshWorld::Impl& m)
+        : px(m.px.data()), pz(m.pz.data()), vx(m.vx.data()), vz(m.vz.data()), rad(m.rad.data()),
+          movable(m.movable.data()), nearX(m.grid.nearX.data()), nearZ(m.grid.nearZ.data()),
+          nearR(m.grid.nearR.data()), nearVx(m.grid.nearVx.data()), nearVz(m.grid.nearVz.data()),
+          nearMove(m.grid.nearMove.data()), entries(m.grid.entries.data()), start(m.grid.start.data()),
+          entryOf(m.grid.entryOf.data()), spans(m.grid.spans.data()), wideBegin(m.grid.wide.data()),
+          wideEnd(m.grid.wide.data() + m.grid.wide.size()), n(m.agents.size()), small(m.grid.small),
+          minX(m.grid.minX), minZ(m.grid.minZ), inv(1.0f / m.grid.cell), nx(m.grid.nx), nz(m.grid.nz) {}
+};
+
 // A member's runs of grid entries: which are within reach, which take the one-pair path, and
 // the members' terms, Lanes at a time, with the member's own values spread over the lanes once.
 template <int Lanes>
@@ -689,11 +714,9 @@ struct NearRuns<kNearLanes> {
     const unsigned char* move;
     float px, pz, ownVx, ownVz, ri;
     float shares[3];
-    NearRuns(const NavMeshWorld::Impl::Grid& g, float px_, float pz_, float vx_, float vz_, float ri_,
-             unsigned char mi)
-        : x(g.nearX.data()), z(g.nearZ.data()), r(g.nearR.data()), vx(g.nearVx.data()), vz(g.nearVz.data()),
-          move(g.nearMove.data()), px(px_), pz(pz_), ownVx(vx_), ownVz(vz_),
-          ri(ri_), shares{nearShare(mi, 0), nearShare(mi, 1), nearShare(mi, 2)} {}
+    NearRuns(const NearGrid& g, float px_, float pz_, float vx_, float vz_, float ri_, unsigned char mi)
+        : x(g.nearX), z(g.nearZ), r(g.nearR), vx(g.nearVx), vz(g.nearVz), move(g.nearMove), px(px_), pz(pz_),
+          ownVx(vx_), ownVz(vz_), ri(ri_), shares{nearShare(mi, 0), nearShare(mi, 1), nearShare(mi, 2)} {}
     unsigned hits(int e) const { return nearLanes(x + e, z + e, r + e, px, pz, ri, kLook); }
     unsigned special(int e) const { return nearSpecial(r + e); }
     unsigned members(int e, unsigned live, NearTerms& out) const {
@@ -711,10 +734,10 @@ struct NearRuns<kWideLanes> {
     NearOwnWide own;
     __m256 look, shares;
     NearSeenWide seen; // the run hits() looked at last, for special() and members()
-    [[gnu::target("avx")]] NearRuns(const NavMeshWorld::Impl::Grid& g, float px, float pz, float ownVx,
-                                    float ownVz, float ri, unsigned char mi)
-        : x(g.nearX.data()), z(g.nearZ.data()), r(g.nearR.data()), vx(g.nearVx.data()), vz(g.nearVz.data()),
-          move(g.nearMove.data()), own(nearOwnWide(px, pz, ownVx, ownVz, ri)), look(_mm256_set1_ps(kLook)),
+    [[gnu::target("avx")]] NearRuns(const NearGrid& g, float px, float pz, float ownVx, float ownVz, float ri,
+                                    unsigned char mi)
+        : x(g.nearX), z(g.nearZ), r(g.nearR), vx(g.nearVx), vz(g.nearVz), move(g.nearMove),
+          own(nearOwnWide(px, pz, ownVx, ownVz, ri)), look(_mm256_set1_ps(kLook)),
           shares(nearShareClasses(mi)), seen{look, look, look, look} {}
     [[gnu::target("avx")]] unsigned hits(int e) {
         seen = nearSeenWide(x + e, z + e, r + e, own);
@@ -737,15 +760,13 @@ struct NearRuns<kWideLanes> {
 // on its neighbours'), and the rest (circles, items in several cells, members stacked on our
 // spot) take the one-pair path in their place.
 template <int Lanes>
-[[gnu::always_inline]] inline NearSums nearSumsOf(const NavMeshWorld::Impl& m, std::size_t i, float ownX,
-                                                  float ownZ, std::size_t& candidates) {
-    using Grid = NavMeshWorld::Impl::Grid;
-    using Span = NavMeshWorld::Impl::Span;
-    const Grid& g = m.grid;
-    const std::size_t n = m.agents.size();
-    const float *px = m.px.data(), *pz = m.pz.data(), *vx = m.vx.data(), *vz = m.vz.data();
-    const float* rad = m.rad.data();
-    const unsigned char* movable = m.movable.data();
+[[gnu::always_inline]] inline NearSums nearSumsOf(const NearGrid& g, std::size_t i, float ownX, float ownZ,
+                                                  std::size_t& candidates) {
+    using Span = NearGrid::Span;
+    const std::size_t n = g.n;
+    const float *px = g.px, *pz = g.pz, *vx = g.vx, *vz = g.vz;
+    const float* rad = g.rad;
+    const unsigned char* movable = g.movable;
     NearSums s;
     // The sums are kept apart from s, so that they stay in registers through the runs.
     float cx = 0.0f, cz = 0.0f, sx = 0.0f, sz = 0.0f;
@@ -787,18 +808,18 @@ template <int Lanes>
         nearSide(dx, dz, d2, minD, (circle ? ownX : ownVx) - vx[j], (circle ? ownZ : ownVz) - vz[j], sx, sz);
     };
     const float reach = ri + g.small + kLook;
-    const float inv = 1.0f / g.cell;
+    const float inv = g.inv;
     const int x0 = std::clamp(static_cast<int>((ownPx - reach - g.minX) * inv), 0, g.nx - 1);
     const int x1 = std::clamp(static_cast<int>((ownPx + reach - g.minX) * inv), 0, g.nx - 1);
     const int z0 = std::clamp(static_cast<int>((ownPz - reach - g.minZ) * inv), 0, g.nz - 1);
     const int z1 = std::clamp(static_cast<int>((ownPz + reach - g.minZ) * inv), 0, g.nz - 1);
-    const int* entries = g.entries.data();
+    const int* entries = g.entries;
     NearTermsOf<Lanes> terms;
     NearRuns<Lanes> runs(g, ownPx, ownPz, ownVx, ownVz, ri, movable[i]);
     const int self = g.entryOf[i]; // the member's own entry, left out of the hits
     // One row of the window is one run of entries, from the starts of its first cell and of
     // the cell after its last.
-    const int* row = g.start.data() + static_cast<std::ptrdiff_t>(z0) * g.nx + x0;
+    const int* row = g.start + static_cast<std::ptrdiff_t>(z0) * g.nx + x0;
     const int width = x1 + 1 - x0;
     int seen = 0;
     for (int gz = z0; gz <= z1; ++gz, row += g.nx) {
@@ -828,7 +849,7 @@ template <int Lanes>
                 const int code = entries[e];
                 if (code < 0) {
                     // An item in several cells counts once: in the first cell both squares share.
-                    const Span& sp = g.spans[static_cast<std::size_t>(-1 - code)];
+                    const Span& sp = g.spans[-1 - code];
                     if (sp.cx == std::max(x0, sp.ox) && gz == std::max(z0, sp.oz)) visit(sp.item);
                 } else if (static_cast<std::size_t>(code) != i) {
                     visit(code);
@@ -837,9 +858,9 @@ template <int Lanes>
         }
     }
     candidates += static_cast<std::size_t>(seen);
-    for (int w : g.wide) {
-        if (static_cast<std::size_t>(w) == i) continue;
-        visit(w);
+    for (const int* w = g.wideBegin; w != g.wideEnd; ++w) {
+        if (static_cast<std::size_t>(*w) == i) continue;
+        visit(*w);
     }
     s.cx = cx;
     s.cz = cz;
@@ -851,7 +872,7 @@ template <int Lanes>
 #if defined(THRONG_NEAR_WIDE)
 [[gnu::target("avx")]] NearSums nearSumsWide(const NavMeshWorld::Impl& m, std::size_t i, float ownX,
                                              float ownZ, std::size_t& candidates) {
-    return nearSumsOf<kWideLanes>(m, i, ownX, ownZ, candidates);
+    return nearSumsOf<kWideLanes>(NearGrid(m), i, ownX, ownZ, candidates);
 }
 #endif
 
@@ -864,7 +885,7 @@ NearSums NavMeshWorld::Impl::nearSums(std::size_t i, float ownX, float ownZ, std
 #else
     (void)wide;
 #endif
-    return nearSumsOf<kNearLanes>(*this, i, ownX, ownZ, candidates);
+    return nearSumsOf<kNearLanes>(NearGrid(*this), i, ownX, ownZ, candidates);
 }
 
 // The members' moves with their neighbour sums Lanes at a time, the sums inlined: built once
@@ -874,6 +895,7 @@ template <int Lanes>
 [[gnu::always_inline]] inline NavMeshWorld::FollowCounts
 NavMeshWorld::Impl::steerMembers(std::size_t first, std::size_t last, float dt, const dtNavMeshQuery& q) {
     NavMeshWorld::FollowCounts counts;
+    const NearGrid view(*this);
     for (std::size_t i = first; i < last; ++i) {
         readAhead(agents, i, last);
         NavMeshAgent& a = *agents[i];
@@ -911,9 +933,9 @@ NavMeshWorld::Impl::steerMembers(std::size_t first, std::size_t last, float dt, 
             if (sx * sx + sz * sz > tx * tx + tz * tz) a.steerVelocity_ = Vec3(tx / dt, 0.0f, tz / dt);
         }
 
-        const float ri = rad[i];
+        const float ri = view.rad[i];
         const NearSums near =
-            nearSumsOf<Lanes>(*this, i, a.steerVelocity_.x, a.steerVelocity_.z, counts.candidates);
+            nearSumsOf<Lanes>(view, i, a.steerVelocity_.x, a.steerVelocity_.z, counts.candidates);
         float cx = near.cx, cz = near.cz, sx = near.sx, sz = near.sz;
         const float cl = std::sqrt(cx * cx + cz * cz);
         if (cl > ri) {
