@@ -531,7 +531,18 @@ void NavMeshWorld::Impl::buildGrid() {
         for (std::size_t it = 0; it < items; ++it)
             if (const int c = g.rawItem[it]; c >= 0) ++g.start[static_cast<std::size_t>(c) + 2];
     for (int c : g.rawCell) ++g.start[static_cast<std::size_t>(c) + 2];
-    for (std::size_t c = 0; c < cells; ++c) g.start[c + 2] += g.start[c + 1];
+    {
+        // The running sum, four cells a turn (there are up to kCellsPerItem a member).
+        int* counts = g.start.data() + 2;
+        int run = g.start[1];
+        std::size_t c = 0;
+        for (; c + 4 <= cells; c += 4) {
+            const int a = run + counts[c], b = a + counts[c + 1], d = b + counts[c + 2];
+            run = d + counts[c + 3];
+            counts[c] = a, counts[c + 1] = b, counts[c + 2] = d, counts[c + 3] = run;
+        }
+        for (; c < cells; ++c) counts[c] = run += counts[c];
+    }
     fitSize(g.entries, count);
     // Only the lanes past the last entry need their zeros: the rest is overwritten below.
     for (std::vector<float>* v : {&g.nearX, &g.nearZ, &g.nearR, &g.nearVx, &g.nearVz}) {
