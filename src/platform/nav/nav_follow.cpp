@@ -907,9 +907,14 @@ template <int Lanes>
 NavMeshWorld::Impl::steerMembers(std::size_t first, std::size_t last, float dt, const dtNavMeshQuery& q) {
     NavMeshWorld::FollowCounts counts;
     const NearGrid view(*this);
+    NavMeshAgent* const* const all = agents.data();
+    const unsigned char* const wants = wantsPlan.data();
+    const PolyShape* const shapeAt = shapes.data();
+    const std::size_t shapeCount = shapes.size();
+    const dtPolyRef base = tileBase;
     for (std::size_t i = first; i < last; ++i) {
-        readAhead(agents, i, last);
-        NavMeshAgent& a = *agents[i];
+        readAhead(all, i, last);
+        NavMeshAgent& a = *all[i];
         if (a.steering != NavSteering::Follow || !a.onMesh_) continue;
         ++counts.members;
 
@@ -917,7 +922,7 @@ NavMeshWorld::Impl::steerMembers(std::size_t first, std::size_t last, float dt, 
         // to rest at the stopping distance without overshooting.
         Vec3 want(0.0f);
         if (a.hasDestination_ && a.targetValid_ && !a.isStopped) {
-            if (wantsPlan[i] == 2) planDetour(a, q);
+            if (wants[i] == 2) planDetour(a, q);
             const bool corner = a.cornerIndex_ < a.cornerCount_;
             const Vec3 aim = corner ? a.corners_[a.cornerIndex_] : a.target_;
             const float tx = aim.x - a.position_.x, tz = aim.z - a.position_.z;
@@ -969,7 +974,12 @@ NavMeshWorld::Impl::steerMembers(std::size_t first, std::size_t last, float dt, 
         else if (near.circleCount > 0)
             pushOutOf(nx, nz, ri, near.circles, near.circleCount);
         dtPolyRef ref = a.poly_;
-        const Vec3 to = slide(ref, from, Vec3(nx, from.y, nz), &q);
+        // slide(), with the polygons' shapes held for the pass.
+        const dtPolyRef ip = ref - base;
+        const PolyShape* const s = ip < shapeCount ? shapeAt + ip : nullptr;
+        const Vec3 to = s && s->level && insideShape(*s, nx, nz)
+                            ? Vec3(nx, s->y, nz)
+                            : slideOver(ref, from, Vec3(nx, from.y, nz), &q, false);
         a.poly_ = ref;
         // A seek that keeps losing most of its way (to walls, circles or other agents) is held up.
         const float seekX = a.steerVelocity_.x * dt, seekZ = a.steerVelocity_.z * dt;
