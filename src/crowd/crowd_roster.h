@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 #include "crowd/follower.h"
@@ -137,10 +137,10 @@ private:
 // lane does its component's operations in glm's order, so the answer is glm's to the bit.
 class Turn {
 public:
+    Turn() = default; // no rotation yet: give it one before use
 #if defined(__SSE2__)
-    explicit Turn(const Quat& q)
-        : yzx_(_mm_setr_ps(q.y, q.z, q.x, 0.0f)), zxy_(_mm_setr_ps(q.z, q.x, q.y, 0.0f)),
-          w_(_mm_set1_ps(q.w)) {}
+    // The fourth lanes carry w, which no first three lanes ever read.
+    explicit Turn(const Quat& q) : Turn(_mm_setr_ps(q.x, q.y, q.z, q.w)) {}
 #else
     explicit Turn(const Quat& q) : q_(q) {}
 #endif
@@ -163,8 +163,12 @@ public:
 
 private:
 #if defined(__SSE2__)
+    explicit Turn(__m128 q)
+        : yzx_(_mm_shuffle_ps(q, q, _MM_SHUFFLE(3, 0, 2, 1))),
+          zxy_(_mm_shuffle_ps(q, q, _MM_SHUFFLE(3, 1, 0, 2))),
+          w_(_mm_shuffle_ps(q, q, _MM_SHUFFLE(3, 3, 3, 3))) {}
     static __m128 loaded(const Vec3& v) {
-        const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&v.x)));
+        const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&v.x));
         return _mm_movelh_ps(xy, _mm_load_ss(&v.z));
     }
     static Vec3 stored(__m128 r) {
@@ -187,7 +191,7 @@ private:
     }
     __m128 yzx_, zxy_, w_;
 #else
-    Quat q_;
+    Quat q_{1.0f, 0.0f, 0.0f, 0.0f};
 #endif
 };
 
@@ -198,8 +202,7 @@ private:
 class SlotFrame {
 public:
     SlotFrame(const Transform& leader, SlotOffsets& offsets, std::size_t slots)
-        : leader_(&leader), position_(leader.position()), turn_(leader.rotation()),
-          kept_(offsets.begin(leader.rotation(), slots)) {}
+        : SlotFrame(leader, offsets, slots, leader.rotation()) {}
     // Slot i of the pass's slots is `slot`.
     Vec3 of(std::size_t i, const Transform& slot) const {
         if (slot.parent() != leader_) return slot.position();
@@ -208,15 +211,22 @@ public:
         SlotOffsets::Entry& e = kept_[i];
         if (!e.known || std::memcmp(&e.local, &local, sizeof(Vec3)) != 0) {
             e.local = local;
-            e.offset = turn_(local);
+            e.offset = rotation_ * local;
             e.known = true;
         }
         return position_ + e.offset;
     }
 
 private:
+    SlotFrame(const Transform& leader, SlotOffsets& offsets, std::size_t slots, const Quat& rotation)
+        : leader_(&leader), position_(leader.position()), rotation_(rotation),
+          kept_(offsets.begin(rotation, slots)) {
+        // The wide turn pays only over many slots: those past the kept ones.
+        if (slots > kept_.size()) turn_ = Turn(rotation);
+    }
     const Transform* leader_;
     Vec3 position_;
+    Quat rotation_;
     Turn turn_;
     std::span<SlotOffsets::Entry> kept_;
 };
