@@ -12,6 +12,11 @@ namespace {
 // one another within a few hundred microseconds, and waking a sleeping thread costs tens of
 // microseconds on a busy machine; an idle game spins only this long after its last job.
 constexpr auto kSpin = std::chrono::microseconds(1000);
+// A worker woken this soon after it fell asleep spins this long next time: on a busy machine a
+// large frame's stretches of work for the main thread alone can outlast kSpin, and a worker
+// woken late leaves the next job to the others for tens or hundreds of microseconds. A longer
+// sleep (frames far apart, an idle game) brings it back to kSpin.
+constexpr auto kSpinLong = std::chrono::microseconds(4000);
 // Spins between looks at the clock.
 constexpr int kSpinsPerLook = 64;
 // A cancelled job's next block: past any job's last.
@@ -25,15 +30,16 @@ inline void relax() {
 #endif
 }
 
-// Spins until done() holds or kSpin has passed since `start`; true if it holds.
+// Spins until done() holds or `spin` has passed since `start`; true if it holds.
 template <class Done>
-bool spinUntil(Done done, std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now()) {
+bool spinUntil(Done done, std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now(),
+               std::chrono::steady_clock::duration spin = kSpin) {
     for (;;) {
         for (int i = 0; i < kSpinsPerLook; ++i) {
             if (done()) return true;
             relax();
         }
-        if (std::chrono::steady_clock::now() - start >= kSpin) return done();
+        if (std::chrono::steady_clock::now() - start >= spin) return done();
     }
 }
 
@@ -144,16 +150,19 @@ void WorkerPool::loop(int worker) {
     // Jobs too small to want this thread do not keep it spinning: it sleeps kSpin after the
     // last job it took part in, and only a job that wants it wakes it.
     auto idleSince = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration spin = kSpin;
     for (;;) {
         auto moved = [&] { return generation_.load(std::memory_order_acquire) != seen; };
-        if (!spinUntil(moved, idleSince)) {
+        if (!spinUntil(moved, idleSince, spin)) {
             // Say so before the last look, so that a job opened after that look sees the
             // sleeper and wakes it.
+            const auto slept = std::chrono::steady_clock::now();
             const std::uint32_t token = slot.wake.load(std::memory_order_seq_cst);
             slot.asleep.store(true, std::memory_order_seq_cst);
             if (generation_.load(std::memory_order_seq_cst) == seen)
                 slot.wake.wait(token, std::memory_order_seq_cst);
             slot.asleep.store(false, std::memory_order_relaxed);
+            spin = std::chrono::steady_clock::now() - slept < kSpinLong ? kSpinLong : kSpin;
         }
         if (stopping_.load(std::memory_order_acquire)) return;
         const std::uint32_t now = generation_.load(std::memory_order_acquire);

@@ -34,7 +34,8 @@ private:
 
 // A few threads that share one job at a time. The calling thread takes part and the call
 // returns when all of the job is done. Between jobs the workers spin briefly, so that the
-// next job of the same frame starts at once, then sleep, so that an idle game burns no cores.
+// next job of the same frame starts at once, then sleep, so that an idle game burns no cores
+// (a worker whose sleep was cut short spins longer the next time).
 // Pieces are taken by whichever thread is free first, so a descheduled worker holds up only
 // what it already took. A job that throws stops the pieces not yet begun, and the first error
 // is thrown again from run once every thread has let go of the job.

@@ -190,9 +190,18 @@ void NavMeshWorld::Impl::shareOut(
             workerQueries.push_back(std::move(q));
         }
         if (workerQueries.size() + 1 >= static_cast<std::size_t>(pool->size())) {
-            const std::size_t block = std::clamp(
-                n / (static_cast<std::size_t>(pool->size()) * kBlocksPerWorker), kBlockMin, kBlockMax);
-            pool->runBlocks(n, block, [&](int worker, std::size_t begin, std::size_t end) {
+            const auto threads = static_cast<std::size_t>(pool->size());
+            const std::size_t block = std::clamp(n / (threads * kBlocksPerWorker), kBlockMin, kBlockMax);
+            // The last few blocks' worth goes in smaller blocks, so that the threads finish
+            // close together rather than one still on a whole block while the others wait.
+            const std::size_t small = std::max(kBlockMin, block / 4);
+            const std::size_t head = n - std::min(n, threads * block);
+            const std::size_t headBlocks = (head + block - 1) / block;
+            const std::size_t blocks = headBlocks + (n - head + small - 1) / small;
+            pool->runBlocks(blocks, 1, [&](int worker, std::size_t b, std::size_t) {
+                const std::size_t begin = b < headBlocks ? b * block : head + (b - headBlocks) * small;
+                const std::size_t end =
+                    std::min(b < headBlocks ? head : n, begin + (b < headBlocks ? block : small));
                 job(worker, begin, end,
                     worker == 0 ? *query : *workerQueries[static_cast<std::size_t>(worker - 1)]);
             });
