@@ -469,12 +469,13 @@ void PhysicsWorld::Impl::mergePairs(WorkerPool* pool) {
         const std::size_t want = kMergePartsPerThread * static_cast<std::size_t>(pool->size());
         const std::size_t part = std::max(kMergePartMin, (touching + want - 1) / want);
         const std::size_t parts = (touching + part - 1) / part;
-        partStart.resize(parts + 1);
-        partStart[0] = 0;
-        partStart[parts] = tracked;
-        for (std::size_t k = 1; k < parts; ++k) {
+        // Each part finds where its tracked pairs start and end on the thread that merges it:
+        // a search's loads depend on each other, so the parts' searches run side by side.
+        auto firstNotBefore = [&](std::size_t k) {
+            if (k == 0) return std::size_t{0};
+            if (k >= parts) return tracked;
             const auto [fa, fb] = found[k * part];
-            std::size_t lo = partStart[k - 1], hi = tracked;
+            std::size_t lo = 0, hi = tracked;
             while (lo < hi) {
                 const std::size_t mid = lo + (hi - lo) / 2;
                 if (compareTracked(pairs[mid], fa, fb) < 0)
@@ -482,8 +483,8 @@ void PhysicsWorld::Impl::mergePairs(WorkerPool* pool) {
                 else
                     hi = mid;
             }
-            partStart[k] = lo;
-        }
+            return lo;
+        };
         // Each thread keeps its parts' events in a list of its own, so the lists' room stays
         // one per thread however finely the contacts are cut.
         partEvents.resize(static_cast<std::size_t>(pool->size()));
@@ -494,7 +495,7 @@ void PhysicsWorld::Impl::mergePairs(WorkerPool* pool) {
             std::vector<QueuedEvent>& out = partEvents[static_cast<std::size_t>(thread)];
             for (std::size_t k = begin; k < end; ++k) {
                 const std::size_t from = out.size();
-                partQuiet[k] = mergeRange(partStart[k], partStart[k + 1], k * part,
+                partQuiet[k] = mergeRange(firstNotBefore(k), firstNotBefore(k + 1), k * part,
                                           std::min(touching, (k + 1) * part), out);
                 partSpans[k] = {static_cast<std::uint32_t>(thread), from, out.size()};
             }
