@@ -98,17 +98,64 @@ bool sameBits(float a, float b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// Eight entries' terms as the lanes of one width give them: four lanes twice or eight at
+// once; bits of `stacked` and `adds` by entry.
+struct LaneTerms {
+    NearTermsOf<kWideLanes> t;
+    unsigned stacked = 0, adds = 0;
+};
+
+template <int W, class Terms, class Call>
+void collect(LaneTerms& got, const Call& call) {
+    for (int o = 0; o < kWideLanes; o += W) {
+        Terms part;
+        got.stacked |= call(o, part) << o;
+        got.adds |= part.adds << o;
+        for (int k = 0; k < W; ++k) {
+            got.t.cx[o + k] = part.cx[k];
+            got.t.cz[o + k] = part.cz[k];
+            got.t.sx[o + k] = part.sx[k];
+            got.t.sz[o + k] = part.sz[k];
+        }
+    }
+}
+
+LaneTerms termsOf(int width, const float* x, const float* z, const float* qvx, const float* qvz,
+                  const float* r, const float* share, float px, float pz, float vx, float vz, float ri) {
+    LaneTerms got;
+#if defined(THRONG_NEAR_WIDE)
+    if (width == kWideLanes) {
+        collect<kWideLanes, NearTermsOf<kWideLanes>>(got, [&](int o, NearTermsOf<kWideLanes>& out) {
+            return nearMembersWide(x + o, z + o, qvx + o, qvz + o, r + o, share + o, px, pz, vx, vz, ri, out);
+        });
+        return got;
+    }
+#endif
+    collect<kNearLanes, NearTerms>(got, [&](int o, NearTerms& out) {
+        return nearMembers(x + o, z + o, qvx + o, qvz + o, r + o, share + o, px, pz, vx, vz, ri, out);
+    });
+    return got;
+}
+
+// Every width the processor runs: four lanes always, eight where it has them.
+std::vector<int> memberWidths() {
+    std::vector<int> w{kNearLanes};
+    if (nearWideSupported()) w.push_back(kWideLanes);
+    return w;
+}
+
 TEST(NavNearFilter, FourMembersAtOnceGiveTheOnePairTerms) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> pos(-20.0f, 20.0f), near(-2.5f, 2.5f), speed(-4.0f, 4.0f),
         radius(0.0f, 1.0f);
     const float shares[] = {nearShare(1, 0), nearShare(1, 1), nearShare(2, 1), nearShare(1, 2)};
     int pushed = 0, turned = 0, stacks = 0;
+    const std::vector<int> widthsHere = memberWidths();
     for (int run = 0; run < 20000; ++run) {
         const float px = pos(rng), pz = pos(rng), ri = radius(rng), vx = speed(rng), vz = speed(rng);
-        float x[kWideLanes], z[kWideLanes], qvx[kWideLanes], qvz[kWideLanes], r[kWideLanes],
-            share[kWideLanes];
-        for (int k = 0; k < kWideLanes; ++k) {
+        constexpr int n = kWideLanes;
+        float x[n], z[n], qvx[n], qvz[n], r[n], share[n];
+        for (int k = 0; k < n; ++k) {
             const int kind = static_cast<int>(rng() % 8);
             // Now and then a neighbour on our spot, or a hair off it, or moving with us, or
             // standing dead ahead of us (no side to lean to), beside others that lean.
@@ -119,56 +166,37 @@ TEST(NavNearFilter, FourMembersAtOnceGiveTheOnePairTerms) {
             r[k] = radius(rng);
             share[k] = shares[rng() % 4];
         }
-        // Four lanes twice, and eight at once where the processor has them.
-        NearTermsOf<kWideLanes> lanes;
-        NearTerms half[2];
-        unsigned stacked = 0;
-        for (int h = 0; h < 2; ++h) {
-            const int o = h * kNearLanes;
-            stacked |=
-                nearMembers(x + o, z + o, qvx + o, qvz + o, r + o, share + o, px, pz, vx, vz, ri, half[h])
-                << o;
-            for (int k = 0; k < kNearLanes; ++k) {
-                lanes.cx[o + k] = half[h].cx[k];
-                lanes.cz[o + k] = half[h].cz[k];
-                lanes.sx[o + k] = half[h].sx[k];
-                lanes.sz[o + k] = half[h].sz[k];
-            }
-        }
-#if defined(THRONG_NEAR_WIDE)
-        NearTermsOf<kWideLanes> wide;
-        const unsigned wideStacked = nearWideSupported()
-                                         ? nearMembersWide(x, z, qvx, qvz, r, share, px, pz, vx, vz, ri, wide)
-                                         : stacked;
-        if (!nearWideSupported()) wide = lanes;
-#else
-        const NearTermsOf<kWideLanes>& wide = lanes;
-        const unsigned wideStacked = stacked;
-#endif
-        for (int k = 0; k < kWideLanes; ++k) {
-            if (!nearOne(x[k], z[k], r[k], px, pz, ri, kLook)) continue; // never used
-            const float minD = ri + r[k];
-            const float dx = px - x[k], dz = pz - z[k];
-            const float d2 = dx * dx + dz * dz;
-            float cx = 0.0f, cz = 0.0f, sx = 0.0f, sz = 0.0f;
-            if (d2 < minD * minD) {
-                if (d2 < kStacked) {
-                    EXPECT_TRUE(stacked >> k & 1u) << run << " lane " << k;
-                    EXPECT_TRUE(wideStacked >> k & 1u) << run << " lane " << k;
-                    ++stacks;
-                    continue;
+        for (const int width : widthsHere) {
+            const LaneTerms got = termsOf(width, x, z, qvx, qvz, r, share, px, pz, vx, vz, ri);
+            for (int k = 0; k < n; ++k) {
+                if (!nearOne(x[k], z[k], r[k], px, pz, ri, kLook)) continue; // never used
+                const float minD = ri + r[k];
+                const float dx = px - x[k], dz = pz - z[k];
+                const float d2 = dx * dx + dz * dz;
+                float cx = 0.0f, cz = 0.0f, sx = 0.0f, sz = 0.0f;
+                if (d2 < minD * minD) {
+                    if (d2 < kStacked) {
+                        EXPECT_TRUE(got.stacked >> k & 1u) << run << " width " << width << " lane " << k;
+                        stacks += width == kNearLanes;
+                        continue;
+                    }
+                    nearPush(dx, dz, d2, minD, share[k], cx, cz);
+                    pushed += width == kNearLanes;
                 }
-                nearPush(dx, dz, d2, minD, share[k], cx, cz);
-                ++pushed;
+                EXPECT_FALSE(got.stacked >> k & 1u) << run << " width " << width << " lane " << k;
+                nearSide(dx, dz, d2, minD, vx - qvx[k], vz - qvz[k], sx, sz);
+                turned += width == kNearLanes && sx != 0.0f;
+                EXPECT_TRUE(sameBits(got.t.cx[k], cx) && sameBits(got.t.cz[k], cz))
+                    << run << " width " << width << " lane " << k;
+                EXPECT_TRUE(sameBits(got.t.sx[k], sx) && sameBits(got.t.sz[k], sz))
+                    << run << " width " << width << " lane " << k;
+                // A lane left out of `adds` holds +0 terms, which the sums may pass by.
+                if (!(got.adds >> k & 1u)) {
+                    EXPECT_TRUE(sameBits(got.t.cx[k], 0.0f) && sameBits(got.t.cz[k], 0.0f) &&
+                                sameBits(got.t.sx[k], 0.0f) && sameBits(got.t.sz[k], 0.0f))
+                        << run << " width " << width << " lane " << k;
+                }
             }
-            EXPECT_FALSE(stacked >> k & 1u) << run << " lane " << k;
-            EXPECT_FALSE(wideStacked >> k & 1u) << run << " lane " << k;
-            nearSide(dx, dz, d2, minD, vx - qvx[k], vz - qvz[k], sx, sz);
-            turned += sx != 0.0f;
-            EXPECT_TRUE(sameBits(lanes.cx[k], cx) && sameBits(lanes.cz[k], cz)) << run << " lane " << k;
-            EXPECT_TRUE(sameBits(lanes.sx[k], sx) && sameBits(lanes.sz[k], sz)) << run << " lane " << k;
-            EXPECT_TRUE(sameBits(wide.cx[k], cx) && sameBits(wide.cz[k], cz)) << run << " lane " << k;
-            EXPECT_TRUE(sameBits(wide.sx[k], sx) && sameBits(wide.sz[k], sz)) << run << " lane " << k;
         }
     }
     // Every branch of the pair code was met many times.

@@ -580,18 +580,19 @@ struct NearRuns<kWideLanes> {
     const unsigned char* move;
     NearOwnWide own;
     __m256 look, shares;
+    NearSeenWide seen; // the run hits() looked at last, for special() and members()
     [[gnu::target("avx")]] NearRuns(const NavMeshWorld::Impl::Grid& g, float px, float pz, float ownVx,
                                     float ownVz, float ri, unsigned char mi)
         : x(g.nearX.data()), z(g.nearZ.data()), r(g.nearR.data()), vx(g.nearVx.data()), vz(g.nearVz.data()),
           move(g.nearMove.data()), own(nearOwnWide(px, pz, ownVx, ownVz, ri)), look(_mm256_set1_ps(kLook)),
-          shares(nearShareClasses(mi)) {}
-    [[gnu::target("avx")]] unsigned hits(int e) const {
-        return nearLanesWideOf(x + e, z + e, r + e, own, look);
+          shares(nearShareClasses(mi)), seen{look, look, look, look} {}
+    [[gnu::target("avx")]] unsigned hits(int e) {
+        seen = nearSeenWide(x + e, z + e, r + e, own);
+        return nearLanesWideSeen(seen, look);
     }
-    [[gnu::target("avx")]] unsigned special(int e) const { return nearSpecialWide(r + e); }
+    [[gnu::target("avx")]] unsigned special(int) const { return nearSpecialWideSeen(seen); }
     [[gnu::target("avx")]] unsigned members(int e, unsigned live, NearTermsOf<kWideLanes>& out) const {
-        return nearMembersWideOf(x + e, z + e, vx + e, vz + e, r + e, nearSharesWide(move + e, shares), own,
-                                 out, live);
+        return nearMembersWideSeen(seen, vx + e, vz + e, nearSharesWide(move + e, shares), own, out, live);
     }
 };
 #endif
@@ -663,7 +664,7 @@ template <int Lanes>
     const int z1 = std::clamp(static_cast<int>((ownPz + reach - g.minZ) * inv), 0, g.nz - 1);
     const int* entries = g.entries.data();
     NearTermsOf<Lanes> terms;
-    const NearRuns<Lanes> runs(g, ownPx, ownPz, ownVx, ownVz, ri, movable[i]);
+    NearRuns<Lanes> runs(g, ownPx, ownPz, ownVx, ownVz, ri, movable[i]);
     const int self = g.entryOf[i]; // the member's own entry, left out of the hits
     // One row of the window is one run of entries, from the starts of its first cell and of
     // the cell after its last.
@@ -683,6 +684,8 @@ template <int Lanes>
             const unsigned plain = hits & ~runs.special(e0);
             const unsigned stacked = plain != 0 ? runs.members(e0, plain, terms) : 0u;
             const unsigned lanes = plain & ~stacked; // the hits whose terms the lanes hold
+            // Lanes that hold +0 terms change no sum: only the others are added.
+            if (lanes != 0) hits &= ~(lanes & ~terms.adds);
             for (; hits != 0; hits &= hits - 1u) {
                 const int k = std::countr_zero(hits), e = e0 + k;
                 if (lanes >> k & 1u) {
@@ -734,10 +737,13 @@ NearSums NavMeshWorld::Impl::nearSums(std::size_t i, float ownX, float ownZ, std
     return nearSumsOf<kNearLanes>(*this, i, ownX, ownZ, candidates);
 }
 
-NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std::size_t last, float dt,
-                                                          const dtNavMeshQuery& q) {
+// The members' moves with their neighbour sums Lanes at a time, the sums inlined: built once
+// for the plain processor and once for the eight-lane one, so that the member's loop keeps the
+// grid's and the lanes' values at hand between members.
+template <int Lanes>
+[[gnu::always_inline]] inline NavMeshWorld::FollowCounts
+NavMeshWorld::Impl::steerMembers(std::size_t first, std::size_t last, float dt, const dtNavMeshQuery& q) {
     NavMeshWorld::FollowCounts counts;
-    const bool wide = nearWideSupported();
     for (std::size_t i = first; i < last; ++i) {
         readAhead(agents, i, last);
         NavMeshAgent& a = *agents[i];
@@ -749,10 +755,13 @@ NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std
         Vec3 want(0.0f);
         if (a.hasDestination_ && a.targetValid_ && !a.isStopped) {
             if (wantsPlan[i] == 2) planDetour(a, q);
-            const Vec3 aim = a.cornerIndex_ < a.cornerCount_ ? a.corners_[a.cornerIndex_] : a.target_;
+            const bool corner = a.cornerIndex_ < a.cornerCount_;
+            const Vec3 aim = corner ? a.corners_[a.cornerIndex_] : a.target_;
             const float tx = aim.x - a.position_.x, tz = aim.z - a.position_.z;
             const float d = std::sqrt(tx * tx + tz * tz);
-            const float room = flat(a.target_, a.position_) - std::max(0.0f, a.stoppingDistance);
+            // Aiming at the target itself, d is already flat()'s distance to it, to the bit.
+            const float room =
+                (corner ? flat(a.target_, a.position_) : d) - std::max(0.0f, a.stoppingDistance);
             if (room > 1e-3f && d > 1e-6f) {
                 const float brake = std::sqrt(2.0f * std::max(a.acceleration, 1e-3f) * room);
                 const float s = std::min({std::max(a.speed, 0.0f), brake, room / dt, d / dt});
@@ -773,7 +782,8 @@ NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std
         }
 
         const float ri = rad[i];
-        const NearSums near = nearSums(i, a.steerVelocity_.x, a.steerVelocity_.z, counts.candidates, wide);
+        const NearSums near =
+            nearSumsOf<Lanes>(*this, i, a.steerVelocity_.x, a.steerVelocity_.z, counts.candidates);
         float cx = near.cx, cz = near.cz, sx = near.sx, sz = near.sz;
         const float cl = std::sqrt(cx * cx + cz * cz);
         if (cl > ri) {
@@ -812,6 +822,24 @@ NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std
         writeTransform(a);
     }
     return counts;
+}
+
+namespace {
+#if defined(THRONG_NEAR_WIDE)
+[[gnu::target("avx")]] NavMeshWorld::FollowCounts steerMembersWide(NavMeshWorld::Impl& m, std::size_t first,
+                                                                   std::size_t last, float dt,
+                                                                   const dtNavMeshQuery& q) {
+    return m.steerMembers<kWideLanes>(first, last, dt, q);
+}
+#endif
+} // namespace
+
+NavMeshWorld::FollowCounts NavMeshWorld::Impl::steerRange(std::size_t first, std::size_t last, float dt,
+                                                          const dtNavMeshQuery& q) {
+#if defined(THRONG_NEAR_WIDE)
+    if (nearWideSupported()) return steerMembersWide(*this, first, last, dt, q);
+#endif
+    return steerMembers<kNearLanes>(first, last, dt, q);
 }
 
 } // namespace throng

@@ -51,7 +51,7 @@ struct NearSums {
 // A member's share of an overlap with a neighbour, by how each of them moves (0: pushed by no
 // one; 1: on its way; 2: standing where it wants to be). A member on its way shoulders past
 // those already standing on their spots: they give way more, then step back.
-inline float nearShare(unsigned char mi, unsigned char mj) {
+constexpr float nearShare(unsigned char mi, unsigned char mj) {
     return mj == 0    ? 2.0f * kPushShare
            : mi == mj ? kPushShare
            : mi == 2  ? kYieldShare * kPushShare
@@ -99,9 +99,13 @@ inline void nearSide(float dx, float dz, float d2, float minD, float ux, float u
 // set for a lane stacked on the member's spot, whose terms the caller works out itself. Only
 // the lanes whose bits are set in `live` are wanted: the rest come out as garbage (or +0), and
 // a stage none of the wanted lanes needs is left out (most pairs neither overlap nor close in).
+// `adds` has bit k set for a lane whose terms may be other than +0: every other lane's are
+// +0, and adding +0 (or -0) to a sum that started at +0 leaves it as it was (round to nearest
+// never makes -0 of two values unless both are -0), so the caller may pass them by.
 template <int Lanes>
 struct NearTermsOf {
     float cx[Lanes], cz[Lanes], sx[Lanes], sz[Lanes];
+    unsigned adds;
 };
 using NearTerms = NearTermsOf<kNearLanes>;
 
@@ -133,10 +137,13 @@ inline unsigned nearMembers(const float* x, const float* z, const float* vx, con
     const auto stackedLanes = static_cast<unsigned>(_mm_movemask_ps(stacked));
     // nearPush
     const __m128 d = _mm_sqrt_ps(d2);
-    if ((static_cast<unsigned>(_mm_movemask_ps(pushing)) & live) != 0) {
+    const auto pushLanes = static_cast<unsigned>(_mm_movemask_ps(pushing));
+    out.adds = 0;
+    if ((pushLanes & live) != 0) {
         const __m128 push = _mm_div_ps(_mm_mul_ps(_mm_sub_ps(minD, d), _mm_loadu_ps(share)), d);
         _mm_storeu_ps(out.cx, _mm_and_ps(pushing, _mm_mul_ps(dx, push)));
         _mm_storeu_ps(out.cz, _mm_and_ps(pushing, _mm_mul_ps(dz, push)));
+        out.adds = pushLanes;
     } else {
         _mm_storeu_ps(out.cx, zero);
         _mm_storeu_ps(out.cz, zero);
@@ -183,6 +190,7 @@ inline unsigned nearMembers(const float* x, const float* z, const float* vx, con
         u);
     _mm_storeu_ps(out.sx, _mm_and_ps(side, _mm_mul_ps(ex, w)));
     _mm_storeu_ps(out.sz, _mm_and_ps(side, _mm_mul_ps(ez, w)));
+    out.adds |= static_cast<unsigned>(_mm_movemask_ps(side));
     return stackedLanes;
 #else
     unsigned stackedLanes = 0;
@@ -201,6 +209,7 @@ inline unsigned nearMembers(const float* x, const float* z, const float* vx, con
         nearSide(dx, dz, d2, minD, ownVx - vx[k], ownVz - vz[k], out.sx[k], out.sz[k]);
     }
     (void)live;
+    out.adds = (1u << kNearLanes) - 1u;
     return stackedLanes;
 #endif
 }
@@ -259,26 +268,47 @@ struct NearOwnWide {
             _mm256_set1_ps(ri)};
 }
 
-// nearMembersWide with the member's values spread already and each lane's overlap share given.
-[[gnu::target("avx")]] inline unsigned nearMembersWideOf(const float* x, const float* z, const float* vx,
-                                                         const float* vz, const float* r, __m256 shares,
-                                                         const NearOwnWide& own, NearTermsOf<kWideLanes>& out,
-                                                         unsigned live) {
-    const __m256 zero = _mm256_setzero_ps();
-    const __m256 sign = _mm256_set1_ps(-0.0f);
-    const __m256 minD = _mm256_add_ps(own.ri, _mm256_loadu_ps(r));
+// Eight entries as the reach test saw them: the member's offset from each (dx, dz), its
+// square (d2) and the contact distance (minD), the same operations as nearMembers's.
+struct NearSeenWide {
+    __m256 dx, dz, d2, minD;
+};
+
+[[gnu::target("avx")]] inline NearSeenWide nearSeenWide(const float* x, const float* z, const float* r,
+                                                        const NearOwnWide& own) {
     const __m256 dx = _mm256_sub_ps(own.px, _mm256_loadu_ps(x));
     const __m256 dz = _mm256_sub_ps(own.pz, _mm256_loadu_ps(z));
-    const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dz, dz));
+    return {dx, dz, _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dz, dz)),
+            _mm256_add_ps(own.ri, _mm256_loadu_ps(r))};
+}
+
+// nearLanesWide of entries seen already.
+[[gnu::target("avx")]] inline unsigned nearLanesWideSeen(const NearSeenWide& e, __m256 look) {
+    const __m256 watch = _mm256_add_ps(e.minD, look);
+    return static_cast<unsigned>(
+        _mm256_movemask_ps(_mm256_cmp_ps(e.d2, _mm256_mul_ps(watch, watch), _CMP_NGE_US)));
+}
+
+// nearMembersWide of entries seen already, with each lane's overlap share given.
+[[gnu::target("avx")]] inline unsigned nearMembersWideSeen(const NearSeenWide& e, const float* vx,
+                                                           const float* vz, __m256 shares,
+                                                           const NearOwnWide& own,
+                                                           NearTermsOf<kWideLanes>& out, unsigned live) {
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 sign = _mm256_set1_ps(-0.0f);
+    const __m256 minD = e.minD, dx = e.dx, dz = e.dz, d2 = e.d2;
     const __m256 overlap = _mm256_cmp_ps(d2, _mm256_mul_ps(minD, minD), _CMP_LT_OS);
     const __m256 stacked = _mm256_and_ps(overlap, _mm256_cmp_ps(d2, _mm256_set1_ps(kStacked), _CMP_LT_OS));
     const __m256 pushing = _mm256_andnot_ps(stacked, overlap);
     const auto stackedLanes = static_cast<unsigned>(_mm256_movemask_ps(stacked));
     const __m256 d = _mm256_sqrt_ps(d2);
-    if ((static_cast<unsigned>(_mm256_movemask_ps(pushing)) & live) != 0) {
+    const auto pushLanes = static_cast<unsigned>(_mm256_movemask_ps(pushing));
+    out.adds = 0;
+    if ((pushLanes & live) != 0) {
         const __m256 push = _mm256_div_ps(_mm256_mul_ps(_mm256_sub_ps(minD, d), shares), d);
         _mm256_storeu_ps(out.cx, _mm256_and_ps(pushing, _mm256_mul_ps(dx, push)));
         _mm256_storeu_ps(out.cz, _mm256_and_ps(pushing, _mm256_mul_ps(dz, push)));
+        out.adds = pushLanes;
     } else {
         _mm256_storeu_ps(out.cx, zero);
         _mm256_storeu_ps(out.cz, zero);
@@ -325,6 +355,7 @@ struct NearOwnWide {
         u);
     _mm256_storeu_ps(out.sx, _mm256_and_ps(side, _mm256_mul_ps(ex, w)));
     _mm256_storeu_ps(out.sz, _mm256_and_ps(side, _mm256_mul_ps(ez, w)));
+    out.adds |= static_cast<unsigned>(_mm256_movemask_ps(side));
     return stackedLanes;
 }
 
@@ -333,24 +364,14 @@ struct NearOwnWide {
                                                        float px, float pz, float ownVx, float ownVz, float ri,
                                                        NearTermsOf<kWideLanes>& out,
                                                        unsigned live = (1u << kWideLanes) - 1u) {
-    return nearMembersWideOf(x, z, vx, vz, r, _mm256_loadu_ps(share), nearOwnWide(px, pz, ownVx, ownVz, ri),
-                             out, live);
-}
-
-// nearLanesWide with the member's values spread already.
-[[gnu::target("avx")]] inline unsigned nearLanesWideOf(const float* x, const float* z, const float* r,
-                                                       const NearOwnWide& own, __m256 look) {
-    const __m256 dx = _mm256_sub_ps(own.px, _mm256_loadu_ps(x));
-    const __m256 dz = _mm256_sub_ps(own.pz, _mm256_loadu_ps(z));
-    const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dz, dz));
-    const __m256 watch = _mm256_add_ps(_mm256_add_ps(own.ri, _mm256_loadu_ps(r)), look);
-    return static_cast<unsigned>(
-        _mm256_movemask_ps(_mm256_cmp_ps(d2, _mm256_mul_ps(watch, watch), _CMP_NGE_US)));
+    const NearOwnWide own = nearOwnWide(px, pz, ownVx, ownVz, ri);
+    return nearMembersWideSeen(nearSeenWide(x, z, r, own), vx, vz, _mm256_loadu_ps(share), own, out, live);
 }
 
 [[gnu::target("avx")]] inline unsigned nearLanesWide(const float* x, const float* z, const float* r, float px,
                                                      float pz, float ri, float look) {
-    return nearLanesWideOf(x, z, r, nearOwnWide(px, pz, 0.0f, 0.0f, ri), _mm256_set1_ps(look));
+    return nearLanesWideSeen(nearSeenWide(x, z, r, nearOwnWide(px, pz, 0.0f, 0.0f, ri)),
+                             _mm256_set1_ps(look));
 }
 
 // The overlap shares of eight entries whose `movable` classes are move[0..7]: lane k is
@@ -361,15 +382,33 @@ struct NearOwnWide {
     return _mm256_permutevar_ps(byClass, _mm256_insertf128_si256(_mm256_castsi128_si256(lo), hi, 1));
 }
 
-// The member's shares by its neighbour's class, laid out for nearSharesWide.
+// The member's shares by its neighbour's class, laid out for nearSharesWide, for each of the
+// member's own classes (0, 1 and 2): read from a table rather than worked out per member.
+struct NearShareTable {
+    alignas(32) float byClass[3][kWideLanes];
+};
+constexpr NearShareTable nearShareTable() {
+    NearShareTable t{};
+    for (unsigned char mi = 0; mi < 3; ++mi)
+        for (int k = 0; k < kWideLanes; ++k)
+            t.byClass[mi][k] = nearShare(mi, static_cast<unsigned char>(std::min(k % 4, 2)));
+    return t;
+}
+inline constexpr NearShareTable kNearShares = nearShareTable();
+
 [[gnu::target("avx")]] inline __m256 nearShareClasses(unsigned char mi) {
-    const float s0 = nearShare(mi, 0), s1 = nearShare(mi, 1), s2 = nearShare(mi, 2);
-    return _mm256_setr_ps(s0, s1, s2, s2, s0, s1, s2, s2);
+    return _mm256_load_ps(kNearShares.byClass[mi]);
 }
 
 [[gnu::target("avx")]] inline unsigned nearSpecialWide(const float* r) {
     const __m256 v = _mm256_loadu_ps(r);
     return static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(v, v, _CMP_UNORD_Q)));
+}
+
+// The same of entries seen already: a NaN radius gives a NaN contact distance, and only it
+// (the member's own radius is a number).
+[[gnu::target("avx")]] inline unsigned nearSpecialWideSeen(const NearSeenWide& e) {
+    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(e.minD, e.minD, _CMP_UNORD_Q)));
 }
 #endif
 

@@ -242,6 +242,10 @@ struct NavMeshWorld::Impl {
     // Moves the members among agents [first, last) with query `q`.
     NavMeshWorld::FollowCounts steerRange(std::size_t first, std::size_t last, float dt,
                                           const dtNavMeshQuery& q);
+    // steerRange with the neighbour sums Lanes at a time (nav_follow.cpp).
+    template <int Lanes>
+    NavMeshWorld::FollowCounts steerMembers(std::size_t first, std::size_t last, float dt,
+                                            const dtNavMeshQuery& q);
     // What the start-of-step grid's neighbours give member i, whose seek this step is ownX,
     // ownZ; adds the entries it went through to `candidates`. `wide`: eight lanes at a time
     // (only where nearWideSupported()), the same sums as four.
