@@ -13,6 +13,16 @@ using namespace throng;
 
 namespace {
 
+// The lane widths the search has here: four, and eight where the processor has AVX. Each
+// test runs both and leaves the grid's own choice after it.
+struct EachLaneWidth {
+    std::vector<bool> wide{false};
+    EachLaneWidth() {
+        if (TriggerGrid::wideLanesSupported()) wide.push_back(true);
+    }
+    ~EachLaneWidth() { TriggerGrid::setWideLanes(true); }
+};
+
 ColliderProxy round(float x, float z, float r, std::uint64_t object, int layer, bool trigger,
                     float lift = 0.0f) {
     ColliderProxy p;
@@ -40,6 +50,7 @@ TEST(TriggerGrid, FindsThePairsEveryPairTestFinds) {
     for (auto& m : masks) m = ~0u;
     masks[3] &= ~(1u << 4), masks[4] &= ~(1u << 3);
     WorkerPool pool(3);
+    const EachLaneWidth lanes;
     for (int round_ = 0; round_ < 40; ++round_) {
         std::vector<ColliderProxy> proxies;
         const float side = uni(5.0f, 60.0f);
@@ -97,11 +108,15 @@ TEST(TriggerGrid, FindsThePairsEveryPairTestFinds) {
                     if (!(masks[a.layer] & (1u << b.layer))) continue;
                     if (boundsOverlap(a, b) && shapesOverlap(a, b)) expected.emplace_back(i, j);
                 }
-            std::vector<std::pair<std::uint32_t, std::uint32_t>> found, shared;
-            grid.findPairs(proxies, masks, found);
-            ASSERT_EQ(found, expected) << "round " << round_ << ", pass " << pass;
-            grid.findPairs(proxies, masks, shared, &pool);
-            ASSERT_EQ(shared, expected) << "round " << round_ << ", pass " << pass << ", shared";
+            for (const bool wide : lanes.wide) {
+                TriggerGrid::setWideLanes(wide);
+                std::vector<std::pair<std::uint32_t, std::uint32_t>> found, shared;
+                grid.findPairs(proxies, masks, found);
+                ASSERT_EQ(found, expected) << "round " << round_ << ", pass " << pass << ", wide " << wide;
+                grid.findPairs(proxies, masks, shared, &pool);
+                ASSERT_EQ(shared, expected)
+                    << "round " << round_ << ", pass " << pass << ", shared, wide " << wide;
+            }
         }
     }
 }
@@ -118,6 +133,7 @@ TEST(TriggerGrid, FindsThePairsOfMovingCrowdsStepByStep) {
     for (auto& m : masks) m = ~0u;
     masks[2] &= ~(1u << 4), masks[4] &= ~(1u << 2);
     WorkerPool pool(4);
+    const EachLaneWidth lanes;
     struct Walker {
         ColliderProxy p;
         float vx, vz;
@@ -165,10 +181,14 @@ TEST(TriggerGrid, FindsThePairsOfMovingCrowdsStepByStep) {
                     if (!(masks[a.layer] & (1u << b.layer))) continue;
                     if (boundsOverlap(a, b) && shapesOverlap(a, b)) expected.emplace_back(i, j);
                 }
-            grid.findPairs(proxies, masks, found);
-            ASSERT_EQ(found, expected) << "run " << run << ", step " << step;
-            grid.findPairs(proxies, masks, shared, &pool);
-            ASSERT_EQ(shared, expected) << "run " << run << ", step " << step << ", shared";
+            for (const bool wide : lanes.wide) {
+                TriggerGrid::setWideLanes(wide);
+                grid.findPairs(proxies, masks, found);
+                ASSERT_EQ(found, expected) << "run " << run << ", step " << step << ", wide " << wide;
+                grid.findPairs(proxies, masks, shared, &pool);
+                ASSERT_EQ(shared, expected)
+                    << "run " << run << ", step " << step << ", shared, wide " << wide;
+            }
         }
     }
 }

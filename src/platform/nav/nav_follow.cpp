@@ -57,23 +57,26 @@ template <class T>
     const char* bytes = reinterpret_cast<const char*>(p);
     for (std::size_t at = 0; at < sizeof(T); at += 64) __builtin_prefetch(bytes + at);
 }
-[[gnu::always_inline]] inline void readAhead(const std::vector<NavMeshAgent*>& agents, std::size_t i,
-                                             std::size_t end) {
+[[gnu::always_inline]] inline void readAhead(NavMeshAgent* const* agents, std::size_t i, std::size_t end) {
     if (i + kAgentAhead < end) askFor(agents[i + kAgentAhead]);
     if (i + kObjectAhead < end) askFor(&agents[i + kObjectAhead]->transform());
+}
+[[gnu::always_inline]] inline void readAhead(const std::vector<NavMeshAgent*>& agents, std::size_t i,
+                                             std::size_t end) {
+    readAhead(agents.data(), i, end);
 }
 
 } // namespace
 
 // Keeps target_ on the mesh as the destination moves: inside the same polygon it is free,
 // a short move slides over the surface, anything else is a nearest-point search.
-void NavMeshWorld::Impl::retargetFollow(NavMeshAgent& a, const dtNavMeshQuery& q) {
+void NavMeshWorld::Impl::retargetFollow(NavMeshAgent& a, const dtNavMeshQuery& q, bool outside) {
     a.destinationDirty_ = false;
     const Vec3 d = a.destination_;
     if (a.targetValid_) {
         // Most calls end here: the polygon's laid-out shape answers both questions at once.
         const PolyShape* s = shapeOf(a.targetPoly_);
-        if (s ? insideShape(*s, d.x, d.z) : pointInPoly(a.targetPoly_, d.x, d.z)) {
+        if (!outside && (s ? insideShape(*s, d.x, d.z) : pointInPoly(a.targetPoly_, d.x, d.z))) {
             a.target_ = Vec3(d.x, s && s->level ? s->y : heightAt(a.targetPoly_, d), d.z);
             return;
         }
@@ -142,7 +145,18 @@ void NavMeshWorld::Impl::planDetour(NavMeshAgent& a, const dtNavMeshQuery& q) {
 // A member's target follows its destination, and its detour corners are ticked off or dropped.
 [[gnu::always_inline]] inline void NavMeshWorld::Impl::prepareFollow(NavMeshAgent& a, float dt,
                                                                      const dtNavMeshQuery& q) {
-    if (a.destinationDirty_) retargetFollow(a, q);
+    if (a.destinationDirty_) {
+        // Most destinations stay inside their target's level polygon: answered here, as
+        // retargetFollow() answers them.
+        const PolyShape* s = a.targetValid_ ? shapeOf(a.targetPoly_) : nullptr;
+        const bool level = s && s->level;
+        if (level && insideShape(*s, a.destination_.x, a.destination_.z)) {
+            a.destinationDirty_ = false;
+            a.target_ = Vec3(a.destination_.x, s->y, a.destination_.z);
+        } else {
+            retargetFollow(a, q, level);
+        }
+    }
     a.planWait_ = std::max(0.0f, a.planWait_ - dt);
     if (a.cornerIndex_ < a.cornerCount_) {
         a.detourAge_ += dt;
@@ -155,28 +169,29 @@ void NavMeshWorld::Impl::planDetour(NavMeshAgent& a, const dtNavMeshQuery& q) {
 }
 
 // One agent's start-of-step state for the grid; a member on the mesh first brings its target
-// and detour corners up to date. Writes only agent i and its own slots of the arrays.
-[[gnu::always_inline]] inline bool NavMeshWorld::Impl::gather(std::size_t i, float dt,
-                                                              const dtNavMeshQuery& q) {
-    NavMeshAgent& a = *agents[i];
+// and detour corners up to date. Writes only agent i and its own slots of the lanes.
+[[gnu::always_inline]] inline bool NavMeshWorld::Impl::gather(NavMeshAgent& a, std::size_t i, float dt,
+                                                              const dtNavMeshQuery& q,
+                                                              const GatherLanes& to) {
     bool member = false;
-    wantsPlan[i] = 0;
+    unsigned char wants = 0;
     if (a.steering == NavSteering::Follow && a.onMesh_) {
         member = true;
         prepareFollow(a, dt, q);
         // Who would like to search a way round; the budget is shared out afterwards.
-        wantsPlan[i] = a.hasDestination_ && a.targetValid_ && !a.isStopped &&
-                       a.blockedTime_ > kBlockedDelay && a.cornerIndex_ >= a.cornerCount_ &&
-                       a.planWait_ <= 0.0f;
+        // (Held up first: most members are not.)
+        wants = a.blockedTime_ > kBlockedDelay && a.hasDestination_ && a.targetValid_ && !a.isStopped &&
+                a.cornerIndex_ >= a.cornerCount_ && a.planWait_ <= 0.0f;
     }
-    px[i] = a.position_.x;
-    pz[i] = a.position_.z;
-    vx[i] = a.velocity_.x;
-    vz[i] = a.velocity_.z;
-    rad[i] = a.onMesh_ ? std::max(0.0f, a.radius) : -1.0f; // negative: not taking part
+    to.wantsPlan[i] = wants;
+    to.px[i] = a.position_.x;
+    to.pz[i] = a.position_.z;
+    to.vx[i] = a.velocity_.x;
+    to.vz[i] = a.velocity_.z;
+    to.rad[i] = a.onMesh_ ? std::max(0.0f, a.radius) : -1.0f; // negative: not taking part
     // 0: pushed by no one; 1: on its way; 2: standing where it wants to be.
     const bool resting = glm::dot(a.desiredVelocity_, a.desiredVelocity_) < kRestSpeed * kRestSpeed;
-    movable[i] = a.steering == NavSteering::Follow && a.updatePosition ? (resting ? 2 : 1) : 0;
+    to.movable[i] = a.steering == NavSteering::Follow && a.updatePosition ? (resting ? 2 : 1) : 0;
     return member;
 }
 
@@ -234,21 +249,24 @@ bool NavMeshWorld::Impl::prepareAll(float dt) {
     workerWanting.resize(workers);
     for (std::vector<std::size_t>& l : workerWanting) l.clear();
     workerMembers.assign(workers, 0);
+    const GatherLanes lanes = gatherLanes();
     shareOut(n, [&](int worker, std::size_t begin, std::size_t end, const dtNavMeshQuery& q) {
         std::vector<std::size_t>& later = workerLists[static_cast<std::size_t>(worker)];
         std::vector<std::size_t>& asking = workerWanting[static_cast<std::size_t>(worker)];
+        NavMeshAgent* const* const all = agents.data();
+        const GatherLanes to = lanes; // held in registers, not read through the capture
         std::size_t found = 0;
         for (std::size_t i = begin; i < end; ++i) {
-            readAhead(agents, i, end);
-            NavMeshAgent& a = *agents[i];
+            readAhead(all, i, end);
+            NavMeshAgent& a = *all[i];
             if (a.steering != NavSteering::Follow || a.crowdIndex_ >= 0) {
                 later.push_back(i);
                 continue;
             }
             syncFromTransform(a, &q);
             if (!a.onMesh_) snapAgent(a, a.transform().position(), &q);
-            found += gather(i, dt, q);
-            if (wantsPlan[i]) asking.push_back(i);
+            found += gather(a, i, dt, q, to);
+            if (to.wantsPlan[i]) asking.push_back(i);
         }
         workerMembers[static_cast<std::size_t>(worker)] += found;
     });
@@ -268,7 +286,7 @@ bool NavMeshWorld::Impl::prepareAll(float dt) {
     for (const std::vector<std::size_t>& l : workerWanting) wanting.insert(wanting.end(), l.begin(), l.end());
     std::sort(wanting.begin(), wanting.end());
     for (std::size_t i : planned) {
-        members = gather(i, dt, *query) || members;
+        members = gather(*agents[i], i, dt, *query, lanes) || members;
         if (wantsPlan[i]) wanting.insert(std::lower_bound(wanting.begin(), wanting.end(), i), i);
     }
     if (!members) return false;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 namespace throng {
@@ -261,12 +262,31 @@ bool NavNearestIndex::gather(const dtQueryFilter& filter, const float* centre, c
     const bool skipping = skip && skip->touches;
     const float cx = centre[0], cz = centre[2];
     const bool several = bx1 > bx0 || bz1 > bz0;
+#if defined(__SSE2__)
+    // A slot's bounds side by side, against the box's: lanes 0-2 its low corner beyond the
+    // box's high one, lanes 3-5 its high corner short of the box's low one (unsigned, as
+    // signed lanes with the top bit flipped).
+    static_assert(sizeof(Slot) == 16 && offsetof(Slot, hi) == 6);
+    const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i bounds =
+        _mm_xor_si128(_mm_setr_epi16(static_cast<short>(box.hi[0]), static_cast<short>(box.hi[1]),
+                                     static_cast<short>(box.hi[2]), static_cast<short>(box.lo[0]),
+                                     static_cast<short>(box.lo[1]), static_cast<short>(box.lo[2]), 0, 0),
+                      flip);
+#endif
     for (int bz = bz0; bz <= bz1; ++bz)
         for (int bx = bx0; bx <= bx1; ++bx) {
             const Slot* e = bucketLeaf_.data() + bucketStart_[static_cast<std::size_t>(bz * nx_ + bx)];
             const Slot* end = bucketLeaf_.data() + bucketStart_[static_cast<std::size_t>(bz * nx_ + bx + 1)];
             for (; e != end; ++e) {
+#if defined(__SSE2__)
+                const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e)), flip);
+                if ((_mm_movemask_epi8(_mm_cmpgt_epi16(v, bounds)) & 0x003f) |
+                    (_mm_movemask_epi8(_mm_cmpgt_epi16(bounds, v)) & 0x0fc0))
+                    continue;
+#else
                 if (!overlaps(box.lo, box.hi, e->lo, e->hi)) continue;
+#endif
                 // A leaf in several buckets is taken in the one holding the low corner of its
                 // overlap with the box.
                 if (several && ((std::max(e->lo[0], box.lo[0]) >> shift_) != bx ||
@@ -285,18 +305,23 @@ bool NavNearestIndex::gather(const dtQueryFilter& filter, const float* centre, c
     return true;
 }
 
-bool NavNearestIndex::closestOff(int poly, const float* centre, float* pt) const {
+bool NavNearestIndex::closestOff(int poly, const float* centre, float* pt, bool beyond) const {
     const Rim& rim = rims_[static_cast<std::size_t>(poly)];
     const float px = centre[0], pz = centre[2];
+    if (rim.edges == 0) return false;
     // Crossings of a ray along +x: inside (over the polygon) is left to Detour, as is the
-    // rim itself, where the two tests could round apart.
-    const float* cx = cornerX_.data() + rim.corner;
-    const float* cz = cornerZ_.data() + rim.corner;
-    bool inside = false;
-    for (int i = 0, j = rim.corners - 1; i < rim.corners; j = i++)
-        if (((cz[i] > pz) != (cz[j] > pz)) && (px < (cx[j] - cx[i]) * (pz - cz[i]) / (cz[j] - cz[i]) + cx[i]))
-            inside = !inside;
-    if (inside || rim.edges == 0) return false;
+    // rim itself, where the two tests could round apart. Beyond the bounds (wider than the
+    // corners' by more than any rounding) there is no crossing, or an even number.
+    if (!beyond) {
+        const float* cx = cornerX_.data() + rim.corner;
+        const float* cz = cornerZ_.data() + rim.corner;
+        bool inside = false;
+        for (int i = 0, j = rim.corners - 1; i < rim.corners; j = i++)
+            if (((cz[i] > pz) != (cz[j] > pz)) &&
+                (px < (cx[j] - cx[i]) * (pz - cz[i]) / (cz[j] - cz[i]) + cx[i]))
+                inside = !inside;
+        if (inside) return false;
+    }
     // The first rim edge strictly nearest across, and the point along it, in Detour's
     // arithmetic: each lane works out one edge as its point-to-segment distance does.
     float dmin = FLT_MAX, tmin = 0.0f;
@@ -363,7 +388,8 @@ void NavNearestIndex::rank(const dtNavMeshQuery& q, const float* centre, Candida
         const dtPolyRef ref = base_ | static_cast<dtPolyRef>(l.poly);
         float pt[3];
         bool over = false;
-        if (!closestOff(l.poly, centre, pt)) q.closestPointOnPoly(ref, centre, pt, &over);
+        if (!closestOff(l.poly, centre, pt, cands[i].low > 0.0f))
+            q.closestPointOnPoly(ref, centre, pt, &over);
         const float d = rankOf(centre, pt, over, climb_);
         // Detour keeps the first strictly nearer one in its walk: the earlier leaf wins a tie.
         if (d < hit.rank || (d == hit.rank && l.order < hit.order)) {

@@ -93,8 +93,9 @@ private:
                 Candidate* out, int& count) const;
     void rank(const dtNavMeshQuery& q, const float* centre, Candidate* cands, int count, Hit& hit) const;
     // Detour's closest point on the polygon for a centre not over it, worked out here; false
-    // (and Detour is asked) when the centre is over it or within a hair of its rim.
-    bool closestOff(int poly, const float* centre, float* pt) const;
+    // (and Detour is asked) when the centre is over it or within a hair of its rim. `beyond`:
+    // the centre lies outside the leaf's bounds across, so not over the polygon.
+    bool closestOff(int poly, const float* centre, float* pt, bool beyond) const;
     bool detour(const dtNavMeshQuery& q, const dtQueryFilter& filter, const float* centre, const float* half,
                 Hit& hit) const;
 

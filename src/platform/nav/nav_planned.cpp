@@ -161,8 +161,11 @@ void NavMeshWorld::Impl::preparePlanned(NavMeshAgent& a) {
         a.destinationDirty_ = false;
         dtPolyRef ref = 0;
         Vec3 at;
-        if (nearest(a.destination_,
-                    Vec3(snapExtent, std::max(snapExtent, input.agentHeight * 2.0f), snapExtent), ref, at)) {
+        // The same answer as nearest(), first looked for as near as the old target lies.
+        const float near = a.targetValid_ ? 1.05f * glm::length(a.destination_ - a.target_) + 0.1f : 0.0f;
+        if (nearestWithin(a.destination_,
+                          Vec3(snapExtent, std::max(snapExtent, input.agentHeight * 2.0f), snapExtent), near,
+                          ref, at)) {
             moved = !a.targetValid_ || distXZ(at, a.target_) > 1e-4f;
             a.target_ = at;
             a.targetPoly_ = ref;

@@ -229,7 +229,8 @@ struct NavMeshWorld::Impl {
             snapAgent(a, p, q);
         }
     }
-    void retargetFollow(NavMeshAgent& a, const dtNavMeshQuery& q);
+    // `outside`: the caller has just found the destination outside the target's polygon.
+    void retargetFollow(NavMeshAgent& a, const dtNavMeshQuery& q, bool outside = false);
     void planDetour(NavMeshAgent& a, const dtNavMeshQuery& q);
     // The whole step: members prepared on the workers, leaders planned, then members moved.
     void stepAgents(float dt);
@@ -237,8 +238,18 @@ struct NavMeshWorld::Impl {
     void shareOut(std::size_t n,
                   const std::function<void(int, std::size_t, std::size_t, const dtNavMeshQuery&)>& job);
     int workerCount() const;
-    bool prepareAll(float dt);                                     // false when no member is on the mesh
-    bool gather(std::size_t i, float dt, const dtNavMeshQuery& q); // true for a member on the mesh
+    bool prepareAll(float dt); // false when no member is on the mesh
+    // The step's lanes that gather() writes, taken once for a pass (writes through the byte
+    // lanes would otherwise make every vector's data be read again).
+    struct GatherLanes {
+        float *px, *pz, *vx, *vz, *rad;
+        unsigned char *movable, *wantsPlan;
+    };
+    GatherLanes gatherLanes() {
+        return {px.data(), pz.data(), vx.data(), vz.data(), rad.data(), movable.data(), wantsPlan.data()};
+    }
+    // Agent i's start-of-step state into the lanes; true for a member on the mesh.
+    bool gather(NavMeshAgent& a, std::size_t i, float dt, const dtNavMeshQuery& q, const GatherLanes& to);
     // Moves the members among agents [first, last) with query `q`.
     NavMeshWorld::FollowCounts steerRange(std::size_t first, std::size_t last, float dt,
                                           const dtNavMeshQuery& q);

@@ -13,6 +13,15 @@ enum class ColliderShape : std::uint8_t { Sphere, Capsule, Box };
 // on an active object). Triggers report enter/stay/exit to the components of both objects;
 // solid (non-trigger) boxes also block character controllers.
 class Collider : public Component {
+    friend class PhysicsWorld;
+    friend struct PhysicsWorld::Impl;
+    // Per trigger step (enter, stay, exit): a bit for each of the object's first 32 components
+    // that may handle it. A component found to run the empty base step loses its bit for good,
+    // so delivery never reads it again; components are only ever appended to an object, so a
+    // place keeps its component and places not yet filled keep their bits. Delivery reads them
+    // with the owner: they lie right after the component's own fields, often in its line.
+    std::uint32_t handlers_[3] = {~0u, ~0u, ~0u};
+
 public:
     bool isTrigger = false;
     Vec3 center{0.0f}; // offset from the object's world position
@@ -32,18 +41,11 @@ protected:
     explicit Collider(ColliderShape shape) : shape_(shape) {}
 
 private:
-    friend class PhysicsWorld;
-    friend struct PhysicsWorld::Impl;
     PhysicsWorld* world_ = nullptr; // the world it was last registered with
     std::uint64_t order_ = 0;       // sort key: object creation order, then place among its components
     std::uint32_t proxy_ = ~0u;     // index in the world's last step, ~0u when not part of it
     ColliderShape shape_;
     bool registered_ = false;
-    // Per trigger step (enter, stay, exit): a bit for each of the object's first 32 components
-    // that may handle it. A component found to run the empty base step loses its bit for good,
-    // so delivery never reads it again; components are only ever appended to an object, so a
-    // place keeps its component and places not yet filled keep their bits.
-    std::uint32_t handlers_[3] = {~0u, ~0u, ~0u};
 };
 
 class SphereCollider : public Collider {

@@ -1,12 +1,19 @@
 #include "platform/physics/trigger_grid.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Eight candidates at a time where the processor has AVX (checked while running); the build
+// itself targets plain x86-64.
+#define THRONG_TRIGGER_WIDE 1
+#include <immintrin.h>
 #endif
 
 #include "platform/core/step_buffer.h"
@@ -25,11 +32,36 @@ constexpr std::uint32_t kMaxCoarsePerItem = 256;    // a wider one looks up the 
 constexpr std::size_t kOrderSharedFrom = 8192;      // fewer pairs are put in order on the calling thread
 constexpr float kCoarseCells = 3.0f;                // fine cells to a coarse cell's side
 
+// -1 until the first search asks, then whether searches take eight lanes.
+std::atomic<int> wideChoice{-1};
+
 // The gap between two ranges, as rangeGap of the proxies.
 inline float gap(float lo0, float hi0, float lo1, float hi1) {
     return std::max(0.0f, std::max(lo0, lo1) - std::min(hi0, hi1));
 }
 } // namespace
+
+bool TriggerGrid::wideLanesSupported() {
+#if defined(THRONG_TRIGGER_WIDE)
+    static const bool yes = __builtin_cpu_supports("avx");
+    return yes;
+#else
+    return false;
+#endif
+}
+
+bool TriggerGrid::wideLanes() {
+    int choice = wideChoice.load(std::memory_order_relaxed);
+    if (choice < 0) {
+        choice = wideLanesSupported() ? 1 : 0;
+        wideChoice.store(choice, std::memory_order_relaxed);
+    }
+    return choice != 0;
+}
+
+void TriggerGrid::setWideLanes(bool on) {
+    wideChoice.store(on && wideLanesSupported() ? 1 : 0, std::memory_order_relaxed);
+}
 
 TriggerGrid::Bounds TriggerGrid::boundsOf(const ColliderProxy& p, std::uint32_t index) {
     const Vec3 lo = p.min(), hi = p.max();
@@ -79,17 +111,28 @@ bool TriggerGrid::interact(const Bounds& a, const Detail& da, const Bounds& b, c
     return dx * dx + dz * dz + dy * dy < round.r * round.r;
 }
 
-std::int32_t TriggerGrid::cellOf(float v) const {
-    const float c = std::clamp(v * inv_, -kMaxCellCoord, kMaxCellCoord);
+namespace {
+// cellOf and bucketOf on values held in locals: the build's stores could be the grid's own
+// fields to the compiler, which would otherwise read them again for every collider.
+inline std::int32_t cellAt(float v, float inv) {
+    const float c = std::clamp(v * inv, -kMaxCellCoord, kMaxCellCoord);
     const auto t = static_cast<std::int32_t>(c);
     return t - (c < static_cast<float>(t)); // floor
 }
 
 // Row-major over a window of the plane that wraps around: neighbouring cells of a row are
 // neighbouring buckets. Distant cells may share a bucket; entries keep their cell to tell apart.
+inline std::uint32_t bucketAt(std::int32_t cx, std::int32_t cz, int rowBits, std::uint32_t mask) {
+    return ((static_cast<std::uint32_t>(cz) << rowBits) + static_cast<std::uint32_t>(cx)) & mask;
+}
+} // namespace
+
+std::int32_t TriggerGrid::cellOf(float v) const {
+    return cellAt(v, inv_);
+}
+
 std::uint32_t TriggerGrid::bucketOf(std::int32_t cx, std::int32_t cz) const {
-    const std::uint32_t mask = (1u << bucketBits_) - 1;
-    return ((static_cast<std::uint32_t>(cz) << rowBits_) + static_cast<std::uint32_t>(cx)) & mask;
+    return bucketAt(cx, cz, rowBits_, (1u << bucketBits_) - 1);
 }
 
 TriggerGrid::Range TriggerGrid::queryRange(const ColliderProxy& p) const {
@@ -181,8 +224,8 @@ inline bool TriggerGrid::passes(std::uint32_t self, std::uint32_t k, const Key* 
     const Key &ka = keys[self], &kb = keys[k];
     if (!ka.trigger && !kb.trigger) return false;
     if (ka.objectId == kb.objectId) return false;
-    if (ka.layer >= 0 && ka.layer < 32 && kb.layer >= 0 && kb.layer < 32)
-        if (!(masks[ka.layer] & (1u << kb.layer))) return false;
+    // A key's layer is 0..31 or -1 (see Key): both are in the masks when neither is negative.
+    if ((ka.layer | kb.layer) >= 0 && !(masks[ka.layer] & (1u << kb.layer))) return false;
     if (ka.box == kb.box) return true;
     return interact(boundsAt(self), detailAt(self), boundsAt(k), detailAt(k), masks);
 }
@@ -286,6 +329,89 @@ TriggerGrid::View TriggerGrid::view() const {
     emitHeld();
 }
 
+#if defined(THRONG_TRIGGER_WIDE)
+struct TriggerGrid::WideOwn {
+    __m256 x0, z0, x1, z1, box;
+};
+
+// scan's test eight candidates at a time: each operation the four-lane one's on eight lanes
+// (_CMP_LT_OS is _mm_cmplt_ps's predicate; max and min return the second operand alike), so
+// the same candidates pass. No fused multiply-adds: the "avx" target has none.
+[[gnu::target("avx"), gnu::always_inline]] inline unsigned
+TriggerGrid::wideGroup(const View& v, std::uint32_t self, const WideOwn& own, std::uint32_t i,
+                       unsigned valid) {
+    const float *lx0 = v.lanes[kX0], *lz0 = v.lanes[kZ0], *lx1 = v.lanes[kX1], *lz1 = v.lanes[kZ1],
+                *ly0 = v.lanes[kY0], *ly1 = v.lanes[kY1], *lx = v.lanes[kX], *lz = v.lanes[kZ],
+                *lsy0 = v.lanes[kSy0], *lsy1 = v.lanes[kSy1], *lr = v.lanes[kR];
+    const __m256 ex0 = _mm256_loadu_ps(lx0 + i), ez0 = _mm256_loadu_ps(lz0 + i),
+                 ex1 = _mm256_loadu_ps(lx1 + i), ez1 = _mm256_loadu_ps(lz1 + i);
+    const __m256 hit = _mm256_and_ps(
+        _mm256_and_ps(_mm256_cmp_ps(own.x0, ex1, _CMP_LT_OS), _mm256_cmp_ps(ex0, own.x1, _CMP_LT_OS)),
+        _mm256_and_ps(_mm256_cmp_ps(own.z0, ez1, _CMP_LT_OS), _mm256_cmp_ps(ez0, own.z1, _CMP_LT_OS)));
+    const unsigned bits = static_cast<unsigned>(_mm256_movemask_ps(hit)) & valid;
+    if (!bits) return 0;
+    const __m256 ey0 = _mm256_loadu_ps(ly0 + i), ey1 = _mm256_loadu_ps(ly1 + i);
+    const __m256 high = _mm256_and_ps(_mm256_cmp_ps(_mm256_set1_ps(ly0[self]), ey1, _CMP_LT_OS),
+                                      _mm256_cmp_ps(ey0, _mm256_set1_ps(ly1[self]), _CMP_LT_OS));
+    const __m256 dx = _mm256_sub_ps(_mm256_set1_ps(lx[self]), _mm256_loadu_ps(lx + i)),
+                 dz = _mm256_sub_ps(_mm256_set1_ps(lz[self]), _mm256_loadu_ps(lz + i));
+    const __m256 lo = _mm256_max_ps(_mm256_loadu_ps(lsy0 + i), _mm256_set1_ps(lsy0[self])),
+                 hi = _mm256_min_ps(_mm256_loadu_ps(lsy1 + i), _mm256_set1_ps(lsy1[self]));
+    const __m256 dy = _mm256_max_ps(_mm256_sub_ps(lo, hi), _mm256_setzero_ps());
+    const __m256 rr = _mm256_add_ps(_mm256_set1_ps(lr[self]), _mm256_loadu_ps(lr + i));
+    const __m256 d2 =
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dz, dz)), _mm256_mul_ps(dy, dy));
+    const __m256 box = _mm256_or_ps(
+        own.box, _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(v.boxes + i))));
+    return bits & static_cast<unsigned>(_mm256_movemask_ps(_mm256_and_ps(
+                      high, _mm256_or_ps(box, _mm256_cmp_ps(d2, _mm256_mul_ps(rr, rr), _CMP_LT_OS)))));
+}
+
+// scan with eight lanes. Most entries' neighbourhood is two spans of at most eight entries
+// each: one group a span, tested before any hit is, without the loops.
+[[gnu::target("avx"), gnu::always_inline]] inline void
+TriggerGrid::scanWide(std::uint32_t self, const Span* spans, int count, const View& v,
+                      const std::uint32_t* layerMasks, Pairs& found) const {
+    const std::uint32_t selfIndex = v.keys[self].index;
+    auto emit = [&](std::uint32_t k) {
+        if (!passes(self, k, v.keys, layerMasks)) return;
+        const std::uint32_t j = v.keys[k].index;
+        found.emplace_back(std::min(selfIndex, j), std::max(selfIndex, j));
+    };
+    const WideOwn own{_mm256_set1_ps(v.lanes[kX0][self]), _mm256_set1_ps(v.lanes[kZ0][self]),
+                      _mm256_set1_ps(v.lanes[kX1][self]), _mm256_set1_ps(v.lanes[kZ1][self]),
+                      _mm256_castsi256_ps(_mm256_set1_epi32(v.keys[self].box ? -1 : 0))};
+    const std::uint32_t n0 = spans[0].to - spans[0].from, n1 = spans[1].to - spans[1].from;
+    if (count == 2 && n0 <= 8 && n1 <= 8) {
+        const std::uint32_t from0 = spans[0].from, from1 = spans[1].from;
+        unsigned bits0 = n0 ? wideGroup(v, self, own, from0, (1u << n0) - 1) : 0u;
+        unsigned bits1 = n1 ? wideGroup(v, self, own, from1, (1u << n1) - 1) : 0u;
+        for (; bits0; bits0 &= bits0 - 1) emit(from0 + static_cast<std::uint32_t>(std::countr_zero(bits0)));
+        for (; bits1; bits1 &= bits1 - 1) emit(from1 + static_cast<std::uint32_t>(std::countr_zero(bits1)));
+        return;
+    }
+    // Longer or more spans: the hits noted, kHits at most, then tested.
+    constexpr std::uint32_t kHits = 64;
+    std::uint32_t hits[kHits + 8];
+    std::uint32_t held = 0;
+    for (int span = 0; span < count; ++span) {
+        const std::uint32_t to = spans[span].to;
+        // Eight candidates from any entry on: the lanes lie past the last entry too.
+        for (std::uint32_t i = spans[span].from; i < to; i += 8) {
+            const std::uint32_t left = to - i;
+            unsigned bits = wideGroup(v, self, own, i, left < 8 ? (1u << left) - 1 : 0xFFu);
+            for (; bits; bits &= bits - 1)
+                hits[held++] = i + static_cast<std::uint32_t>(std::countr_zero(bits));
+            if (held > kHits - 8) [[unlikely]] {
+                for (std::uint32_t h = 0; h < held; ++h) emit(hits[h]);
+                held = 0;
+            }
+        }
+    }
+    for (std::uint32_t h = 0; h < held; ++h) emit(hits[h]);
+}
+#endif
+
 void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* pool) {
     // A little slack so that a member exactly half a cell wide stays in the grid despite rounding,
     // and cells a little wider still, so that partners stay strictly within one cell.
@@ -313,7 +439,11 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* p
     blockReach_.assign(blocks, 0.0f);
     // On the calling thread the same pass counts the buckets and lists the wide ones.
     buckets_.assign(bucketCount + 1, 0);
-    auto classify = [&](std::size_t block, std::size_t first, std::size_t last, auto count) {
+    const float inv = inv_;
+    const int rowBits = rowBits_;
+    const std::uint32_t mask = static_cast<std::uint32_t>(bucketCount - 1);
+    auto classify = [&, inv, rowBits, mask](std::size_t block, std::size_t first, std::size_t last,
+                                            auto count) {
         float reach = 0.0f;
         std::uint32_t* const bucket = counts_.data();
         std::uint32_t* const tally = buckets_.data();
@@ -326,8 +456,9 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* p
                 if constexpr (count) large_.push_back(static_cast<std::uint32_t>(i));
                 continue;
             }
-            reach = std::max({reach, hx, hz});
-            const std::uint32_t b = bucketOf(cellOf(lo.x + hx), cellOf(lo.z + hz));
+            if (reach < hx) reach = hx; // std::max({reach, hx, hz})
+            if (reach < hz) reach = hz;
+            const std::uint32_t b = bucketAt(cellAt(lo.x + hx, inv), cellAt(lo.z + hz, inv), rowBits, mask);
             bucket[i] = b;
             if constexpr (count) ++tally[b];
         }
@@ -360,14 +491,15 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* p
             keys_[--buckets_[b]].index = static_cast<std::uint32_t>(i);
     buckets_[bucketCount] = gridded;
 
-    // The lanes of every field, three more past the last entry, cleared (they are masked off,
-    // but read).
-    stride_ = gridded + 3;
+    // The lanes of every field, seven more past the last entry (eight lanes from the last),
+    // cleared (they are masked off, but read).
+    constexpr std::size_t kPast = 7;
+    stride_ = gridded + kPast;
     fitSize(lanes_, kLanes * stride_);
     fitSize(boxLane_, stride_);
     for (std::size_t f = 0; f < kLanes; ++f)
-        std::fill_n(lanes_.begin() + static_cast<std::ptrdiff_t>(f * stride_ + gridded), 3, 0.0f);
-    std::fill_n(boxLane_.begin() + gridded, 3, 0u);
+        std::fill_n(lanes_.begin() + static_cast<std::ptrdiff_t>(f * stride_ + gridded), kPast, 0.0f);
+    std::fill_n(boxLane_.begin() + gridded, kPast, 0u);
     if (shared)
         pool->runBlocks(gridded, kBuildBlock,
                         [&](int, std::size_t first, std::size_t last) { put(first, last, proxies); });
@@ -507,41 +639,54 @@ void TriggerGrid::widePairs(const std::uint32_t* layerMasks) {
     std::sort(widePairs_.begin(), widePairs_.end());
 }
 
+// Bucket by bucket, each found from its first entry: buckets are numbered row-major, so the
+// neighbours' buckets are its own plus fixed steps, wrapping round, the same for all its
+// entries but where the first span starts.
+TriggerGrid::Walk TriggerGrid::walk() const {
+    return {(1u << bucketBits_) - 1, 1u << rowBits_, buckets_.data(), counts_.data(), keys_.data()};
+}
+
+[[gnu::always_inline]] inline int TriggerGrid::bucketSpans(std::uint32_t k, const Walk& w, Span* spans,
+                                                           bool& rest, std::uint32_t& end) {
+    const std::uint32_t mask = w.mask, row = w.row;
+    const std::uint32_t* const starts = w.starts;
+    const std::uint32_t b0 = w.bucketOf[w.keys[k].index]; // its bucket
+    end = starts[b0 + 1];
+    int count = 0;
+    // The rest of its own cell and the next cell of the row: consecutive buckets.
+    const std::uint32_t b1 = (b0 + 1) & mask;
+    if (b1 == b0 + 1) {
+        spans[count++] = {k + 1, starts[b1 + 1]};
+    } else { // the row wraps past the last bucket
+        spans[count++] = {k + 1, starts[b0 + 1]};
+        spans[count++] = {starts[b1], starts[b1 + 1]};
+    }
+    // The three cells of the next row.
+    const std::uint32_t c0 = (b0 + row - 1) & mask, c1 = (b0 + row + 1) & mask;
+    if (c0 <= c1) {
+        spans[count++] = {starts[c0], starts[c1 + 1]};
+    } else {
+        spans[count++] = {starts[c0], starts[mask + 1]};
+        spans[count++] = {starts[0], starts[c1 + 1]};
+    }
+    rest = false;
+    for (int i = 1; i < count; ++i) rest |= spans[i].from < spans[i].to;
+    return count;
+}
+
 void TriggerGrid::searchRange(std::uint32_t first, std::uint32_t last, const std::uint32_t* layerMasks,
                               Pairs& found) const {
-    if (first >= last) return;
-    const std::uint32_t mask = (1u << bucketBits_) - 1, row = 1u << rowBits_;
-    const std::uint32_t lastBucket = mask;
-    const std::uint32_t* const bucketOfProxy = counts_.data(); // as the build left them
-    const std::uint32_t* const starts = buckets_.data();
+#if defined(THRONG_TRIGGER_WIDE)
+    if (wideLanes()) return searchRangeWide(first, last, layerMasks, found);
+#endif
     const View v = view(); // held in locals: the pairs written never move the lanes
-    // Bucket by bucket, each found from its first entry: buckets are numbered row-major, so the
-    // neighbours' buckets are its own plus fixed steps, wrapping round, the same for all its
-    // entries but where the first span starts.
+    const Walk w = walk();
     for (std::uint32_t k = first; k < last;) {
-        const std::uint32_t b0 = bucketOfProxy[v.keys[k].index];
-        const std::uint32_t end = std::min(last, starts[b0 + 1]);
         Span spans[4];
-        int count = 0;
-        // The rest of its own cell and the next cell of the row: consecutive buckets.
-        const std::uint32_t b1 = (b0 + 1) & mask;
-        if (b1 == b0 + 1) {
-            spans[count++] = {k + 1, starts[b1 + 1]};
-        } else { // the row wraps past the last bucket
-            spans[count++] = {k + 1, starts[b0 + 1]};
-            spans[count++] = {starts[b1], starts[b1 + 1]};
-        }
-        // The three cells of the next row.
-        const std::uint32_t c0 = (b0 + row - 1) & mask, c1 = (b0 + row + 1) & mask;
-        if (c0 <= c1) {
-            spans[count++] = {starts[c0], starts[c1 + 1]};
-        } else {
-            spans[count++] = {starts[c0], starts[lastBucket + 1]};
-            spans[count++] = {starts[0], starts[c1 + 1]};
-        }
         bool rest = false;
-        for (int i = 1; i < count; ++i) rest |= spans[i].from < spans[i].to;
-        for (; k < end; ++k) {
+        std::uint32_t end = 0;
+        const int count = bucketSpans(k, w, spans, rest, end);
+        for (end = std::min(last, end); k < end; ++k) {
             spans[0].from = k + 1;
             // A member alone in its neighbourhood (spans at most touch) has nothing to test.
             if (rest || spans[0].from < spans[0].to) scan(k, spans, count, v, layerMasks, found);
@@ -549,36 +694,114 @@ void TriggerGrid::searchRange(std::uint32_t first, std::uint32_t last, const std
     }
 }
 
+// searchRange with eight lanes.
+#if defined(THRONG_TRIGGER_WIDE)
+[[gnu::target("avx")]] void TriggerGrid::searchRangeWide(std::uint32_t first, std::uint32_t last,
+                                                         const std::uint32_t* layerMasks,
+                                                         Pairs& found) const {
+    const View v = view();
+    const Walk w = walk();
+    for (std::uint32_t k = first; k < last;) {
+        Span spans[4];
+        bool rest = false;
+        std::uint32_t end = 0;
+        const int count = bucketSpans(k, w, spans, rest, end);
+        for (end = std::min(last, end); k < end; ++k) {
+            spans[0].from = k + 1;
+            if (rest || spans[0].from < spans[0].to) scanWide(k, spans, count, v, layerMasks, found);
+        }
+    }
+}
+#else
+void TriggerGrid::searchRangeWide(std::uint32_t first, std::uint32_t last, const std::uint32_t* layerMasks,
+                                  Pairs& found) const {
+    searchRange(first, last, layerMasks, found);
+}
+#endif
+
 // Grid entries [first, last) against the wide colliders listed in the coarse cell of each one's
 // centre (see findPairs).
+[[gnu::always_inline]] inline void TriggerGrid::wideCellPairs(std::uint32_t k, std::uint32_t c,
+                                                              const std::uint32_t* layerMasks,
+                                                              Pairs& found) const {
+    const std::uint32_t end = coarseStart_[c + 1];
+    std::uint32_t e = coarseStart_[c];
+    if (e >= end) return;
+    const float x0 = lane(kX0)[k], z0 = lane(kZ0)[k], x1 = lane(kX1)[k], z1 = lane(kZ1)[k];
+    for (; e < end; ++e) {
+        const std::uint32_t s = coarseItems_[e];
+        const Bounds& w = largeBounds_[s];
+        // interact's x-z bounds test first, on the lanes: most wide ones listed are apart.
+        if (!(w.x0 < x1 && x0 < w.x1 && w.z0 < z1 && z0 < w.z1)) continue;
+        if (interact(w, largeDetail_[s], boundsAt(k), detailAt(k), layerMasks)) {
+            const std::uint32_t l = large_[s], j = keys_[k].index;
+            found.emplace_back(std::min(l, j), std::max(l, j));
+        }
+    }
+}
+
 void TriggerGrid::wideRange(std::uint32_t first, std::uint32_t last, const std::uint32_t* layerMasks,
                             Pairs& found) const {
     if (coarseStart_.empty()) return;
+#if defined(THRONG_TRIGGER_WIDE)
+    if (wideLanes()) return wideRangeWide(first, last, layerMasks, found);
+#endif
     // Held in locals: the pairs written never move the lanes.
     const float *lx0 = lane(kX0), *lz0 = lane(kZ0), *lx1 = lane(kX1), *lz1 = lane(kZ1);
-    const std::uint32_t *start = coarseStart_.data(), *items = coarseItems_.data();
-    const Bounds* wide = largeBounds_.data();
     // coarseCell's terms, read once.
     const float minX = coarseMinX_, minZ = coarseMinZ_, inv = coarseInv_;
     const float topX = static_cast<float>(coarseNx_ - 1), topZ = static_cast<float>(coarseNz_ - 1);
     const auto nx = static_cast<std::uint32_t>(coarseNx_);
     for (std::uint32_t k = first; k < last; ++k) {
-        const float x0 = lx0[k], z0 = lz0[k], x1 = lx1[k], z1 = lz1[k];
-        const float cx = std::clamp((0.5f * (x0 + x1) - minX) * inv, 0.0f, topX);
-        const float cz = std::clamp((0.5f * (z0 + z1) - minZ) * inv, 0.0f, topZ);
-        const std::uint32_t c = static_cast<std::uint32_t>(cz) * nx + static_cast<std::uint32_t>(cx);
-        for (std::uint32_t e = start[c], end = start[c + 1]; e < end; ++e) {
-            const std::uint32_t s = items[e];
-            const Bounds& w = wide[s];
-            // interact's x-z bounds test first, on the lanes: most wide ones listed are apart.
-            if (!(w.x0 < x1 && x0 < w.x1 && w.z0 < z1 && z0 < w.z1)) continue;
-            if (interact(w, largeDetail_[s], boundsAt(k), detailAt(k), layerMasks)) {
-                const std::uint32_t l = large_[s], j = keys_[k].index;
-                found.emplace_back(std::min(l, j), std::max(l, j));
-            }
+        const float cx = std::clamp((0.5f * (lx0[k] + lx1[k]) - minX) * inv, 0.0f, topX);
+        const float cz = std::clamp((0.5f * (lz0[k] + lz1[k]) - minZ) * inv, 0.0f, topZ);
+        wideCellPairs(k, static_cast<std::uint32_t>(cz) * nx + static_cast<std::uint32_t>(cx), layerMasks,
+                      found);
+    }
+}
+
+#if defined(THRONG_TRIGGER_WIDE)
+// The coarse cells of eight entries at once, with wideRange's arithmetic lane by lane. The
+// clamp is std::clamp's for every number (a lane below 0 takes 0, one above the top the top);
+// a centre that is not a number (never handed in by the world) takes cell 0.
+[[gnu::target("avx")]] void TriggerGrid::wideRangeWide(std::uint32_t first, std::uint32_t last,
+                                                       const std::uint32_t* layerMasks, Pairs& found) const {
+    const float *lx0 = lane(kX0), *lz0 = lane(kZ0), *lx1 = lane(kX1), *lz1 = lane(kZ1);
+    const auto nx = static_cast<std::uint32_t>(coarseNx_);
+    const __m256 half = _mm256_set1_ps(0.5f), zero = _mm256_setzero_ps(), inv = _mm256_set1_ps(coarseInv_);
+    const __m256 minX = _mm256_set1_ps(coarseMinX_), minZ = _mm256_set1_ps(coarseMinZ_);
+    const __m256 topX = _mm256_set1_ps(static_cast<float>(coarseNx_ - 1)),
+                 topZ = _mm256_set1_ps(static_cast<float>(coarseNz_ - 1));
+    const std::uint32_t* const start = coarseStart_.data();
+    alignas(32) std::int32_t cx[8], cz[8];
+    for (std::uint32_t k = first; k < last; k += 8) {
+        const __m256 x = _mm256_mul_ps(
+            _mm256_sub_ps(
+                _mm256_mul_ps(half, _mm256_add_ps(_mm256_loadu_ps(lx0 + k), _mm256_loadu_ps(lx1 + k))), minX),
+            inv);
+        const __m256 z = _mm256_mul_ps(
+            _mm256_sub_ps(
+                _mm256_mul_ps(half, _mm256_add_ps(_mm256_loadu_ps(lz0 + k), _mm256_loadu_ps(lz1 + k))), minZ),
+            inv);
+        // max takes its second operand when either is not a number, min its second as well.
+        _mm256_store_si256(reinterpret_cast<__m256i*>(cx),
+                           _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(x, zero), topX)));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(cz),
+                           _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(z, zero), topZ)));
+        const std::uint32_t lanes = std::min(8u, last - k);
+        for (std::uint32_t l = 0; l < lanes; ++l) {
+            const std::uint32_t c =
+                static_cast<std::uint32_t>(cz[l]) * nx + static_cast<std::uint32_t>(cx[l]);
+            if (start[c] != start[c + 1]) wideCellPairs(k + l, c, layerMasks, found);
         }
     }
 }
+#else
+void TriggerGrid::wideRangeWide(std::uint32_t first, std::uint32_t last, const std::uint32_t* layerMasks,
+                                Pairs& found) const {
+    wideRange(first, last, layerMasks, found);
+}
+#endif
 
 // Stable counting sorts of every list's pairs by the second index, then by the first (both
 // counts in one pass). The first goes to `out` and the second to the grid's own list, whose

@@ -19,8 +19,8 @@ class WorkerPool;
 //
 // The grid keeps a slim copy of each proxy in cell order and the search walks it in that order,
 // so neighbours are close in memory. Each field of the copies lies in a lane of its own, so that
-// the bounds and the round shapes' distance are tested four candidates at a time from any entry
-// on (a cell's few entries rarely fill a group of four that starts where they do); what else a
+// the bounds and the round shapes' distance are tested four (or, with AVX, eight) candidates at
+// a time from any entry on (a cell's few entries rarely fill a group that starts where they do); what else a
 // pair test needs (objects, layers) lies beside them, read only for the few that touch. The
 // copies are made place by place, each reading its proxy, so the lanes are written in order.
 // Two stable counting sorts then put the pairs into creation order (with workers
@@ -43,6 +43,14 @@ public:
 
     // Colliders kept out of the grid in the last search.
     std::size_t largeCount() const { return large_.size(); }
+
+    // Whether searches test eight candidates at a time (AVX, where the processor has it,
+    // checked while running) rather than four: the same comparisons and arithmetic lane for
+    // lane, so the same pairs. Tests and benchmarks turn it off to run the four-lane path;
+    // it cannot be turned on where the processor lacks it. For every grid of the process.
+    static bool wideLanes();
+    static bool wideLanesSupported();
+    static void setWideLanes(bool on);
 
 private:
     using Pairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
@@ -119,15 +127,43 @@ private:
         const Key* keys;
     };
     View view() const;
-    // Tests grid entry `self` against the entries of the spans [from, to), in turn.
+    // The spans a bucket's entries search, from its first entry k (spans[0] starts past k, and
+    // moves along with the entry); `rest` tells whether any span but the first holds entries.
+    // `end` is where the bucket's entries end.
+    // The walk's terms, held in locals by the search (the pairs it writes could be the grid's
+    // own fields to the compiler).
+    struct Walk {
+        std::uint32_t mask, row;
+        const std::uint32_t* starts;   // buckets_
+        const std::uint32_t* bucketOf; // counts_, as the build left them
+        const Key* keys;
+    };
+    Walk walk() const;
+    static int bucketSpans(std::uint32_t k, const Walk& w, Span* spans, bool& rest, std::uint32_t& end);
+    // Tests grid entry `self` against the entries of the spans [from, to), in turn: four
+    // candidates at a time, or eight (scanWide, only where the processor has AVX).
     void scan(std::uint32_t self, const Span* spans, int count, const View& v,
               const std::uint32_t* layerMasks, Pairs& found) const;
+    void scanWide(std::uint32_t self, const Span* spans, int count, const View& v,
+                  const std::uint32_t* layerMasks, Pairs& found) const;
+    // Entry `self`'s x-z bounds and box mark spread over eight lanes (AVX), and the candidates
+    // among entries [i, i + 8) in `valid` that pass scanWide's lane tests, as bits.
+    struct WideOwn;
+    static unsigned wideGroup(const View& v, std::uint32_t self, const WideOwn& own, std::uint32_t i,
+                              unsigned valid);
+    void searchRangeWide(std::uint32_t first, std::uint32_t last, const std::uint32_t* layerMasks,
+                         Pairs& found) const;
     // The test of entry `self` against candidate k whose bounds (and, both round, distance)
     // have passed.
     bool passes(std::uint32_t self, std::uint32_t k, const Key* keys, const std::uint32_t* layerMasks) const;
     // The pairs of grid entries [first, last) with the wide colliders of their coarse cells.
     void wideRange(std::uint32_t first, std::uint32_t last, const std::uint32_t* layerMasks,
                    Pairs& found) const;
+    // The same with the coarse cells of eight entries at a time (AVX).
+    void wideRangeWide(std::uint32_t first, std::uint32_t last, const std::uint32_t* layerMasks,
+                       Pairs& found) const;
+    // The pairs of grid entry k with the wide colliders listed in coarse cell c.
+    void wideCellPairs(std::uint32_t k, std::uint32_t c, const std::uint32_t* layerMasks, Pairs& found) const;
     // The pairs of grid entries [first, last) with the half neighbourhood of each.
     void searchRange(std::uint32_t first, std::uint32_t last, const std::uint32_t* layerMasks,
                      Pairs& found) const;
