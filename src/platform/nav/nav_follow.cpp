@@ -62,10 +62,6 @@ template <class T>
     if (i + kAgentAhead < end) askFor(agents[i + kAgentAhead]);
     if (i + kObjectAhead < end) askFor(&agents[i + kObjectAhead]->transform());
 }
-[[gnu::always_inline]] inline void readAhead(const std::vector<NavMeshAgent*>& agents, std::size_t i,
-                                             std::size_t end) {
-    readAhead(agents.data(), i, end);
-}
 
 } // namespace
 
