@@ -27,6 +27,9 @@ constexpr float kMaxCellCoord = 1.0e9f;
 constexpr std::uint32_t kNone = ~0u;
 constexpr std::uint32_t kParallelFrom = 512u; // fewer colliders are searched and copied on the calling thread
 constexpr std::size_t kBuildBlock = 2048;     // proxies per block of a shared grid build
+// A shared search's blocks: about this many per thread, of at least so many entries.
+constexpr std::size_t kSearchBlocksPerThread = 8;
+constexpr std::size_t kSearchBlockMin = 128;
 constexpr std::uint32_t kMaxCoarseCells = 1u << 16; // coarse cells for the wide colliders at most
 constexpr std::uint32_t kMaxCoarsePerItem = 256;    // a wider one looks up the fine grid
 constexpr std::size_t kOrderSharedFrom = 8192;      // fewer pairs are put in order on the calling thread
@@ -920,17 +923,24 @@ void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std
         const auto others = static_cast<std::size_t>(pool->size() - 1);
         workerPairs_.resize(others);
         workerWide_.resize(others);
-        pool->run(gridded, [&](int worker, std::size_t begin, std::size_t end) {
+        for (Pairs& list : workerPairs_) list.clear();
+        for (Pairs& list : workerWide_) list.clear();
+        // Small blocks taken as each thread finishes one: the cells are not equally full, and a
+        // thread held up by the machine delays the rest by one block at most. Which thread's
+        // list holds a pair is then up to the machine, but the pairs are put in order below.
+        const auto threads = static_cast<std::size_t>(pool->size());
+        const std::size_t block =
+            std::max<std::size_t>(kSearchBlockMin, (gridded + threads * kSearchBlocksPerThread - 1) /
+                                                       (threads * kSearchBlocksPerThread));
+        pool->runBlocks(gridded, block, [&](int worker, std::size_t begin, std::size_t end) {
             const auto w = static_cast<std::size_t>(worker);
             Pairs& grid = worker == 0 ? gridPairs_ : workerPairs_[w - 1];
             Pairs& wide = worker == 0 ? largePairs_ : workerWide_[w - 1];
-            // The lists' own fields lie side by side: each worker grows lists of its own stack
+            // The lists' own fields lie side by side: each block grows lists of its own stack
             // (the buffers kept between steps), so no two cores write one cache line per pair.
             Pairs found, foundWide;
             found.swap(grid);
             foundWide.swap(wide);
-            found.clear();
-            foundWide.clear();
             const auto first = static_cast<std::uint32_t>(begin), last = static_cast<std::uint32_t>(end);
             searchRange(first, last, layerMasks, found);
             wideRange(first, last, layerMasks, foundWide);
