@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "crowd/follower.h"
 #include "platform/anim/animator.h"
@@ -55,7 +58,8 @@ public:
     // Forced inline, as is prefetchFront: calls that only prefetch are dropped otherwise.
     [[gnu::always_inline]] void readAhead(std::size_t i) const {
         constexpr std::size_t kFar = 12, kNear = 4;
-        if (i + kFar < members_.size()) {
+        const std::size_t n = members_.size();
+        if (i + kFar < n) {
             const Member& m = members_[i + kFar];
             prefetchFront(m.object, kObjectFront);
             prefetchFront(m.follower, kFollowerFront);
@@ -64,7 +68,7 @@ public:
             prefetchFront(m.animator, sizeof(Animator));
             prefetchFront(m.material, sizeof(Material));
         }
-        if (i + kNear < members_.size())
+        if (i + kNear < n)
             if (const Follower* f = members_[i + kNear].follower) f->myColor.prefetch();
     }
 
@@ -72,10 +76,11 @@ private:
     // How much of each object the walk reads, from its start: an object's flags and transform,
     // a follower's fields up to its cool-down, an agent's destination, position and target.
     static constexpr std::size_t kObjectFront = 128, kFollowerFront = 128, kAgentFront = 192;
-    // Asks for the cache lines of the first `bytes` of *p (none for a null p).
+    // Asks for the cache lines of the first `bytes` of *p. A member lacking the component has
+    // a null p, asked for all the same: a prefetch never faults, and the test would cost every
+    // member what the rare null saves.
     template <class T>
     [[gnu::always_inline]] static void prefetchFront(const T* p, std::size_t bytes) {
-        if (!p) return;
         const char* at = reinterpret_cast<const char*>(p);
         for (std::size_t b = 0; b < bytes; b += 64) __builtin_prefetch(at + b);
     }
@@ -127,6 +132,69 @@ private:
     std::vector<Entry> entries_;
 };
 
+// A rotation applied to many offsets: glm's quaternion times vector (two cross products, then
+// v + (uv * w + uuv) * 2), with the three components side by side in one register's lanes. Each
+// lane does its component's operations in glm's order, so the answer is glm's to the bit.
+class Turn {
+public:
+    Turn() = default; // no rotation yet: give it one before use
+#if defined(__SSE2__)
+    // The fourth lanes carry w, which no first three lanes ever read.
+    explicit Turn(const Quat& q) : Turn(_mm_setr_ps(q.x, q.y, q.z, q.w)) {}
+#else
+    explicit Turn(const Quat& q) : q_(q) {}
+#endif
+    // q * v.
+    Vec3 operator()(const Vec3& v) const {
+#if defined(__SSE2__)
+        return stored(turned(v));
+#else
+        return q_ * v;
+#endif
+    }
+    // origin + q * v, added in the same order as written so.
+    Vec3 placed(const Vec3& origin, const Vec3& v) const {
+#if defined(__SSE2__)
+        return stored(_mm_add_ps(loaded(origin), turned(v)));
+#else
+        return origin + q_ * v;
+#endif
+    }
+
+private:
+#if defined(__SSE2__)
+    explicit Turn(__m128 q)
+        : yzx_(_mm_shuffle_ps(q, q, _MM_SHUFFLE(3, 0, 2, 1))),
+          zxy_(_mm_shuffle_ps(q, q, _MM_SHUFFLE(3, 1, 0, 2))),
+          w_(_mm_shuffle_ps(q, q, _MM_SHUFFLE(3, 3, 3, 3))) {}
+    static __m128 loaded(const Vec3& v) {
+        const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&v.x));
+        return _mm_movelh_ps(xy, _mm_load_ss(&v.z));
+    }
+    static Vec3 stored(__m128 r) {
+        Vec3 v;
+        _mm_storel_pi(reinterpret_cast<__m64*>(&v.x), r);
+        _mm_store_ss(&v.z, _mm_movehl_ps(r, r));
+        return v;
+    }
+    __m128 turned(const Vec3& v) const {
+        const __m128 x = loaded(v);
+        const __m128 uv = cross(x);
+        const __m128 uuv = cross(uv);
+        return _mm_add_ps(x, _mm_mul_ps(_mm_add_ps(_mm_mul_ps(uv, w_), uuv), _mm_set1_ps(2.0f)));
+    }
+    // cross((q.x, q.y, q.z), v): lane k is q[k+1] * v[k+2] - v[k+1] * q[k+2], indices mod 3.
+    __m128 cross(__m128 v) const {
+        const __m128 vzxy = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 1, 0, 2));
+        const __m128 vyzx = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 2, 1));
+        return _mm_sub_ps(_mm_mul_ps(yzx_, vzxy), _mm_mul_ps(vyzx, zxy_));
+    }
+    __m128 yzx_, zxy_, w_;
+#else
+    Quat q_{1.0f, 0.0f, 0.0f, 0.0f};
+#endif
+};
+
 // World positions of a leader's formation slots for one steering pass: a slot under the leader
 // is placed from the leader's position and rotation, read once, by the same arithmetic as
 // Transform::position (its turned offset kept in `offsets`); the leader does not move while its
@@ -134,13 +202,12 @@ private:
 class SlotFrame {
 public:
     SlotFrame(const Transform& leader, SlotOffsets& offsets, std::size_t slots)
-        : leader_(&leader), position_(leader.position()), rotation_(leader.rotation()),
-          kept_(offsets.begin(rotation_, slots)) {}
+        : SlotFrame(leader, offsets, slots, leader.rotation()) {}
     // Slot i of the pass's slots is `slot`.
     Vec3 of(std::size_t i, const Transform& slot) const {
         if (slot.parent() != leader_) return slot.position();
         const Vec3& local = slot.localPosition();
-        if (i >= kept_.size()) return position_ + rotation_ * local;
+        if (i >= kept_.size()) return turn_.placed(position_, local);
         SlotOffsets::Entry& e = kept_[i];
         if (!e.known || std::memcmp(&e.local, &local, sizeof(Vec3)) != 0) {
             e.local = local;
@@ -151,9 +218,16 @@ public:
     }
 
 private:
+    SlotFrame(const Transform& leader, SlotOffsets& offsets, std::size_t slots, const Quat& rotation)
+        : leader_(&leader), position_(leader.position()), rotation_(rotation),
+          kept_(offsets.begin(rotation, slots)) {
+        // The wide turn pays only over many slots: those past the kept ones.
+        if (slots > kept_.size()) turn_ = Turn(rotation);
+    }
     const Transform* leader_;
     Vec3 position_;
     Quat rotation_;
+    Turn turn_;
     std::span<SlotOffsets::Entry> kept_;
 };
 

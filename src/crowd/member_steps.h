@@ -40,14 +40,19 @@ void walkCrowd(const Scene& scene, const CrowdRoster& roster, const std::vector<
                std::vector<std::uint8_t>& retexture, Step&& step) {
     retexture.assign(members.size(), 0);
     const bool readAhead = members.size() >= kReadAheadFrom;
+    // The lists' ends, read once: the steps' writes could be to them for all the compiler knows.
+    const CrowdRoster::Member* const member = members.data();
+    std::uint8_t* const marks = retexture.data();
+    const Ref<GameObject>* const slot = slots.data();
+    const std::size_t slotCount = slots.size();
     stepMembers(scene, members.size(), [&](std::size_t begin, std::size_t end) {
         constexpr std::size_t kAhead = 8;
         for (std::size_t i = begin; i < end; ++i) {
             if (readAhead) {
                 roster.readAhead(i);
-                if (i + kAhead < slots.size()) slots[i + kAhead].prefetch();
+                if (i + kAhead < slotCount) slot[i + kAhead].prefetch();
             }
-            retexture[i] = step(i, members[i]) ? 1 : 0;
+            marks[i] = step(i, member[i]) ? 1 : 0;
         }
     });
     giveTexture(members, retexture, texture);

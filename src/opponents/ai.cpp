@@ -124,32 +124,43 @@ void Ai::crowdStep() {
     const CharacterLocomotion::Course running =
         CharacterLocomotion::Course::sharedBy(own ? own->desiredVelocity() : Vec3(0.0f));
     const CharacterLocomotion::Course still(Vec3(0.0f));
+    const CharacterLocomotion::Course& going = own ? running : still;
+    // What every member is given, read once here: the walk's writes to the members could
+    // otherwise be this controller's fields for all the compiler knows, and it reads them again.
+    const int members = crowd;
+    const int layer = TeamLayer;
+    const float speed = memberSpeed;
+    const Texture* const texture = myTexture.get();
+    const Ref<GameObject>* const slotRefs = followerTarget.data();
+    Transform* const leader = &self;
     // Each member's walk writes only the member's own components and object, so large crowds
     // share it among the workers.
     walkCrowd(scene(), roster_, roster, followerTarget, myTexture, retexture_,
-              [&](std::size_t i, const CrowdRoster::Member& m) {
+              [&slots, &going, &still, members, layer, speed, texture, slotRefs, slotCount,
+               leader](std::size_t i, const CrowdRoster::Member& m) {
                   // The leader itself, or an object named as it, is not one of the members steered.
                   if (m.namedAsLeader) return false;
                   bool retexture = false;
                   NavMeshAgent* memberAgent = m.agent;
                   if (Follower* follower = m.follower; follower && memberAgent) {
-                      follower->myCrowd = crowd;
-                      follower->master.set(&self);
+                      follower->myCrowd = members;
+                      follower->master.set(leader);
                       if (const SkinnedMeshRenderer* look = follower->myColor.get())
-                          retexture = look->material().mainTexture != myTexture;
+                          retexture = look->material().mainTexture.get() != texture;
                       // Members beyond the last slot keep their last destination.
                       if (i < slotCount)
-                          if (GameObject* slot = followerTarget[i].get()) {
-                              memberAgent->setDestination(slots.of(i, slot->transform()));
-                              follower->target.set(&slot->transform());
+                          if (GameObject* slot = slotRefs[i].get()) {
+                              Transform& at = slot->transform();
+                              memberAgent->setDestination(slots.of(i, at));
+                              follower->target.set(&at);
                           }
-                      m.object->setLayer(TeamLayer);
-                      memberAgent->speed = memberSpeed;
+                      m.object->setLayer(layer);
+                      memberAgent->speed = speed;
                   }
                   if (CharacterLocomotion* body = m.body) {
                       const bool away =
                           memberAgent && memberAgent->remainingDistance() > memberAgent->stoppingDistance;
-                      body->move(away && own ? running : still);
+                      body->move(away ? going : still);
                   }
                   return retexture;
               });

@@ -111,31 +111,38 @@ void PlayerBehaviour::steer() {
     const std::size_t slotCount = followerTarget.size();
     const SlotFrame slots(self, slotOffsets_, std::min(slotCount, roster.size()));
     const CharacterLocomotion::Course still(Vec3(0.0f));
+    // What every member is given, read once here: the walk's writes to the members could
+    // otherwise be this behaviour's fields for all the compiler knows, and it reads them again.
+    const int members = crowd;
+    const int layer = PlayerTeamLayer;
+    const Texture* const texture = myTexture.get();
+    const Ref<GameObject>* const slotRefs = followerTarget.data();
+    Transform* const leader = &self;
+    // A crowd of 5 to 7 stops 3 m short of its slots, of 8 to 30 4 m short; others keep theirs.
+    const bool restops = members >= 5 && members <= 30;
+    const float stopAt = members <= 7 ? 3.0f : 4.0f;
     // Each member's walk writes only the member's own components and object, so large crowds
     // share it among the workers.
     walkCrowd(scene(), roster_, roster, followerTarget, myTexture, retexture_,
-              [&](std::size_t i, const CrowdRoster::Member& m) {
+              [&slots, &still, members, layer, texture, slotRefs, slotCount, leader, restops, stopAt,
+               lastDrawn](std::size_t i, const CrowdRoster::Member& m) {
                   NavMeshAgent* agent = m.agent;
                   Follower* follower = m.follower;
                   SkinnedMeshRenderer* look = follower ? follower->myColor.get() : nullptr;
 
                   if (follower) {
-                      follower->myCrowd = crowd;
-                      follower->master.set(&self);
+                      follower->myCrowd = members;
+                      follower->master.set(leader);
                   }
-                  m.object->setLayer(PlayerTeamLayer);
+                  m.object->setLayer(layer);
 
-                  if (agent) {
-                      if (crowd >= 5 && crowd <= 7)
-                          agent->stoppingDistance = 3.0f;
-                      else if (crowd >= 8 && crowd <= 30)
-                          agent->stoppingDistance = 4.0f;
-                  }
+                  if (agent && restops) agent->stoppingDistance = stopAt;
                   // Members beyond the last slot keep their last destination.
                   if (i < slotCount)
-                      if (GameObject* slot = followerTarget[i].get()) {
-                          if (agent) agent->setDestination(slots.of(i, slot->transform()));
-                          if (follower) follower->target.set(&slot->transform());
+                      if (GameObject* slot = slotRefs[i].get()) {
+                          Transform& at = slot->transform();
+                          if (agent) agent->setDestination(slots.of(i, at));
+                          if (follower) follower->target.set(&at);
                       }
                   // Drawn with the cheap model while past the detail; drawInFullWhoLeft draws it in
                   // full again once it is not.
@@ -147,7 +154,7 @@ void PlayerBehaviour::steer() {
                       else
                           m.body->move(still);
                   }
-                  return look && look->material().mainTexture != myTexture;
+                  return look && look->material().mainTexture.get() != texture;
               });
 
     drawInFullWhoLeft(roster);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
@@ -169,5 +170,24 @@ TEST(SlotFrameTest, KeptSlotOffsetsGiveTheTransformsOwnPositions) {
             const Vec3 want = slots[i]->transform().position();
             EXPECT_EQ(std::memcmp(&got, &want, sizeof(Vec3)), 0) << "frame " << frame << " slot " << i;
         }
+    }
+}
+
+// The wide rotation gives glm's quaternion times vector to the bit, and the placed point the
+// origin plus it: unit and other quaternions, offsets small, large and of mixed signs.
+TEST(SlotFrameTest, WideTurnGivesGlmsRotationToTheBit) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> power(-20, 20);
+    auto value = [&] { return std::ldexp(unit(rng), power(rng)); };
+    for (int run = 0; run < 20000; ++run) {
+        Quat q(unit(rng), unit(rng), unit(rng), unit(rng));
+        if (run % 2 == 0) q = glm::normalize(q);
+        const Vec3 v(value(), value(), value()), origin(value(), value(), value());
+        const Turn turn(q);
+        const Vec3 got = turn(v), want = q * v;
+        ASSERT_EQ(std::memcmp(&got, &want, sizeof(Vec3)), 0) << run;
+        const Vec3 placed = turn.placed(origin, v), wantPlaced = origin + q * v;
+        ASSERT_EQ(std::memcmp(&placed, &wantPlaced, sizeof(Vec3)), 0) << run;
     }
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 #include "platform/anim/animator.h"
 #include "platform/anim/locomotion.h"
@@ -101,4 +104,34 @@ TEST_F(AnimFixture, EachRendererOwnsItsMaterial) {
     a.material().mainTexture = red;
     EXPECT_EQ(a.material().mainTexture, red);
     EXPECT_EQ(b.material().mainTexture, nullptr);
+}
+
+TEST(LocomotionCompareTest, WideQuaternionComparesGiveTheScalarAnswers) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<Quat> quats = {
+        {1, 0, 0, 0},     {-0.0f, 0, 0, 0},         {0, 0, 0, 0},
+        {1, 0, -0.0f, 0}, {0.5f, 0.5f, 0.5f, 0.5f}, {1, 0, 0, 1e-45f},
+        {nan, 0, 0, 0},   {1, 0, 0, nan},           {0.70710677f, 0, 0.70710677f, 0},
+    };
+    for (const Quat& a : quats)
+        for (const Quat& b : quats) {
+            EXPECT_EQ(locomotion::differs(a, b), a != b) << a.w << "," << a.x << "," << a.y << "," << a.z;
+            EXPECT_EQ(locomotion::sameBits(a, b), std::memcmp(&a, &b, sizeof(Quat)) == 0);
+        }
+}
+
+TEST_F(AnimFixture, LocomotionUnderAParentTurnsInTheWorld) {
+    // A parented body writes its world rotation through its parent's: the heading read back
+    // from the world rotation is the one it was turned to.
+    GameObject& holder = scene.createObject("holder");
+    holder.transform().setRotation(glm::angleAxis(glm::radians(30.0f), Vec3(0, 1, 0)));
+    GameObject& member = scene.createObject("member", &holder.transform());
+    auto& loco = member.addComponent<CharacterLocomotion>();
+    loco.movingTurnSpeed = 3600.0f;
+    scene.birth();
+    scene.tick(1.0f / 60.0f);
+    for (int i = 0; i < 3; ++i) {
+        loco.move({1, 0, 0}, false, false);
+        EXPECT_NEAR(headingDegrees(member.transform()), 90.0f, 1e-3f);
+    }
 }

@@ -433,12 +433,15 @@ TEST_F(PhysicsScene, GridFindsTheSamePairsAsAllPairs) {
 }
 
 // Crowds of recorded spheres on the move for eight steps, with members destroyed, moved to
-// no position and back, switched off and on and added between steps, the step shared over four
-// workers: each step's events are those a list of all touching pairs gives, step against step
-// (exits of pairs that end, enters of new ones, stays of the rest, pair by pair in creation
-// order, the older side first; a destroyed member hears nothing).
-TEST_F(PhysicsScene, EventsFollowTheTouchingPairsStepByStep) {
-    ctx->workers = std::make_shared<WorkerPool>(4);
+// no position and back, switched off and on and added between steps, the step shared over two
+// or four threads (the merge cut into parts of other sizes): each step's events are those a
+// list of all touching pairs gives, step against step (exits of pairs that end, enters of new
+// ones, stays of the rest, pair by pair in creation order, the older side first; a destroyed
+// member hears nothing).
+struct SharedPhysicsScene : PhysicsScene, ::testing::WithParamInterface<int> {};
+
+TEST_P(SharedPhysicsScene, EventsFollowTheTouchingPairsStepByStep) {
+    ctx->workers = std::make_shared<WorkerPool>(GetParam());
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> coord(-40, 40), packed(-10, 10), nudge(-0.3f, 0.3f), unit(0, 1);
     std::vector<GameObject*> members;
@@ -526,6 +529,7 @@ TEST_F(PhysicsScene, EventsFollowTheTouchingPairsStepByStep) {
         before = now;
     }
 }
+INSTANTIATE_TEST_SUITE_P(Threads, SharedPhysicsScene, ::testing::Values(2, 4));
 
 } // namespace
 } // namespace throng

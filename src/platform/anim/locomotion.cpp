@@ -12,12 +12,6 @@
 
 namespace throng {
 
-namespace {
-// Below this ground speed a humanoid keeps its heading rather than spin on noise.
-constexpr float kTurnThreshold = 1e-3f;
-
-} // namespace
-
 Quat CharacterLocomotion::facingFor(float yaw) {
     return glm::angleAxis(yaw, Vec3(0, 1, 0));
 }
@@ -25,13 +19,6 @@ Quat CharacterLocomotion::facingFor(float yaw) {
 float CharacterLocomotion::headingOf(const Quat& rotation) {
     const Vec3 facing = rotation * Vec3(0, 0, 1);
     return std::atan2(facing.x, facing.z);
-}
-
-CharacterLocomotion::Course::Course(const Vec3& desiredVelocity) {
-    const Vec2 ground(desiredVelocity.x, desiredVelocity.z);
-    speed = glm::length(ground);
-    turns = speed > kTurnThreshold;
-    if (turns) heading = std::atan2(ground.x, ground.y);
 }
 
 CharacterLocomotion::Course CharacterLocomotion::Course::sharedBy(const Vec3& desiredVelocity) {

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/anim/animator.h"
 #include "platform/core/component.h"
@@ -17,13 +20,22 @@ namespace throng {
 // (ground speed over maxSpeed, 0..1). It never translates: the navigation agent moves the body.
 class CharacterLocomotion : public Component {
 public:
+    // Below this ground speed a humanoid keeps its heading rather than spin on noise.
+    static constexpr float kTurnThreshold = 1e-3f;
+
     float movingTurnSpeed = 360.0f; // degrees per second
     float maxSpeed = 3.5f;          // ground speed that plays the full run
 
     // A velocity's ground speed and heading, worked out once for every body sent the same way
     // (a rival's members all run with their leader's velocity).
     struct Course {
-        explicit Course(const Vec3& desiredVelocity);
+        // Inline: the player's walk makes one for every member, every frame.
+        explicit Course(const Vec3& desiredVelocity) {
+            const float x = desiredVelocity.x, z = desiredVelocity.z;
+            speed = glm::length(Vec2(x, z));
+            turns = speed > kTurnThreshold;
+            if (turns) heading = std::atan2(x, z);
+        }
         // A course many bodies take: the rotation that faces its heading is worked out once too,
         // for every body that turns all the way to it (most of a running crowd, most frames).
         static Course sharedBy(const Vec3& desiredVelocity);
@@ -76,7 +88,25 @@ inline float shortestTurn(float turn) {
     return turn;
 }
 inline bool sameBits(const Quat& a, const Quat& b) {
+#if defined(__SSE2__)
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&a));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(x, y)) == 0xffff;
+#else
     return std::memcmp(&a, &b, sizeof(Quat)) == 0;
+#endif
+}
+// a != b, component by component as floats (a NaN differs from everything, -0 equals +0), in
+// one wide compare rather than four with their branches.
+inline bool differs(const Quat& a, const Quat& b) {
+#if defined(__SSE2__)
+    static_assert(sizeof(Quat) == 4 * sizeof(float));
+    const __m128 x = _mm_loadu_ps(reinterpret_cast<const float*>(&a));
+    const __m128 y = _mm_loadu_ps(reinterpret_cast<const float*>(&b));
+    return _mm_movemask_ps(_mm_cmpneq_ps(x, y)) != 0;
+#else
+    return a != b;
+#endif
 }
 inline bool sameBits(float a, float b) {
     return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
@@ -90,8 +120,9 @@ inline void CharacterLocomotion::move(const Course& course) {
     GameObject& self = gameObject();
     if (course.turns) {
         Transform& t = self.transform();
-        const Quat now = t.rotation();
-        const float current = now != written_ ? headingOf(now) : yaw_;
+        const bool root = t.parent() == nullptr;
+        const Quat now = root ? t.localRotation() : t.rotation();
+        const float current = locomotion::differs(now, written_) ? headingOf(now) : yaw_;
         // Shortest signed turn, limited by this frame's share of the turn speed.
         float delta = locomotion::shortestTurn(course.heading - current);
         const float maxStep = glm::radians(movingTurnSpeed) * self.scene().time().deltaTime;
@@ -101,15 +132,17 @@ inline void CharacterLocomotion::move(const Course& course) {
         if (yaw < -glm::pi<float>()) yaw += 2.0f * glm::pi<float>();
         // A body already facing the way, still turned as we left it, would be given the very
         // rotation it has: the sine and cosine are only worked out for a new heading.
-        const bool unchanged = writtenAsRoot_ && !t.parent() && locomotion::sameBits(yaw, yaw_) &&
-                               locomotion::sameBits(now, written_);
+        const bool unchanged =
+            writtenAsRoot_ && root && locomotion::sameBits(yaw, yaw_) && locomotion::sameBits(now, written_);
         yaw_ = yaw;
         if (!unchanged) {
             // A body turned all the way to a shared course takes the rotation made for it.
-            t.setRotation(course.faces && locomotion::sameBits(yaw_, course.heading) ? course.facing
-                                                                                     : facingFor(yaw_));
-            written_ = t.rotation();
-            writtenAsRoot_ = !t.parent();
+            const Quat facing =
+                course.faces && locomotion::sameBits(yaw, course.heading) ? course.facing : facingFor(yaw);
+            t.setRotation(facing);
+            // A root's rotation is the one just written, bit for bit.
+            written_ = root ? facing : t.rotation();
+            writtenAsRoot_ = root;
         }
     }
 

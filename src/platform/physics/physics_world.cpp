@@ -228,7 +228,11 @@ void fetch(const Collider* c) {
 }
 constexpr std::size_t kProxyBlock = 512;       // colliders per block of a shared build, about
 constexpr std::size_t kParallelProxies = 2048; // fewer are made on the calling thread
-constexpr std::size_t kMergePart = 8192;       // contacts per part of a shared merge
+constexpr std::size_t kMergeShared = 8192;     // fewer contacts are merged on the calling thread
+// A shared merge's parts: about four a thread, so that the thread given the last one does not
+// keep the others waiting, yet never so small that finding their first pairs costs more.
+constexpr std::size_t kMergePartsPerThread = 4;
+constexpr std::size_t kMergePartMin = 2048;
 } // namespace
 
 // The proxy of a collider in play: false when it touches nothing this step (its object is
@@ -456,18 +460,22 @@ void PhysicsWorld::Impl::mergePairs(WorkerPool* pool) {
     pairsIndexed = false;
     const std::size_t tracked = pairs.size(), touching = found.size();
     nextPairs.resize(touching);
-    const std::size_t parts = (touching + kMergePart - 1) / kMergePart;
-    if (!pool || pool->size() < 2 || parts < 2) {
+    if (!pool || pool->size() < 2 || touching <= kMergeShared) {
         quietLeft = mergeRange(0, tracked, 0, touching, events);
     } else {
-        // Part k takes the contacts from k * kMergePart on and the tracked pairs from the first
-        // one not before its first contact.
-        partStart.resize(parts + 1);
-        partStart[0] = 0;
-        partStart[parts] = tracked;
-        for (std::size_t k = 1; k < parts; ++k) {
-            const auto [fa, fb] = found[k * kMergePart];
-            std::size_t lo = partStart[k - 1], hi = tracked;
+        // Part k takes the contacts from k * part on and the tracked pairs from the first one
+        // not before its first contact. Where the parts are cut never changes the events: they
+        // are joined in part order.
+        const std::size_t want = kMergePartsPerThread * static_cast<std::size_t>(pool->size());
+        const std::size_t part = std::max(kMergePartMin, (touching + want - 1) / want);
+        const std::size_t parts = (touching + part - 1) / part;
+        // Each part finds where its tracked pairs start and end on the thread that merges it:
+        // a search's loads depend on each other, so the parts' searches run side by side.
+        auto firstNotBefore = [&](std::size_t k) {
+            if (k == 0) return std::size_t{0};
+            if (k >= parts) return tracked;
+            const auto [fa, fb] = found[k * part];
+            std::size_t lo = 0, hi = tracked;
             while (lo < hi) {
                 const std::size_t mid = lo + (hi - lo) / 2;
                 if (compareTracked(pairs[mid], fa, fb) < 0)
@@ -475,24 +483,32 @@ void PhysicsWorld::Impl::mergePairs(WorkerPool* pool) {
                 else
                     hi = mid;
             }
-            partStart[k] = lo;
-        }
-        partEvents.resize(parts);
+            return lo;
+        };
+        // Each thread keeps its parts' events in a list of its own, so the lists' room stays
+        // one per thread however finely the contacts are cut.
+        partEvents.resize(static_cast<std::size_t>(pool->size()));
+        for (auto& list : partEvents) list.clear();
+        partSpans.resize(parts);
         partQuiet.assign(parts, 0);
-        pool->runBlocks(parts, 1, [&](int, std::size_t begin, std::size_t end) {
+        pool->runBlocks(parts, 1, [&](int thread, std::size_t begin, std::size_t end) {
+            std::vector<QueuedEvent>& out = partEvents[static_cast<std::size_t>(thread)];
             for (std::size_t k = begin; k < end; ++k) {
-                partEvents[k].clear();
-                partQuiet[k] = mergeRange(partStart[k], partStart[k + 1], k * kMergePart,
-                                          std::min(touching, (k + 1) * kMergePart), partEvents[k]);
+                const std::size_t from = out.size();
+                partQuiet[k] = mergeRange(firstNotBefore(k), firstNotBefore(k + 1), k * part,
+                                          std::min(touching, (k + 1) * part), out);
+                partSpans[k] = {static_cast<std::uint32_t>(thread), from, out.size()};
             }
         });
         quietLeft = false;
         for (std::size_t k = 0; k < parts; ++k) {
-            events.insert(events.end(), partEvents[k].begin(), partEvents[k].end());
+            const auto& list = partEvents[partSpans[k].thread];
+            events.insert(events.end(), list.begin() + static_cast<std::ptrdiff_t>(partSpans[k].begin),
+                          list.begin() + static_cast<std::ptrdiff_t>(partSpans[k].end));
             quietLeft = quietLeft || partQuiet[k];
-            // The pile-up of a match's first steps must not keep its room in the parts.
-            throng::giveBackSpare(partEvents[k], partEvents[k].size());
         }
+        // The pile-up of a match's first steps must not keep its room in the lists.
+        for (auto& list : partEvents) throng::giveBackSpare(list, list.size());
     }
     pairs.swap(nextPairs);
     // The pairs of the step before are not read again: their room goes back rather than being

@@ -100,9 +100,14 @@ struct PhysicsWorld::Impl {
     std::vector<std::size_t> blockStart, blockMade;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> found;
     TrackedPairs pairs, nextPairs; // sorted by creation order, (a, b)
-    // The parts of a shared merge: where each one's tracked pairs start, its events, and
-    // whether it left quiet stays out.
-    std::vector<std::size_t> partStart;
+    // The parts of a shared merge: where each one's events lie (which thread's list, from and
+    // to) and whether it left quiet stays out; per thread, the events of the parts it merged,
+    // in the order it took them.
+    struct PartSpan {
+        std::uint32_t thread;
+        std::size_t begin, end;
+    };
+    std::vector<PartSpan> partSpans;
     std::vector<std::vector<QueuedEvent>> partEvents;
     std::vector<std::uint8_t> partQuiet;
     // Per proxy of the last step: its pairs, listed when a collider first leaves play after it.
