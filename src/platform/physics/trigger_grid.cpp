@@ -27,6 +27,9 @@ constexpr float kMaxCellCoord = 1.0e9f;
 constexpr std::uint32_t kNone = ~0u;
 constexpr std::uint32_t kParallelFrom = 512u; // fewer colliders are searched and copied on the calling thread
 constexpr std::size_t kBuildBlock = 2048;     // proxies per block of a shared grid build
+// A shared search's blocks: about this many per thread, of at least so many entries.
+constexpr std::size_t kSearchBlocksPerThread = 8;
+constexpr std::size_t kSearchBlockMin = 128;
 constexpr std::uint32_t kMaxCoarseCells = 1u << 16; // coarse cells for the wide colliders at most
 constexpr std::uint32_t kMaxCoarsePerItem = 256;    // a wider one looks up the fine grid
 constexpr std::size_t kOrderSharedFrom = 8192;      // fewer pairs are put in order on the calling thread
@@ -124,6 +127,49 @@ inline std::int32_t cellAt(float v, float inv) {
 // neighbouring buckets. Distant cells may share a bucket; entries keep their cell to tell apart.
 inline std::uint32_t bucketAt(std::int32_t cx, std::int32_t cz, int rowBits, std::uint32_t mask) {
     return ((static_cast<std::uint32_t>(cz) << rowBits) + static_cast<std::uint32_t>(cx)) & mask;
+}
+
+// Whether two proxies have the same object, shape (bit for bit), layer, trigger mark and kind:
+// the bytes up to the kind, which hold just those.
+inline bool sameCollider(const ColliderProxy& p, const ColliderProxy& q) {
+    static_assert(offsetof(ColliderProxy, shape) == 8 && offsetof(ColliderProxy, layer) == 32 &&
+                  offsetof(ColliderProxy, trigger) == 34 && offsetof(ColliderProxy, kind) == 35);
+    constexpr std::size_t kBytes = offsetof(ColliderProxy, kind) + 1;
+#if defined(__SSE2__)
+    static_assert(kBytes == 36);
+    const auto* a = reinterpret_cast<const unsigned char*>(&p);
+    const auto* b = reinterpret_cast<const unsigned char*>(&q);
+    const __m128i eq =
+        _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(b))),
+                      _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16)),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16))));
+    std::uint32_t ta, tb;
+    std::memcpy(&ta, a + 32, 4);
+    std::memcpy(&tb, b + 32, 4);
+    return _mm_movemask_epi8(eq) == 0xFFFF && ta == tb;
+#else
+    return std::memcmp(&p, &q, kBytes) == 0;
+#endif
+}
+
+// a[i] += a[i - 1] along [0, n): counts into ends, four at a time (sums of whole numbers, so
+// the order they are added in does not matter).
+inline void runningSums(std::uint32_t* a, std::size_t n) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    __m128i carry = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        x = _mm_add_epi32(x, _mm_slli_si128(x, 4));
+        x = _mm_add_epi32(x, _mm_slli_si128(x, 8));
+        x = _mm_add_epi32(x, carry);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(a + i), x);
+        carry = _mm_shuffle_epi32(x, 0xFF);
+    }
+#endif
+    for (; i < n; ++i)
+        if (i > 0) a[i] += a[i - 1];
 }
 } // namespace
 
@@ -444,9 +490,46 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* p
     const std::uint32_t mask = static_cast<std::uint32_t>(bucketCount - 1);
     auto classify = [&, inv, rowBits, mask](std::size_t block, std::size_t first, std::size_t last,
                                             auto count) {
-        float reach = 0.0f;
         std::uint32_t* const bucket = counts_.data();
         std::uint32_t* const tally = buckets_.data();
+#if defined(__SSE2__)
+        // x and z side by side in the low two lanes, with the scalar path's arithmetic lane by
+        // lane: max(a, b) is a > b ? a : b, so a half that is not a number leaves the reach as
+        // it was, and the clamp is std::clamp's for every value.
+        const __m128 limit = _mm_set1_ps(maxHalf), half = _mm_set1_ps(0.5f), scale = _mm_set1_ps(inv);
+        const __m128 low = _mm_set1_ps(-kMaxCellCoord), high = _mm_set1_ps(kMaxCellCoord);
+        __m128 reaches = _mm_setzero_ps();
+        for (std::size_t i = first; i < last; ++i) {
+            const ColliderProxy& p = proxies[i];
+            __m128 lo, hi;
+            if (p.kind == ColliderProxy::Kind::Box) {
+                lo = _mm_shuffle_ps(_mm_loadu_ps(p.shape), _mm_loadu_ps(p.shape), _MM_SHUFFLE(2, 0, 2, 0));
+                const __m128 top = _mm_loadu_ps(p.shape + 2); // {z of min, max x, y, z}
+                hi = _mm_shuffle_ps(top, top, _MM_SHUFFLE(3, 1, 3, 1));
+            } else {
+                const __m128 xz = _mm_loadu_ps(p.shape), r = _mm_set1_ps(p.shape[4]);
+                lo = _mm_sub_ps(xz, r), hi = _mm_add_ps(xz, r);
+            }
+            const __m128 h = _mm_mul_ps(_mm_sub_ps(hi, lo), half);
+            if (_mm_movemask_ps(_mm_cmpgt_ps(h, limit)) & 3) {
+                bucket[i] = kNone;
+                if constexpr (count) large_.push_back(static_cast<std::uint32_t>(i));
+                continue;
+            }
+            reaches = _mm_max_ps(h, reaches);
+            const __m128 c = _mm_min_ps(high, _mm_max_ps(low, _mm_mul_ps(_mm_add_ps(lo, h), scale)));
+            __m128i t = _mm_cvttps_epi32(c);
+            t = _mm_add_epi32(t, _mm_castps_si128(_mm_cmplt_ps(c, _mm_cvtepi32_ps(t)))); // floor
+            const auto cx = static_cast<std::uint32_t>(_mm_cvtsi128_si32(t)),
+                       cz = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(t, 1)));
+            const std::uint32_t b = ((cz << rowBits) + cx) & mask;
+            bucket[i] = b;
+            if constexpr (count) ++tally[b];
+        }
+        float reach = _mm_cvtss_f32(reaches);
+        if (const float hz = _mm_cvtss_f32(_mm_shuffle_ps(reaches, reaches, 1)); reach < hz) reach = hz;
+#else
+        float reach = 0.0f;
         for (std::size_t i = first; i < last; ++i) {
             const ColliderProxy& p = proxies[i];
             const Vec3 lo = p.min(), hi = p.max();
@@ -462,6 +545,7 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* p
             bucket[i] = b;
             if constexpr (count) ++tally[b];
         }
+#endif
         blockReach_[block] = reach;
     };
     if (shared) {
@@ -485,7 +569,7 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* p
     // Each bucket's end, then its entries from the last down: each bucket ends up starting at
     // its own mark, in ascending proxy order.
     fitSize(keys_, gridded);
-    for (std::size_t b = 1; b < bucketCount; ++b) buckets_[b] += buckets_[b - 1];
+    runningSums(buckets_.data(), bucketCount);
     for (std::size_t i = n; i-- > 0;)
         if (const std::uint32_t b = counts_[i]; b != kNone)
             keys_[--buckets_[b]].index = static_cast<std::uint32_t>(i);
@@ -510,12 +594,8 @@ void TriggerGrid::build(const std::vector<ColliderProxy>& proxies, WorkerPool* p
     // as in the last build (houses stand still), the copies are too.
     const std::size_t wide = large_.size();
     bool same = largeBounds_.size() == wide && largeProxies_.size() == wide;
-    for (std::size_t s = 0; same && s < wide; ++s) {
-        const ColliderProxy &p = proxies[large_[s]], &q = largeProxies_[s];
-        same = largeBounds_[s].index == large_[s] && p.objectId == q.objectId && p.layer == q.layer &&
-               p.trigger == q.trigger && p.kind == q.kind &&
-               std::memcmp(p.shape, q.shape, sizeof p.shape) == 0;
-    }
+    for (std::size_t s = 0; same && s < wide; ++s)
+        same = largeBounds_[s].index == large_[s] && sameCollider(proxies[large_[s]], largeProxies_[s]);
     largeKept_ = same;
     if (same) return;
     largeBounds_.resize(wide);
@@ -811,8 +891,8 @@ void TriggerGrid::order(std::size_t n, std::size_t total, Pairs& out) {
     countsSecond_.assign(n + 1, 0);
     for (const Pairs* list : lists_)
         for (const auto& p : *list) ++counts_[p.first + 1], ++countsSecond_[p.second + 1];
-    for (std::size_t i = 1; i < counts_.size(); ++i)
-        counts_[i] += counts_[i - 1], countsSecond_[i] += countsSecond_[i - 1];
+    runningSums(counts_.data(), counts_.size());
+    runningSums(countsSecond_.data(), countsSecond_.size());
     fitSize(out, total);
     for (const Pairs* list : lists_)
         for (const auto& p : *list) out[countsSecond_[p.second]++] = p;
@@ -920,17 +1000,24 @@ void TriggerGrid::findPairs(const std::vector<ColliderProxy>& proxies, const std
         const auto others = static_cast<std::size_t>(pool->size() - 1);
         workerPairs_.resize(others);
         workerWide_.resize(others);
-        pool->run(gridded, [&](int worker, std::size_t begin, std::size_t end) {
+        for (Pairs& list : workerPairs_) list.clear();
+        for (Pairs& list : workerWide_) list.clear();
+        // Small blocks taken as each thread finishes one: the cells are not equally full, and a
+        // thread held up by the machine delays the rest by one block at most. Which thread's
+        // list holds a pair is then up to the machine, but the pairs are put in order below.
+        const auto threads = static_cast<std::size_t>(pool->size());
+        const std::size_t block =
+            std::max<std::size_t>(kSearchBlockMin, (gridded + threads * kSearchBlocksPerThread - 1) /
+                                                       (threads * kSearchBlocksPerThread));
+        pool->runBlocks(gridded, block, [&](int worker, std::size_t begin, std::size_t end) {
             const auto w = static_cast<std::size_t>(worker);
             Pairs& grid = worker == 0 ? gridPairs_ : workerPairs_[w - 1];
             Pairs& wide = worker == 0 ? largePairs_ : workerWide_[w - 1];
-            // The lists' own fields lie side by side: each worker grows lists of its own stack
+            // The lists' own fields lie side by side: each block grows lists of its own stack
             // (the buffers kept between steps), so no two cores write one cache line per pair.
             Pairs found, foundWide;
             found.swap(grid);
             foundWide.swap(wide);
-            found.clear();
-            foundWide.clear();
             const auto first = static_cast<std::uint32_t>(begin), last = static_cast<std::uint32_t>(end);
             searchRange(first, last, layerMasks, found);
             wideRange(first, last, layerMasks, foundWide);
