@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <type_traits>
 
 #include "platform/core/context.h"
 #include "platform/core/game_object.h"
@@ -60,10 +61,6 @@ template <class T>
 [[gnu::always_inline]] inline void readAhead(NavMeshAgent* const* agents, std::size_t i, std::size_t end) {
     if (i + kAgentAhead < end) askFor(agents[i + kAgentAhead]);
     if (i + kObjectAhead < end) askFor(&agents[i + kObjectAhead]->transform());
-}
-[[gnu::always_inline]] inline void readAhead(const std::vector<NavMeshAgent*>& agents, std::size_t i,
-                                             std::size_t end) {
-    readAhead(agents.data(), i, end);
 }
 
 } // namespace
@@ -336,6 +333,38 @@ void NavMeshWorld::Impl::buildGrid() {
             pc.first[0] = x[it] - r[it], pc.first[1] = x[it] + r[it];
             pc.first[2] = z[it] - r[it], pc.first[3] = z[it] + r[it];
         }
+#if defined(__SSE2__)
+        // Four items at a time, each lane with running extremes of its own, started from the
+        // infinities (so NaNs pass them by, as they pass the one running pair by): the extremes
+        // of the lanes are those of the items. Only a zero's sign could differ, and that never
+        // changes a cell (a cell is found from a difference with the box's corner).
+        if (it + 4 <= i1) {
+            const __m128 zero = _mm_setzero_ps(), inf = _mm_set1_ps(kInf), negInf = _mm_set1_ps(-kInf);
+            __m128 lx = inf, hx = negInf, lz = inf, hz = negInf;
+            __m128i took = _mm_setzero_si128();
+            for (; it + 4 <= i1; it += 4) {
+                const __m128 r4 = _mm_loadu_ps(r + it), x4 = _mm_loadu_ps(x + it), z4 = _mm_loadu_ps(z + it);
+                const __m128 in = _mm_cmpnlt_ps(r4, zero); // r < 0 stays out
+                took = _mm_sub_epi32(took, _mm_castps_si128(in));
+                auto pick = [&](__m128 v, __m128 none) {
+                    return _mm_or_ps(_mm_and_ps(in, v), _mm_andnot_ps(in, none));
+                };
+                lx = _mm_min_ps(pick(_mm_sub_ps(x4, r4), inf), lx);
+                hx = _mm_max_ps(pick(_mm_add_ps(x4, r4), negInf), hx);
+                lz = _mm_min_ps(pick(_mm_sub_ps(z4, r4), inf), lz);
+                hz = _mm_max_ps(pick(_mm_add_ps(z4, r4), negInf), hz);
+            }
+            alignas(16) float l[4][4];
+            alignas(16) int t[4];
+            _mm_store_ps(l[0], lx), _mm_store_ps(l[1], hx), _mm_store_ps(l[2], lz), _mm_store_ps(l[3], hz);
+            _mm_store_si128(reinterpret_cast<__m128i*>(t), took);
+            for (int k = 0; k < 4; ++k) {
+                lox = std::min(lox, l[0][k]), hix = std::max(hix, l[1][k]);
+                loz = std::min(loz, l[2][k]), hiz = std::max(hiz, l[3][k]);
+                taking += t[k];
+            }
+        }
+#endif
         for (; it < i1; ++it) {
             const float ri = r[it];
             if (ri < 0.0f) continue;
@@ -371,22 +400,93 @@ void NavMeshWorld::Impl::buildGrid() {
     g.wide.clear();
     g.spans.clear();
     g.rawCell.clear();
+    // Counting sort of the entries by cell, keeping item order within a cell.
+    const std::size_t cells = static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.nz);
+    // Counted one place further on, so that start[c + 1] is cell c's next free place while
+    // placing and ends up as cell c + 1's start: the grid needs no second array for it.
+    g.start.assign(cells + 2, 0);
     // Each item's cell, where it takes one (most do); the few larger ones are listed after.
+    // On one thread the one-cell items are counted as their cells are found.
     fitSize(g.rawItem, items);
-    eachPiece([&](GridPiece& pc, std::size_t i0, std::size_t i1) {
+    auto findCells = [&](GridPiece& pc, std::size_t i0, std::size_t i1, auto counting) {
         const float *x = px.data(), *z = pz.data(), *r = rad.data();
         int* cellOf = g.rawItem.data();
-        const float half = 0.5f * g.cell;
+        int* counts = g.start.data() + 2;
+        const float half = 0.5f * g.cell, minX = g.minX, minZ = g.minZ;
+        const int lastCol = g.nx - 1, lastRow = g.nz - 1, nx = g.nx;
         float small = 0.0f;
         int single = 0;
-        for (std::size_t it = i0; it < i1; ++it) {
+        std::size_t it = i0;
+#if defined(__SSE2__)
+        // Four items at a time while all four take one cell each (the one-item path's
+        // arithmetic in each lane; the clamps by compares, as SSE2 has no integer extremes).
+        // The largest radius is order-free: radii here are never NaN, and no lane takes a -0.
+        const __m128 half4 = _mm_set1_ps(half), zero = _mm_setzero_ps(), inv4 = _mm_set1_ps(inv);
+        const __m128 minX4 = _mm_set1_ps(minX), minZ4 = _mm_set1_ps(minZ);
+        const __m128i lastCol4 = _mm_set1_epi32(lastCol), lastRow4 = _mm_set1_epi32(lastRow);
+        const __m128i nx4 = _mm_set1_epi32(nx);
+        __m128 small4 = zero;
+        auto clampCell = [](__m128i v, __m128i last) {
+            v = _mm_andnot_si128(_mm_cmplt_epi32(v, _mm_setzero_si128()), v);
+            const __m128i over = _mm_cmpgt_epi32(v, last);
+            return _mm_or_si128(_mm_and_si128(over, last), _mm_andnot_si128(over, v));
+        };
+        for (; it + 4 <= i1; it += 4) {
+            const __m128 r4 = _mm_loadu_ps(r + it);
+            const __m128 one = _mm_and_ps(_mm_cmpge_ps(r4, zero), _mm_cmple_ps(r4, half4));
+            if (_mm_movemask_ps(one) != 0xf) {
+                for (std::size_t k = it; k < it + 4; ++k) {
+                    const float ri = r[k];
+                    if (ri < 0.0f) {
+                        cellOf[k] = kNoCell;
+                    } else if (ri <= half) {
+                        small = std::max(small, ri);
+                        ++single;
+                        const int cz = std::clamp(static_cast<int>((z[k] - minZ) * inv), 0, lastRow);
+                        const int cx = std::clamp(static_cast<int>((x[k] - minX) * inv), 0, lastCol);
+                        const int c = cz * nx + cx;
+                        cellOf[k] = c;
+                        if constexpr (decltype(counting)::value) ++counts[c];
+                    } else {
+                        cellOf[k] = kNoCell;
+                        pc.larger.push_back(k);
+                    }
+                }
+                continue;
+            }
+            small4 = _mm_max_ps(r4, small4); // on a tie the earlier, as std::max keeps it
+            single += 4;
+            const __m128i cz = clampCell(
+                _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(z + it), minZ4), inv4)), lastRow4);
+            const __m128i cx = clampCell(
+                _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(x + it), minX4), inv4)), lastCol4);
+            // cz * nx: both small and non-negative, so the low halves of the 64-bit products.
+            const __m128i even = _mm_mul_epu32(cz, nx4);
+            const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(cz, 32), nx4);
+            const __m128i rows = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                                    _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cellOf + it), _mm_add_epi32(rows, cx));
+            if constexpr (decltype(counting)::value)
+                for (std::size_t k = it; k < it + 4; ++k) ++counts[cellOf[k]];
+        }
+        {
+            alignas(16) float l[4];
+            _mm_store_ps(l, small4);
+            for (const float v : l) small = std::max(small, v);
+        }
+#endif
+        for (; it < i1; ++it) {
             const float ri = r[it];
             if (ri < 0.0f) {
                 cellOf[it] = kNoCell;
             } else if (ri <= half) {
                 small = std::max(small, ri);
                 ++single;
-                cellOf[it] = row(z[it]) * g.nx + col(x[it]);
+                const int cz = std::clamp(static_cast<int>((z[it] - minZ) * inv), 0, lastRow);
+                const int cx = std::clamp(static_cast<int>((x[it] - minX) * inv), 0, lastCol);
+                const int c = cz * nx + cx;
+                cellOf[it] = c;
+                if constexpr (decltype(counting)::value) ++counts[c];
             } else {
                 cellOf[it] = kNoCell;
                 pc.larger.push_back(it);
@@ -394,7 +494,12 @@ void NavMeshWorld::Impl::buildGrid() {
         }
         pc.small = small;
         pc.single = single;
-    });
+    };
+    if (shared)
+        eachPiece(
+            [&](GridPiece& pc, std::size_t i0, std::size_t i1) { findCells(pc, i0, i1, std::false_type{}); });
+    else
+        findCells(g.pieces[0], 0, items, std::true_type{});
     g.small = 0.0f;
     std::size_t count = 0;
     for (GridPiece& pc : g.pieces) {
@@ -418,15 +523,22 @@ void NavMeshWorld::Impl::buildGrid() {
         }
     }
     count += g.spans.size();
-    // Counting sort of the entries by cell, keeping item order within a cell.
-    const std::size_t cells = static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.nz);
-    // Counted one place further on, so that start[c + 1] is cell c's next free place while
-    // placing and ends up as cell c + 1's start: the grid needs no second array for it.
-    g.start.assign(cells + 2, 0);
-    for (std::size_t it = 0; it < items; ++it)
-        if (const int c = g.rawItem[it]; c >= 0) ++g.start[static_cast<std::size_t>(c) + 2];
+    if (shared)
+        for (std::size_t it = 0; it < items; ++it)
+            if (const int c = g.rawItem[it]; c >= 0) ++g.start[static_cast<std::size_t>(c) + 2];
     for (int c : g.rawCell) ++g.start[static_cast<std::size_t>(c) + 2];
-    for (std::size_t c = 0; c < cells; ++c) g.start[c + 2] += g.start[c + 1];
+    {
+        // The running sum, four cells a turn (there are up to kCellsPerItem a member).
+        int* counts = g.start.data() + 2;
+        int run = g.start[1];
+        std::size_t c = 0;
+        for (; c + 4 <= cells; c += 4) {
+            const int a = run + counts[c], b = a + counts[c + 1], d = b + counts[c + 2];
+            run = d + counts[c + 3];
+            counts[c] = a, counts[c + 1] = b, counts[c + 2] = d, counts[c + 3] = run;
+        }
+        for (; c < cells; ++c) counts[c] = run += counts[c];
+    }
     fitSize(g.entries, count);
     // Only the lanes past the last entry need their zeros: the rest is overwritten below.
     for (std::vector<float>* v : {&g.nearX, &g.nearZ, &g.nearR, &g.nearVx, &g.nearVz}) {
@@ -440,7 +552,9 @@ void NavMeshWorld::Impl::buildGrid() {
     // the codes of those in its own cells, in item order, so any cut gives the one stable
     // order. Only the codes are scattered; the lanes are then read in place order, each place
     // from its item (reads out of order are cheaper than as many scattered writes).
-    auto place = [&](std::size_t c0, std::size_t c1) {
+    // `whole`: every cell is this placing's (one thread), so no code is tested against the cut.
+    auto place = [&](std::size_t c0, std::size_t c1, auto whole) {
+        constexpr bool all = decltype(whole)::value;
         const int* cellOf = g.rawItem.data();
         const int* spanCell = g.rawCell.data();
         const Span* spans = g.spans.data();
@@ -451,11 +565,11 @@ void NavMeshWorld::Impl::buildGrid() {
         for (std::size_t it = 0; it < items; ++it) {
             const int c = cellOf[it];
             if (c >= 0) {
-                if (c >= lo && c < hi) entries[fill[c]++] = static_cast<int>(it);
+                if (all || (c >= lo && c < hi)) entries[fill[c]++] = static_cast<int>(it);
             } else if (c <= kFirstSpan) {
                 for (auto k = static_cast<std::size_t>(kFirstSpan - c);
                      k < spanCount && spans[k].item == static_cast<int>(it); ++k)
-                    if (spanCell[k] >= lo && spanCell[k] < hi)
+                    if (all || (spanCell[k] >= lo && spanCell[k] < hi))
                         entries[fill[spanCell[k]]++] = -1 - static_cast<int>(k);
             }
         }
@@ -468,16 +582,19 @@ void NavMeshWorld::Impl::buildGrid() {
         unsigned char* nearMove = g.nearMove.data();
         int* entryOf = g.entryOf.data();
         const unsigned char* move = movable.data();
+        // Held here: the byte writes below could otherwise change them, for all the compiler knows.
+        const float *x = px.data(), *z = pz.data(), *r = rad.data(), *velX = vx.data(), *velZ = vz.data();
+        const std::size_t members = n;
         const float always = std::numeric_limits<float>::quiet_NaN();
         for (std::size_t at = e0; at < e1; ++at) {
             const int code = entries[at];
             const auto it = static_cast<std::size_t>(code >= 0 ? code : spans[-1 - code].item);
-            nearX[at] = px[it];
-            nearZ[at] = pz[it];
-            const bool member = code >= 0 && static_cast<std::size_t>(code) < n;
-            nearR[at] = member ? rad[it] : always;
-            nearVx[at] = vx[it];
-            nearVz[at] = vz[it];
+            nearX[at] = x[it];
+            nearZ[at] = z[it];
+            const bool member = code >= 0 && static_cast<std::size_t>(code) < members;
+            nearR[at] = member ? r[it] : always;
+            nearVx[at] = velX[it];
+            nearVz[at] = velZ[it];
             nearMove[at] = member ? move[it] : 0;
             if (member) entryOf[it] = static_cast<int>(at);
         }
@@ -493,10 +610,12 @@ void NavMeshWorld::Impl::buildGrid() {
             g.cuts[j] = static_cast<std::size_t>(std::lower_bound(first, g.start.end() - 1, want) - first);
         }
         g.cuts[pieces] = cells;
-        pool->runBlocks(pieces, 1, [&](int, std::size_t k, std::size_t) { place(g.cuts[k], g.cuts[k + 1]); });
+        pool->runBlocks(pieces, 1, [&](int, std::size_t k, std::size_t) {
+            place(g.cuts[k], g.cuts[k + 1], std::false_type{});
+        });
         pool->run(count, [&](int, std::size_t e0, std::size_t e1) { lay(e0, e1); });
     } else {
-        place(0, cells);
+        place(0, cells, std::true_type{});
         lay(0, count);
     }
     // The sort's scratch is not read again this step: its room goes back rather than being held
@@ -566,6 +685,31 @@ void NavMeshWorld::Impl::stepAgents(float dt) {
 
 namespace {
 
+// What the neighbour sums read of the start-of-step grid and lanes, taken once for a pass over
+// the members: none of it changes while they move, but the calls between members (surface
+// moves, detours) would otherwise make the compiler read it all again for each one.
+struct NearGrid {
+    using Span = NavMeshWorld::Impl::Span;
+    const float *px, *pz, *vx, *vz, *rad;
+    const unsigned char* movable;
+    const float *nearX, *nearZ, *nearR, *nearVx, *nearVz;
+    const unsigned char* nearMove;
+    const int *entries, *start, *entryOf;
+    const Span* spans;
+    const int *wideBegin, *wideEnd;
+    std::size_t n;
+    float small, minX, minZ, inv;
+    int nx, nz;
+    explicit NearGrid(const NavMeshWorld::Impl& m)
+        : px(m.px.data()), pz(m.pz.data()), vx(m.vx.data()), vz(m.vz.data()), rad(m.rad.data()),
+          movable(m.movable.data()), nearX(m.grid.nearX.data()), nearZ(m.grid.nearZ.data()),
+          nearR(m.grid.nearR.data()), nearVx(m.grid.nearVx.data()), nearVz(m.grid.nearVz.data()),
+          nearMove(m.grid.nearMove.data()), entries(m.grid.entries.data()), start(m.grid.start.data()),
+          entryOf(m.grid.entryOf.data()), spans(m.grid.spans.data()), wideBegin(m.grid.wide.data()),
+          wideEnd(m.grid.wide.data() + m.grid.wide.size()), n(m.agents.size()), small(m.grid.small),
+          minX(m.grid.minX), minZ(m.grid.minZ), inv(1.0f / m.grid.cell), nx(m.grid.nx), nz(m.grid.nz) {}
+};
+
 // A member's runs of grid entries: which are within reach, which take the one-pair path, and
 // the members' terms, Lanes at a time, with the member's own values spread over the lanes once.
 template <int Lanes>
@@ -577,11 +721,9 @@ struct NearRuns<kNearLanes> {
     const unsigned char* move;
     float px, pz, ownVx, ownVz, ri;
     float shares[3];
-    NearRuns(const NavMeshWorld::Impl::Grid& g, float px_, float pz_, float vx_, float vz_, float ri_,
-             unsigned char mi)
-        : x(g.nearX.data()), z(g.nearZ.data()), r(g.nearR.data()), vx(g.nearVx.data()), vz(g.nearVz.data()),
-          move(g.nearMove.data()), px(px_), pz(pz_), ownVx(vx_), ownVz(vz_),
-          ri(ri_), shares{nearShare(mi, 0), nearShare(mi, 1), nearShare(mi, 2)} {}
+    NearRuns(const NearGrid& g, float px_, float pz_, float vx_, float vz_, float ri_, unsigned char mi)
+        : x(g.nearX), z(g.nearZ), r(g.nearR), vx(g.nearVx), vz(g.nearVz), move(g.nearMove), px(px_), pz(pz_),
+          ownVx(vx_), ownVz(vz_), ri(ri_), shares{nearShare(mi, 0), nearShare(mi, 1), nearShare(mi, 2)} {}
     unsigned hits(int e) const { return nearLanes(x + e, z + e, r + e, px, pz, ri, kLook); }
     unsigned special(int e) const { return nearSpecial(r + e); }
     unsigned members(int e, unsigned live, NearTerms& out) const {
@@ -599,10 +741,10 @@ struct NearRuns<kWideLanes> {
     NearOwnWide own;
     __m256 look, shares;
     NearSeenWide seen; // the run hits() looked at last, for special() and members()
-    [[gnu::target("avx")]] NearRuns(const NavMeshWorld::Impl::Grid& g, float px, float pz, float ownVx,
-                                    float ownVz, float ri, unsigned char mi)
-        : x(g.nearX.data()), z(g.nearZ.data()), r(g.nearR.data()), vx(g.nearVx.data()), vz(g.nearVz.data()),
-          move(g.nearMove.data()), own(nearOwnWide(px, pz, ownVx, ownVz, ri)), look(_mm256_set1_ps(kLook)),
+    [[gnu::target("avx")]] NearRuns(const NearGrid& g, float px, float pz, float ownVx, float ownVz, float ri,
+                                    unsigned char mi)
+        : x(g.nearX), z(g.nearZ), r(g.nearR), vx(g.nearVx), vz(g.nearVz), move(g.nearMove),
+          own(nearOwnWide(px, pz, ownVx, ownVz, ri)), look(_mm256_set1_ps(kLook)),
           shares(nearShareClasses(mi)), seen{look, look, look, look} {}
     [[gnu::target("avx")]] unsigned hits(int e) {
         seen = nearSeenWide(x + e, z + e, r + e, own);
@@ -625,15 +767,13 @@ struct NearRuns<kWideLanes> {
 // on its neighbours'), and the rest (circles, items in several cells, members stacked on our
 // spot) take the one-pair path in their place.
 template <int Lanes>
-[[gnu::always_inline]] inline NearSums nearSumsOf(const NavMeshWorld::Impl& m, std::size_t i, float ownX,
-                                                  float ownZ, std::size_t& candidates) {
-    using Grid = NavMeshWorld::Impl::Grid;
-    using Span = NavMeshWorld::Impl::Span;
-    const Grid& g = m.grid;
-    const std::size_t n = m.agents.size();
-    const float *px = m.px.data(), *pz = m.pz.data(), *vx = m.vx.data(), *vz = m.vz.data();
-    const float* rad = m.rad.data();
-    const unsigned char* movable = m.movable.data();
+[[gnu::always_inline]] inline NearSums nearSumsOf(const NearGrid& g, std::size_t i, float ownX, float ownZ,
+                                                  std::size_t& candidates) {
+    using Span = NearGrid::Span;
+    const std::size_t n = g.n;
+    const float *px = g.px, *pz = g.pz, *vx = g.vx, *vz = g.vz;
+    const float* rad = g.rad;
+    const unsigned char* movable = g.movable;
     NearSums s;
     // The sums are kept apart from s, so that they stay in registers through the runs.
     float cx = 0.0f, cz = 0.0f, sx = 0.0f, sz = 0.0f;
@@ -675,18 +815,18 @@ template <int Lanes>
         nearSide(dx, dz, d2, minD, (circle ? ownX : ownVx) - vx[j], (circle ? ownZ : ownVz) - vz[j], sx, sz);
     };
     const float reach = ri + g.small + kLook;
-    const float inv = 1.0f / g.cell;
+    const float inv = g.inv;
     const int x0 = std::clamp(static_cast<int>((ownPx - reach - g.minX) * inv), 0, g.nx - 1);
     const int x1 = std::clamp(static_cast<int>((ownPx + reach - g.minX) * inv), 0, g.nx - 1);
     const int z0 = std::clamp(static_cast<int>((ownPz - reach - g.minZ) * inv), 0, g.nz - 1);
     const int z1 = std::clamp(static_cast<int>((ownPz + reach - g.minZ) * inv), 0, g.nz - 1);
-    const int* entries = g.entries.data();
+    const int* entries = g.entries;
     NearTermsOf<Lanes> terms;
     NearRuns<Lanes> runs(g, ownPx, ownPz, ownVx, ownVz, ri, movable[i]);
     const int self = g.entryOf[i]; // the member's own entry, left out of the hits
     // One row of the window is one run of entries, from the starts of its first cell and of
     // the cell after its last.
-    const int* row = g.start.data() + static_cast<std::ptrdiff_t>(z0) * g.nx + x0;
+    const int* row = g.start + static_cast<std::ptrdiff_t>(z0) * g.nx + x0;
     const int width = x1 + 1 - x0;
     int seen = 0;
     for (int gz = z0; gz <= z1; ++gz, row += g.nx) {
@@ -716,7 +856,7 @@ template <int Lanes>
                 const int code = entries[e];
                 if (code < 0) {
                     // An item in several cells counts once: in the first cell both squares share.
-                    const Span& sp = g.spans[static_cast<std::size_t>(-1 - code)];
+                    const Span& sp = g.spans[-1 - code];
                     if (sp.cx == std::max(x0, sp.ox) && gz == std::max(z0, sp.oz)) visit(sp.item);
                 } else if (static_cast<std::size_t>(code) != i) {
                     visit(code);
@@ -725,9 +865,9 @@ template <int Lanes>
         }
     }
     candidates += static_cast<std::size_t>(seen);
-    for (int w : g.wide) {
-        if (static_cast<std::size_t>(w) == i) continue;
-        visit(w);
+    for (const int* w = g.wideBegin; w != g.wideEnd; ++w) {
+        if (static_cast<std::size_t>(*w) == i) continue;
+        visit(*w);
     }
     s.cx = cx;
     s.cz = cz;
@@ -739,7 +879,7 @@ template <int Lanes>
 #if defined(THRONG_NEAR_WIDE)
 [[gnu::target("avx")]] NearSums nearSumsWide(const NavMeshWorld::Impl& m, std::size_t i, float ownX,
                                              float ownZ, std::size_t& candidates) {
-    return nearSumsOf<kWideLanes>(m, i, ownX, ownZ, candidates);
+    return nearSumsOf<kWideLanes>(NearGrid(m), i, ownX, ownZ, candidates);
 }
 #endif
 
@@ -752,7 +892,7 @@ NearSums NavMeshWorld::Impl::nearSums(std::size_t i, float ownX, float ownZ, std
 #else
     (void)wide;
 #endif
-    return nearSumsOf<kNearLanes>(*this, i, ownX, ownZ, candidates);
+    return nearSumsOf<kNearLanes>(NearGrid(*this), i, ownX, ownZ, candidates);
 }
 
 // The members' moves with their neighbour sums Lanes at a time, the sums inlined: built once
@@ -762,9 +902,15 @@ template <int Lanes>
 [[gnu::always_inline]] inline NavMeshWorld::FollowCounts
 NavMeshWorld::Impl::steerMembers(std::size_t first, std::size_t last, float dt, const dtNavMeshQuery& q) {
     NavMeshWorld::FollowCounts counts;
+    const NearGrid view(*this);
+    NavMeshAgent* const* const all = agents.data();
+    const unsigned char* const wants = wantsPlan.data();
+    const PolyShape* const shapeAt = shapes.data();
+    const std::size_t shapeCount = shapes.size();
+    const dtPolyRef base = tileBase;
     for (std::size_t i = first; i < last; ++i) {
-        readAhead(agents, i, last);
-        NavMeshAgent& a = *agents[i];
+        readAhead(all, i, last);
+        NavMeshAgent& a = *all[i];
         if (a.steering != NavSteering::Follow || !a.onMesh_) continue;
         ++counts.members;
 
@@ -772,7 +918,7 @@ NavMeshWorld::Impl::steerMembers(std::size_t first, std::size_t last, float dt, 
         // to rest at the stopping distance without overshooting.
         Vec3 want(0.0f);
         if (a.hasDestination_ && a.targetValid_ && !a.isStopped) {
-            if (wantsPlan[i] == 2) planDetour(a, q);
+            if (wants[i] == 2) planDetour(a, q);
             const bool corner = a.cornerIndex_ < a.cornerCount_;
             const Vec3 aim = corner ? a.corners_[a.cornerIndex_] : a.target_;
             const float tx = aim.x - a.position_.x, tz = aim.z - a.position_.z;
@@ -799,9 +945,9 @@ NavMeshWorld::Impl::steerMembers(std::size_t first, std::size_t last, float dt, 
             if (sx * sx + sz * sz > tx * tx + tz * tz) a.steerVelocity_ = Vec3(tx / dt, 0.0f, tz / dt);
         }
 
-        const float ri = rad[i];
+        const float ri = view.rad[i];
         const NearSums near =
-            nearSumsOf<Lanes>(*this, i, a.steerVelocity_.x, a.steerVelocity_.z, counts.candidates);
+            nearSumsOf<Lanes>(view, i, a.steerVelocity_.x, a.steerVelocity_.z, counts.candidates);
         float cx = near.cx, cz = near.cz, sx = near.sx, sz = near.sz;
         const float cl = std::sqrt(cx * cx + cz * cz);
         if (cl > ri) {
@@ -824,7 +970,12 @@ NavMeshWorld::Impl::steerMembers(std::size_t first, std::size_t last, float dt, 
         else if (near.circleCount > 0)
             pushOutOf(nx, nz, ri, near.circles, near.circleCount);
         dtPolyRef ref = a.poly_;
-        const Vec3 to = slide(ref, from, Vec3(nx, from.y, nz), &q);
+        // slide(), with the polygons' shapes held for the pass.
+        const dtPolyRef ip = ref - base;
+        const PolyShape* const s = ip < shapeCount ? shapeAt + ip : nullptr;
+        const Vec3 to = s && s->level && insideShape(*s, nx, nz)
+                            ? Vec3(nx, s->y, nz)
+                            : slideOver(ref, from, Vec3(nx, from.y, nz), &q, false);
         a.poly_ = ref;
         // A seek that keeps losing most of its way (to walls, circles or other agents) is held up.
         const float seekX = a.steerVelocity_.x * dt, seekZ = a.steerVelocity_.z * dt;
