@@ -1,5 +1,6 @@
 #pragma once
 // Vector, rotation and colour types shared by the whole game.
+#include <cmath>
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -17,6 +18,16 @@ inline Quat identityRotation() {
 // Straight-line 3D distance between two positions.
 inline float distance(const Vec3& a, const Vec3& b) {
     return glm::length(a - b);
+}
+
+// std::hypot(x, z), inline: squares of floats are exact in double and one rounding of their sum,
+// the root and the float make the C library's answer, without its call on every member's step.
+// Infinities and NaNs keep the library's rules.
+inline float flatLength(float x, float z) {
+    if (!std::isfinite(x) || !std::isfinite(z)) return std::hypot(x, z);
+    const double dx = x;
+    const double dz = z;
+    return static_cast<float>(std::sqrt(dx * dx + dz * dz));
 }
 
 // A float colour, each channel from 0 to 1.

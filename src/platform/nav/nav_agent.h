@@ -49,7 +49,7 @@ public:
         if (steering == NavSteering::Planned && crowdIndex_ >= 0 && targetValid_) return pathRemaining();
         const Vec3 to = targetValid_ ? target_ : destination_;
         const Vec3 from = onMesh_ ? position_ : transform().position();
-        return std::hypot(to.x - from.x, to.z - from.z);
+        return flatLength(to.x - from.x, to.z - from.z);
     }
     // Where the agent wants to go now, at up to `speed`.
     Vec3 desiredVelocity() const { return desiredVelocity_; }
