@@ -29,10 +29,10 @@ TEST(FlatLengthTest, GivesTheLibrarysHypotToTheBit) {
     constexpr float big = std::numeric_limits<float>::max();
     constexpr float tiny = std::numeric_limits<float>::denorm_min();
     const float cases[][2] = {
-        {0.0f, 0.0f},  {-0.0f, 0.0f}, {-0.0f, -0.0f}, {3.0f, 4.0f},     {-3.0f, 4.0f},
-        {big, big},    {big, 1.0f},   {tiny, tiny},   {tiny, 1e-30f},   {1e-20f, 1e20f},
-        {inf, 1.0f},   {1.0f, -inf},  {inf, nan},     {nan, -inf},      {nan, 1.0f},
-        {1.0f, nan},   {nan, nan},    {1.0f, 1.0f},   {0.1f, 0.2f},     {16777217.0f, 1.0f},
+        {0.0f, 0.0f}, {-0.0f, 0.0f}, {-0.0f, -0.0f}, {3.0f, 4.0f},   {-3.0f, 4.0f},
+        {big, big},   {big, 1.0f},   {tiny, tiny},   {tiny, 1e-30f}, {1e-20f, 1e20f},
+        {inf, 1.0f},  {1.0f, -inf},  {inf, nan},     {nan, -inf},    {nan, 1.0f},
+        {1.0f, nan},  {nan, nan},    {1.0f, 1.0f},   {0.1f, 0.2f},   {16777217.0f, 1.0f},
     };
     for (const auto& c : cases) expectSameBits(c[0], c[1]);
 
