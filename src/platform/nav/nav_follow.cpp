@@ -416,6 +416,25 @@ void NavMeshWorld::Impl::buildGrid() {
         const int lastCol = g.nx - 1, lastRow = g.nz - 1, nx = g.nx;
         float small = 0.0f;
         int single = 0;
+        // One item: no cell for a removed one, its cell for one that fits in one, listed after
+        // for a larger one.
+        auto placeOne = [&](std::size_t k) {
+            const float ri = r[k];
+            if (ri < 0.0f) {
+                cellOf[k] = kNoCell;
+            } else if (ri <= half) {
+                small = std::max(small, ri);
+                ++single;
+                const int cz = std::clamp(static_cast<int>((z[k] - minZ) * inv), 0, lastRow);
+                const int cx = std::clamp(static_cast<int>((x[k] - minX) * inv), 0, lastCol);
+                const int c = cz * nx + cx;
+                cellOf[k] = c;
+                if constexpr (decltype(counting)::value) ++counts[c];
+            } else {
+                cellOf[k] = kNoCell;
+                pc.larger.push_back(k);
+            }
+        };
         std::size_t it = i0;
 #if defined(__SSE2__)
         // Four items at a time while all four take one cell each (the one-item path's
@@ -435,23 +454,7 @@ void NavMeshWorld::Impl::buildGrid() {
             const __m128 r4 = _mm_loadu_ps(r + it);
             const __m128 one = _mm_and_ps(_mm_cmpge_ps(r4, zero), _mm_cmple_ps(r4, half4));
             if (_mm_movemask_ps(one) != 0xf) {
-                for (std::size_t k = it; k < it + 4; ++k) {
-                    const float ri = r[k];
-                    if (ri < 0.0f) {
-                        cellOf[k] = kNoCell;
-                    } else if (ri <= half) {
-                        small = std::max(small, ri);
-                        ++single;
-                        const int cz = std::clamp(static_cast<int>((z[k] - minZ) * inv), 0, lastRow);
-                        const int cx = std::clamp(static_cast<int>((x[k] - minX) * inv), 0, lastCol);
-                        const int c = cz * nx + cx;
-                        cellOf[k] = c;
-                        if constexpr (decltype(counting)::value) ++counts[c];
-                    } else {
-                        cellOf[k] = kNoCell;
-                        pc.larger.push_back(k);
-                    }
-                }
+                for (std::size_t k = it; k < it + 4; ++k) placeOne(k);
                 continue;
             }
             small4 = _mm_max_ps(r4, small4); // on a tie the earlier, as std::max keeps it
@@ -475,23 +478,7 @@ void NavMeshWorld::Impl::buildGrid() {
             for (const float v : l) small = std::max(small, v);
         }
 #endif
-        for (; it < i1; ++it) {
-            const float ri = r[it];
-            if (ri < 0.0f) {
-                cellOf[it] = kNoCell;
-            } else if (ri <= half) {
-                small = std::max(small, ri);
-                ++single;
-                const int cz = std::clamp(static_cast<int>((z[it] - minZ) * inv), 0, lastRow);
-                const int cx = std::clamp(static_cast<int>((x[it] - minX) * inv), 0, lastCol);
-                const int c = cz * nx + cx;
-                cellOf[it] = c;
-                if constexpr (decltype(counting)::value) ++counts[c];
-            } else {
-                cellOf[it] = kNoCell;
-                pc.larger.push_back(it);
-            }
-        }
+        for (; it < i1; ++it) placeOne(it);
         pc.small = small;
         pc.single = single;
     };
