@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,36 @@ ColliderProxy box(float x, float z, float hx, float hz, std::uint64_t object, in
     p.setBox(Vec3(x - hx, 0.0f, z - hz), Vec3(x + hx, 3.0f, z + hz));
     p.objectId = object, p.layer = static_cast<std::int16_t>(layer), p.trigger = trigger;
     return p;
+}
+
+using Pairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+// What a test of every pair finds: one of the two a trigger, of different objects, layers that
+// meet, bounds and shapes that overlap; in creation order.
+Pairs everyPairTest(const std::vector<ColliderProxy>& proxies, const std::uint32_t* masks) {
+    Pairs expected;
+    for (std::uint32_t i = 0; i < proxies.size(); ++i)
+        for (std::uint32_t j = i + 1; j < proxies.size(); ++j) {
+            const ColliderProxy &a = proxies[i], &b = proxies[j];
+            if ((!a.trigger && !b.trigger) || a.objectId == b.objectId) continue;
+            if (!(masks[a.layer] & (1u << b.layer))) continue;
+            if (boundsOverlap(a, b) && shapesOverlap(a, b)) expected.emplace_back(i, j);
+        }
+    return expected;
+}
+
+// The grid's pairs at every lane width, on one thread and shared over `pool`, against `expected`.
+// `found` and `shared` may hold an earlier step's pairs: the grid writes over them.
+void expectGridFinds(TriggerGrid& grid, const std::vector<ColliderProxy>& proxies, const std::uint32_t* masks,
+                     WorkerPool& pool, const EachLaneWidth& lanes, const Pairs& expected, Pairs& found,
+                     Pairs& shared, const std::string& where) {
+    for (const bool wide : lanes.wide) {
+        TriggerGrid::setWideLanes(wide);
+        grid.findPairs(proxies, masks, found);
+        ASSERT_EQ(found, expected) << where << ", wide " << wide;
+        grid.findPairs(proxies, masks, shared, &pool);
+        ASSERT_EQ(shared, expected) << where << ", shared, wide " << wide;
+    }
 }
 
 // Crowds of small spheres and boxes among many wide house volumes (boxes and capsules wider than
@@ -100,23 +131,10 @@ TEST(TriggerGrid, FindsThePairsEveryPairTestFinds) {
                         p.shape[0] += dx;                 // x of a round one, the least x of a box
                         if (!p.round()) p.shape[3] += dx; // and its greatest
                     }
-            std::vector<std::pair<std::uint32_t, std::uint32_t>> expected;
-            for (std::uint32_t i = 0; i < proxies.size(); ++i)
-                for (std::uint32_t j = i + 1; j < proxies.size(); ++j) {
-                    const ColliderProxy &a = proxies[i], &b = proxies[j];
-                    if ((!a.trigger && !b.trigger) || a.objectId == b.objectId) continue;
-                    if (!(masks[a.layer] & (1u << b.layer))) continue;
-                    if (boundsOverlap(a, b) && shapesOverlap(a, b)) expected.emplace_back(i, j);
-                }
-            for (const bool wide : lanes.wide) {
-                TriggerGrid::setWideLanes(wide);
-                std::vector<std::pair<std::uint32_t, std::uint32_t>> found, shared;
-                grid.findPairs(proxies, masks, found);
-                ASSERT_EQ(found, expected) << "round " << round_ << ", pass " << pass << ", wide " << wide;
-                grid.findPairs(proxies, masks, shared, &pool);
-                ASSERT_EQ(shared, expected)
-                    << "round " << round_ << ", pass " << pass << ", shared, wide " << wide;
-            }
+            Pairs found, shared;
+            expectGridFinds(grid, proxies, masks, pool, lanes, everyPairTest(proxies, masks), found, shared,
+                            "round " + std::to_string(round_) + ", pass " + std::to_string(pass));
+            if (HasFatalFailure()) return;
         }
     }
 }
@@ -162,6 +180,7 @@ TEST(TriggerGrid, FindsThePairsOfMovingCrowdsStepByStep) {
         }
         TriggerGrid grid;
         grid.setCellSize(1.1f);
+        Pairs found, shared; // kept from step to step, as the physics world keeps its lists
         for (int step = 0; step < 60; ++step) {
             for (Walker& w : walkers) {
                 w.p.shape[0] += w.vx, w.p.shape[1] += w.p.round() ? w.vz : 0.0f;
@@ -173,22 +192,9 @@ TEST(TriggerGrid, FindsThePairsOfMovingCrowdsStepByStep) {
             for (int i = pick(0, 8); i > 0; --i) spawn(uni(-side, side), uni(-side, side));
             std::vector<ColliderProxy> proxies;
             for (const Walker& w : walkers) proxies.push_back(w.p);
-            std::vector<std::pair<std::uint32_t, std::uint32_t>> expected, found, shared;
-            for (std::uint32_t i = 0; i < proxies.size(); ++i)
-                for (std::uint32_t j = i + 1; j < proxies.size(); ++j) {
-                    const ColliderProxy &a = proxies[i], &b = proxies[j];
-                    if ((!a.trigger && !b.trigger) || a.objectId == b.objectId) continue;
-                    if (!(masks[a.layer] & (1u << b.layer))) continue;
-                    if (boundsOverlap(a, b) && shapesOverlap(a, b)) expected.emplace_back(i, j);
-                }
-            for (const bool wide : lanes.wide) {
-                TriggerGrid::setWideLanes(wide);
-                grid.findPairs(proxies, masks, found);
-                ASSERT_EQ(found, expected) << "run " << run << ", step " << step << ", wide " << wide;
-                grid.findPairs(proxies, masks, shared, &pool);
-                ASSERT_EQ(shared, expected)
-                    << "run " << run << ", step " << step << ", shared, wide " << wide;
-            }
+            expectGridFinds(grid, proxies, masks, pool, lanes, everyPairTest(proxies, masks), found, shared,
+                            "run " + std::to_string(run) + ", step " + std::to_string(step));
+            if (HasFatalFailure()) return;
         }
     }
 }
